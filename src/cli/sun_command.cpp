@@ -1,0 +1,81 @@
+// `umbrant-cli sun`: the sun table architects use to check a study by hand.
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/json.h"
+#include "cli/options.h"
+#include "solar/solar_context.h"
+
+namespace umbrant::cli {
+
+namespace {
+struct SunRow {
+    double time;
+    std::string label;
+    double azimuthDeg;
+    double altitudeDeg;
+    double ratio;
+};
+
+std::vector<OptionSpec> SunSpecs() {
+    std::vector<OptionSpec> specs = SolarOptionSpecs();
+    for (auto& s : TimeRangeSpecs()) specs.push_back(s);
+    specs.push_back({"json", false, "", "print one JSON object instead of a table"});
+    specs.push_back({"help", false, "", "show this help"});
+    return specs;
+}
+}  // namespace
+
+int RunSun(const std::vector<std::string>& args) {
+    const auto specs = SunSpecs();
+    const ParsedArgs parsed = ParseArgs(args, specs, 0);
+    if (parsed.Has("help")) {
+        std::cout << HelpText("umbrant-cli sun [options]",
+                              "Prints the sun's azimuth (degrees from south, west positive), its altitude and the\n"
+                              "shadow ratio (shadow length per unit of height) for each time of the chosen day.",
+                              specs);
+        return 0;
+    }
+    const SolarOptions solar = ReadSolarOptions(parsed);
+    const TimeRange range = ReadTimeRange(parsed);
+
+    SolarContext ctx;
+    ctx.RadioGroup1Click(static_cast<int>(solar.season));
+    const double latitude = ctx.SetLatitude(solar.latDegrees, solar.latMinutes, solar.latSeconds);
+
+    std::vector<SunRow> rows;
+    for (double t = range.start; t <= range.end; t += range.interval) {
+        double A = 0;
+        double R = 1;
+        ctx.SunPosition(t, A, R);
+        rows.push_back({t, FormatTimeHM(t), A * kRadToDeg, std::atan(1 / R) * kRadToDeg, R});
+    }
+
+    if (parsed.Has("json")) {
+        JsonWriter w;
+        w.BeginObject().Key("latitude_deg").Value(latitude).Key("season").Value(SeasonName(solar.season));
+        w.Key("rows").BeginArray();
+        for (const auto& r : rows) {
+            w.BeginObject()
+                .Key("time").Value(r.time)
+                .Key("label").Value(r.label)
+                .Key("azimuth_deg").Value(r.azimuthDeg)
+                .Key("altitude_deg").Value(r.altitudeDeg)
+                .Key("shadow_ratio").Value(r.ratio)
+                .EndObject();
+        }
+        w.EndArray().EndObject();
+        std::cout << w.Text() << "\n";
+        return 0;
+    }
+
+    std::printf("latitude %.6f deg, %s\n", latitude, SeasonName(solar.season));
+    std::printf("%-6s %12s %12s %12s\n", "time", "azimuth", "altitude", "ratio");
+    for (const auto& r : rows)
+        std::printf("%-6s %12.3f %12.3f %12.4f\n", r.label.c_str(), r.azimuthDeg, r.altitudeDeg, r.ratio);
+    return 0;
+}
+
+}  // namespace umbrant::cli

@@ -1,0 +1,430 @@
+// The outline engine's routines and its standard build.
+#include "solar/outline_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace umbrant {
+
+namespace {
+// Two points closer than this in x and in y are the same vertex; also the zero-length limit.
+constexpr long double kSame = 1e-5L;
+// Step of the ray directions tried by the inside test: half a degree.
+constexpr double kRayStep = 0.008726646259971648;
+constexpr long double kTwoPiL = 2 * kPiL;
+
+bool Same(const TAcadPoint& a, const TAcadPoint& b) { return SamePoint2D(a, b, kSame); }
+
+// Writes seg at index k of list, growing it when k is past the end.
+void WriteAt(std::vector<TLineEnt>& list, std::size_t k, const TLineEnt& seg) {
+    if (k < list.size())
+        list[k] = seg;
+    else
+        list.push_back(seg);
+}
+
+TLineEnt Segment(const TAcadPoint& st, const TAcadPoint& ed) {
+    TLineEnt s;
+    s.st = st;
+    s.ed = ed;
+    return s;
+}
+}  // namespace
+
+void OutlineEngine::MergeCollinearEdges() {
+    const std::size_t n = WorkSegs.size();
+    if (n == 0) return;
+    ItemProgress progress(Sink(), static_cast<long long>(n));
+    std::vector<TLineEnt> kept;
+    kept.reserve(n);
+    for (std::size_t b = 0; b + 1 < n; ++b) {
+        progress.Item();
+        const TLineEnt& sb = WorkSegs[b];
+        const long double len = Distance2D(sb.st, sb.ed);
+        if (len <= kSame) continue;  // zero length: dropped
+        bool merged = false;
+        for (std::size_t j = b + 1; j < n; ++j) {
+            TLineEnt& sj = WorkSegs[j];
+            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
+            const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
+            const bool edOn = !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
+            if (!stOn && !edOn) continue;
+            TAcadPoint a = sj.st;
+            TAcadPoint e = sj.ed;
+            FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
+            sj.st = a;
+            sj.ed = e;
+            merged = true;
+            break;
+        }
+        if (!merged) kept.push_back(sb);
+    }
+    kept.push_back(WorkSegs[n - 1]);
+    WorkSegs = std::move(kept);
+}
+
+void OutlineEngine::MeasureSpan() {
+    long double span = 0;
+    const std::size_t n = WorkSegs.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const TLineEnt& a = WorkSegs[i];
+            const TLineEnt& b = WorkSegs[j];
+            span = std::max({span, Distance2D(a.st, b.ed), Distance2D(a.st, b.st), Distance2D(a.ed, b.ed),
+                             Distance2D(a.ed, b.st)});
+        }
+    }
+    SpanLength = static_cast<double>(span);
+}
+
+void OutlineEngine::SplitEdgesAtCrossings() {
+    // Copies lengthened by the coincidence tolerance at both ends, so that crossings exactly at
+    // end points are found by the crossing test (which excludes a segment's first end).
+    std::vector<TLineEnt> extended(WorkSegs.size());
+    for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
+        const TLineEnt& s = WorkSegs[i];
+        const double dir = static_cast<double>(LineAngle(s.st, s.ed));
+        extended[i].st = PolarPoint(s.st, -1e-5, dir);
+        extended[i].ed = PolarPoint(s.ed, 1e-5, dir);
+    }
+    OutlineSegs.clear();
+    ItemProgress progress(Sink(), static_cast<long long>(WorkSegs.size()));
+    for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
+        progress.Item();
+        const TLineEnt& si = WorkSegs[i];
+        TempPoints.clear();
+        TempPoints.push_back(TTempPoint{0, si.st, {}});
+        for (std::size_t j = 0; j < WorkSegs.size(); ++j) {
+            if (j == i) continue;
+            TAcadPoint x;
+            if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
+                TempPoints.push_back(TTempPoint{0, x, {}});
+        }
+        TempPoints.push_back(TTempPoint{0, si.ed, {}});
+        SortPointsByDistance(si.st);
+        for (std::size_t k = 0; k + 1 < TempPoints.size(); ++k) {
+            if (Same(TempPoints[k].pt, TempPoints[k + 1].pt)) continue;
+            TLineEnt piece = si;
+            piece.st = TempPoints[k].pt;
+            piece.ed = TempPoints[k + 1].pt;
+            OutlineSegs.push_back(piece);
+        }
+    }
+}
+
+void OutlineEngine::SortPointsByDistance(const TAcadPoint& p) {
+    const std::size_t n = TempPoints.size();
+    if (n < 2) return;
+    for (std::size_t b = 0; b + 1 < n; ++b) {
+        long double d = Distance2D(p, TempPoints[b].pt);
+        for (std::size_t g = b + 1; g < n; ++g) {
+            const long double dg = Distance2D(p, TempPoints[g].pt);
+            if (dg < d) {
+                std::swap(TempPoints[b], TempPoints[g]);
+                d = dg;
+            }
+        }
+    }
+}
+
+void OutlineEngine::RemoveDuplicateEdges() {
+    if (OutlineSegs.empty()) return;
+    const std::size_t n = OutlineSegs.size();
+    ItemProgress progress(Sink(), static_cast<long long>(n));
+    WorkSegs.clear();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        progress.Item();
+        const TLineEnt& si = OutlineSegs[i];
+        bool repeated = false;
+        for (std::size_t j = i + 1; j < n && !repeated; ++j) {
+            const TLineEnt& sj = OutlineSegs[j];
+            repeated = (Same(si.st, sj.st) && Same(si.ed, sj.ed)) || (Same(si.st, sj.ed) && Same(si.ed, sj.st));
+        }
+        if (!repeated) WorkSegs.push_back(si);
+    }
+    WorkSegs.push_back(OutlineSegs[n - 1]);
+    OutlineSegs = std::move(WorkSegs);
+    WorkSegs.clear();
+}
+
+void OutlineEngine::FindMinCorner() {
+    if (OutlineSegs.empty()) return;
+    MinCorner = OutlineSegs[0].st;
+    for (const TLineEnt& s : OutlineSegs) {
+        MinCorner.x = std::min({MinCorner.x, s.st.x, s.ed.x});
+        MinCorner.y = std::min({MinCorner.y, s.st.y, s.ed.y});
+    }
+}
+
+void OutlineEngine::FindStartVertex(TAcadPoint& p) const {
+    long double best = -100;  // negative: nothing found yet
+    for (const TLineEnt& s : OutlineSegs) {
+        for (const TAcadPoint* q : {&s.st, &s.ed}) {
+            if (!(std::fabs(q->x - MinCorner.x) < kSame)) continue;
+            const long double d = Distance2D(MinCorner, *q);
+            if (best < 0 || d < best) {
+                p = *q;
+                best = d;
+            }
+        }
+    }
+}
+
+long double OutlineEngine::TurnAngle(const TAcadPoint& prev, const TAcadPoint& cur, const TAcadPoint& cand,
+                                     bool reverse) {
+    long double e = reverse ? LineAngle(cur, prev) - LineAngle(cur, cand) : LineAngle(cur, cand) - LineAngle(cur, prev);
+    while (e < 0) e += kTwoPiL;
+    while (e >= kTwoPiL) e -= kTwoPiL;
+    return e;
+}
+
+// The trace: from StartVertex, arriving from TraceFrom, take at every vertex the segment with the
+// smallest counter-clockwise turn from the way back. A dead end (only the way back) makes the walk
+// turn round and unwrites the last segment, so spurs leave no trace in the chain.
+bool OutlineEngine::TraceOutline(bool simplify) {
+    WorkSegs.clear();
+    std::size_t k = 0;
+    TAcadPoint cur = StartVertex;
+    TAcadPoint prev = TraceFrom;
+    const std::size_t n = OutlineSegs.size();
+    if (n == 0) return false;
+
+    ProgressSink* sink = Sink();
+    int progressMax = 0;
+    if (sink) {
+        progressMax = 30 * static_cast<int>(std::min<std::size_t>(n, 100));
+        sink->SetProgressMax(progressMax);
+    }
+
+    bool closed = false;
+    for (std::size_t step = 0; step < n + 1; ++step) {
+        if (sink) {
+            int pos = sink->ProgressPosition() + 1;
+            if (pos >= progressMax) pos = 0;
+            sink->SetProgressPosition(pos);
+            sink->ProcessPendingEvents();
+        }
+        long double best = kTwoPiL;
+        TAcadPoint next = prev;
+        TAcadPoint back = cur;
+        for (const TLineEnt& s : OutlineSegs) {
+            const TAcadPoint* cand = nullptr;
+            const TAcadPoint* at = nullptr;
+            if (Same(s.st, cur) && !Same(s.ed, prev)) {
+                cand = &s.ed;
+                at = &s.st;
+            } else if (Same(s.ed, cur) && !Same(s.st, prev)) {
+                cand = &s.st;
+                at = &s.ed;
+            } else {
+                continue;
+            }
+            const long double a = TurnAngle(prev, cur, *cand, false);
+            if (a < best) {
+                best = a;
+                next = *cand;
+                back = *at;
+            }
+        }
+        if (Same(next, cur)) break;
+        if (Same(back, cur) && Same(next, prev)) {
+            if (k > 0) --k;  // dead end: take back the segment that led here
+        } else {
+            WriteAt(WorkSegs, k, Segment(cur, next));
+            ++k;
+        }
+        prev = back;
+        cur = next;
+        if (Same(cur, StartVertex)) {
+            closed = true;
+            break;
+        }
+    }
+    if (sink) sink->SetProgressPosition(0);
+
+    WorkSegs.resize(k);
+    if (!closed) return false;
+    if (k >= 2) {
+        const TLineEnt& first = WorkSegs.front();
+        const TLineEnt& last = WorkSegs.back();
+        if (Same(first.st, last.ed) && Same(first.ed, last.st)) {
+            WorkSegs.pop_back();
+            WorkSegs.erase(WorkSegs.begin());
+        }
+    }
+    if (simplify) JoinCollinearRuns();
+    return WorkSegs.size() >= 3;
+}
+
+void OutlineEngine::JoinCollinearRuns() {
+    if (WorkSegs.size() < 2) return;
+    for (std::size_t k = WorkSegs.size() - 1; k-- > 0;) {
+        if (PointsOnLine(WorkSegs[k].st, WorkSegs[k].ed, WorkSegs[k + 1].st, WorkSegs[k + 1].ed)) {
+            WorkSegs[k].ed = WorkSegs[k + 1].ed;
+            WorkSegs.erase(WorkSegs.begin() + static_cast<std::ptrdiff_t>(k + 1));
+        }
+    }
+}
+
+// Inside test by ray casting. The ray direction avoids every segment end seen from p, so that a
+// ray through a vertex cannot count two crossings; points on the outline count as inside.
+bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
+                                   double far) {
+    const std::size_t count =
+        last < 0 ? 0 : std::min(segs.size(), static_cast<std::size_t>(last) + 1);
+    const std::span<const TLineEnt> used = segs.first(count);
+
+    double theta = 0;
+    for (long long step = 0;; ++step) {
+        theta = static_cast<double>(step) * kRayStep;
+        if (!(theta < kTwoPiL)) break;
+        bool blocked = false;
+        for (const TLineEnt& s : used) {
+            if (std::fabs(LineAngle(p, s.st) - theta) < kSame || std::fabs(LineAngle(p, s.ed) - theta) < kSame) {
+                blocked = true;
+                break;
+            }
+        }
+        if (!blocked) break;
+    }
+    const TAcadPoint farPoint = PolarPoint(p, far * 1000, theta);
+
+    std::vector<TAcadPoint> crossings;
+    for (const TLineEnt& s : used) {
+        if (Same(p, s.st) || Same(p, s.ed)) return true;
+        const TAcadPoint q = PolarPoint(p, 100.0, static_cast<double>(LineAngle(s.st, s.ed) + kPiL / 2));
+        TAcadPoint x;
+        if (SegmentIntersection(p, q, s.st, s.ed, false, x) && Same(x, p) && PointOnSegment(p, s.st, s.ed))
+            return true;
+        if (SegmentIntersection(p, farPoint, s.st, s.ed, true, x)) {
+            if (Same(x, p)) return true;
+            const bool known =
+                std::any_of(crossings.begin(), crossings.end(), [&](const TAcadPoint& c) { return Same(c, x); });
+            if (!known) crossings.push_back(x);
+        }
+    }
+    return crossings.size() % 2 == 1;
+}
+
+void OutlineEngine::RemoveEnclosedEdges() {
+    const long long last = static_cast<long long>(WorkSegs.size()) - 1;
+    std::vector<TLineEnt> kept;
+    for (const TLineEnt& s : OutlineSegs) {
+        const bool enclosed =
+            PointInOutline(s.st, WorkSegs, last, SpanLength) || PointInOutline(s.ed, WorkSegs, last, SpanLength);
+        if (!enclosed) kept.push_back(s);
+    }
+    OutlineSegs = std::move(kept);
+}
+
+bool OutlineEngine::RemoveDanglingEdges() {
+    const std::size_t n = OutlineSegs.size();
+    auto shared = [&](std::size_t self, const TAcadPoint& p) {
+        for (std::size_t o = 0; o < n; ++o) {
+            if (o == self) continue;
+            if (Same(p, OutlineSegs[o].st) || Same(p, OutlineSegs[o].ed)) return true;
+        }
+        return false;
+    };
+    std::vector<TLineEnt> kept;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (shared(i, OutlineSegs[i].st) && shared(i, OutlineSegs[i].ed)) kept.push_back(OutlineSegs[i]);
+    }
+    const bool removed = kept.size() != n;
+    OutlineSegs = std::move(kept);
+    return removed;
+}
+
+void OutlineEngine::RemoveOppositePairs() {
+    if (WorkSegs.size() < 2) return;
+    for (TLineEnt& s : WorkSegs) s.id = 0;
+    bool marked = false;
+    for (std::size_t k = 0; k < WorkSegs.size(); ++k) {
+        for (std::size_t l = k + 1; l < WorkSegs.size(); ++l) {
+            if (Same(WorkSegs[k].st, WorkSegs[l].ed) && Same(WorkSegs[k].ed, WorkSegs[l].st)) {
+                WorkSegs[k].id = 1;
+                WorkSegs[l].id = 1;
+                marked = true;
+                break;
+            }
+        }
+    }
+    if (!marked) return;
+    std::erase_if(WorkSegs, [](const TLineEnt& s) { return s.id != 0; });
+}
+
+void OutlineEngine::NorthmostVertex(double north, TAcadPoint& p) const {
+    if (WorkSegs.empty()) return;
+    const long double c = north - kPiL / 2;
+    const TAcadPoint origin{};
+    auto rotatedY = [&](const TAcadPoint& v) {
+        return PolarPoint(origin, static_cast<double>(Distance2D(origin, v)), static_cast<double>(LineAngle(origin, v) - c))
+            .y;
+    };
+    p = WorkSegs[0].st;
+    long double best = rotatedY(p);
+    for (const TLineEnt& s : WorkSegs) {
+        const long double ys = rotatedY(s.st);
+        if (ys >= best) {
+            p = s.st;
+            best = ys;
+            continue;
+        }
+        const long double ye = rotatedY(s.ed);
+        if (ye >= best) {
+            p = s.ed;
+            best = ye;
+        }
+    }
+}
+
+void OutlineEngine::PrepareGraph(std::span<const TLineEnt> figure) {
+    WorkSegs.assign(figure.begin(), figure.end());
+    for (TLineEnt& s : WorkSegs) {
+        s.st.z = 0;
+        s.ed.z = 0;
+    }
+    MergeCollinearEdges();
+    MeasureSpan();
+    SpanLength = SpanLength * 1000;
+    OutlineSegs.clear();
+    SplitEdgesAtCrossings();
+    RemoveDuplicateEdges();
+}
+
+void OutlineEngine::RemoveTracedOutline() {
+    RemoveEnclosedEdges();
+    bool removed = RemoveDanglingEdges();
+    while (removed && OutlineSegs.size() > 3) removed = RemoveDanglingEdges();
+}
+
+OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt> figure,
+                                                        const std::function<void(const OutlineEngine&)>& onOutline) {
+    BuildResult result;
+    PrepareGraph(figure);
+    do {
+        FindMinCorner();
+        TraceFrom = MinCorner;
+        FindStartVertex(StartVertex);
+        WorkSegs.clear();
+        if (!TraceOutline(false)) {
+            result.traceFailed = OutlineSegs.size() > 3;
+            result.segmentsLeft = OutlineSegs.size();
+            break;
+        }
+        ++result.outlines;
+        if (onOutline) onOutline(*this);
+        RemoveTracedOutline();
+    } while (OutlineSegs.size() >= 3);
+    return result;
+}
+
+std::vector<std::vector<TLineEnt>> OutlineEngine::TraceAllOutlines(std::span<const TLineEnt> figure,
+                                                                   BuildResult* result) {
+    std::vector<std::vector<TLineEnt>> outlines;
+    const BuildResult r = StandardBuild(figure, [&](const OutlineEngine& e) { outlines.push_back(e.WorkSegs); });
+    if (result) *result = r;
+    return outlines;
+}
+
+}  // namespace umbrant
