@@ -12,7 +12,7 @@ std::string JsonNumber(double v);
 std::string JsonString(std::string_view s);
 
 class JsonWriter {
-public:
+  public:
     JsonWriter& BeginObject();
     JsonWriter& EndObject();
     JsonWriter& BeginArray();
@@ -27,7 +27,7 @@ public:
     JsonWriter& Null();
     const std::string& Text() const { return out_; }
 
-private:
+  private:
     void Separate();
     std::string out_;
     std::vector<bool> first_;  // per open container: nothing written yet

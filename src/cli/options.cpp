@@ -57,13 +57,16 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
     return out;
 }
 
-std::string HelpText(const std::string& usage, const std::string& summary, const std::vector<OptionSpec>& specs) {
+std::string HelpText(const std::string& usage, const std::string& summary,
+                     const std::vector<OptionSpec>& specs) {
     std::ostringstream os;
     os << "usage: " << usage << "\n\n" << summary << "\n\noptions:\n";
     for (const auto& s : specs) {
         std::string left = "  --" + s.name + (s.valueName.empty() ? "" : " " + s.valueName);
-        if (left.size() < 28) left.resize(28, ' ');
-        else left += "\n" + std::string(28, ' ');
+        if (left.size() < 28)
+            left.resize(28, ' ');
+        else
+            left += "\n" + std::string(28, ' ');
         os << left << s.help << "\n";
     }
     return os.str();
@@ -73,7 +76,8 @@ double ParseNumber(const std::string& option, const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     const double v = std::strtod(begin, &end);
-    if (text.empty() || end != begin + text.size() || !std::isfinite(v) || std::isspace(static_cast<unsigned char>(text[0])))
+    if (text.empty() || end != begin + text.size() || !std::isfinite(v) ||
+        std::isspace(static_cast<unsigned char>(text[0])))
         throw UsageError("bad number for " + option + ": '" + text + "'");
     return v;
 }
@@ -129,21 +133,29 @@ SolarOptions ReadSolarOptions(const ParsedArgs& args) {
         o.latSeconds = ParseNumber("--city", found->seconds);
     }
     const double lat = o.latDegrees + o.latMinutes / 60 + o.latSeconds / 3600;
-    if (lat < 0 || lat > 90) throw UsageError("latitude outside 0 to 90 degrees: " + args.Get("lat").value_or(""));
+    if (lat < 0 || lat > 90)
+        throw UsageError("latitude outside 0 to 90 degrees: " + args.Get("lat").value_or(""));
     if (auto s = args.Get("season")) {
-        if (*s == "winter") o.season = Season::Winter;
-        else if (*s == "equinox") o.season = Season::Equinox;
-        else if (*s == "summer") o.season = Season::Summer;
-        else throw UsageError("unknown season for --season: '" + *s + "' (winter, equinox or summer)");
+        if (*s == "winter")
+            o.season = Season::Winter;
+        else if (*s == "equinox")
+            o.season = Season::Equinox;
+        else if (*s == "summer")
+            o.season = Season::Summer;
+        else
+            throw UsageError("unknown season for --season: '" + *s + "' (winter, equinox or summer)");
     }
     return o;
 }
 
 const char* SeasonName(Season s) {
     switch (s) {
-        case Season::Winter: return "winter";
-        case Season::Equinox: return "equinox";
-        case Season::Summer: return "summer";
+        case Season::Winter:
+            return "winter";
+        case Season::Equinox:
+            return "equinox";
+        case Season::Summer:
+            return "summer";
     }
     return "winter";
 }

@@ -13,7 +13,7 @@ namespace umbrant::cli {
 
 // Bad input on the command line: printed as one line on stderr, exit status 2.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -25,7 +25,7 @@ struct OptionSpec {
 };
 
 class ParsedArgs {
-public:
+  public:
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;  // flags map to ""
 
@@ -40,7 +40,8 @@ public:
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
                      std::size_t maxPositional);
 
-std::string HelpText(const std::string& usage, const std::string& summary, const std::vector<OptionSpec>& specs);
+std::string HelpText(const std::string& usage, const std::string& summary,
+                     const std::vector<OptionSpec>& specs);
 
 // A finite decimal number, or UsageError naming the option and the text.
 double ParseNumber(const std::string& option, const std::string& text);

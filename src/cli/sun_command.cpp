@@ -32,10 +32,11 @@ int RunSun(const std::vector<std::string>& args) {
     const auto specs = SunSpecs();
     const ParsedArgs parsed = ParseArgs(args, specs, 0);
     if (parsed.Has("help")) {
-        std::cout << HelpText("umbrant-cli sun [options]",
-                              "Prints the sun's azimuth (degrees from south, west positive), its altitude and the\n"
-                              "shadow ratio (shadow length per unit of height) for each time of the chosen day.",
-                              specs);
+        std::cout << HelpText(
+            "umbrant-cli sun [options]",
+            "Prints the sun's azimuth (degrees from south, west positive), its altitude and the\n"
+            "shadow ratio (shadow length per unit of height) for each time of the chosen day.",
+            specs);
         return 0;
     }
     const SolarOptions solar = ReadSolarOptions(parsed);
@@ -59,11 +60,16 @@ int RunSun(const std::vector<std::string>& args) {
         w.Key("rows").BeginArray();
         for (const auto& r : rows) {
             w.BeginObject()
-                .Key("time").Value(r.time)
-                .Key("label").Value(r.label)
-                .Key("azimuth_deg").Value(r.azimuthDeg)
-                .Key("altitude_deg").Value(r.altitudeDeg)
-                .Key("shadow_ratio").Value(r.ratio)
+                .Key("time")
+                .Value(r.time)
+                .Key("label")
+                .Value(r.label)
+                .Key("azimuth_deg")
+                .Value(r.azimuthDeg)
+                .Key("altitude_deg")
+                .Value(r.altitudeDeg)
+                .Key("shadow_ratio")
+                .Value(r.ratio)
                 .EndObject();
         }
         w.EndArray().EndObject();

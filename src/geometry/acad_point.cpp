@@ -14,7 +14,9 @@ constexpr long double kCrossingLimit = 1e-12L;
 constexpr long double kLineTolerance = 0.01L;
 }  // namespace
 
-TAcadPoint MakeAcadPoint(long double x, long double y, long double z) { return TAcadPoint{x, y, z}; }
+TAcadPoint MakeAcadPoint(long double x, long double y, long double z) {
+    return TAcadPoint{x, y, z};
+}
 
 TAcadPoint PolarPoint(const TAcadPoint& base, double d, double a) {
     TAcadPoint r = base;
@@ -90,7 +92,7 @@ void FarthestPair(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& 
 
 void BulgeArc(const TAcadPoint& p1, const TAcadPoint& p2, long double bulge, TAcadPoint& centre,
               long double& radius, long double& start, long double& end) {
-    const long double h = 2 * std::atan(bulge);  // half the included angle
+    const long double h = 2 * std::atan(bulge);                    // half the included angle
     const long double c = (Distance2D(p1, p2) / 2) / std::sin(h);  // signed radius
     radius = std::fabs(c);
     centre = PolarPoint(p1, static_cast<double>(c), static_cast<double>(LineAngle(p1, p2) + kPiL / 2 - h));
@@ -103,13 +105,21 @@ void BulgeArc(const TAcadPoint& p1, const TAcadPoint& p2, long double bulge, TAc
     }
 }
 
-TAcadPoint ScalePoint(const TAcadPoint& p, long double k) { return {k * p.x, k * p.y, k * p.z}; }
+TAcadPoint ScalePoint(const TAcadPoint& p, long double k) {
+    return {k * p.x, k * p.y, k * p.z};
+}
 
-TAcadPoint MultiplyPoints(const TAcadPoint& a, const TAcadPoint& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+TAcadPoint MultiplyPoints(const TAcadPoint& a, const TAcadPoint& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 
-TAcadPoint AddPoints(const TAcadPoint& a, const TAcadPoint& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+TAcadPoint AddPoints(const TAcadPoint& a, const TAcadPoint& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
 
-TAcadPoint SubtractPoints(const TAcadPoint& a, const TAcadPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+TAcadPoint SubtractPoints(const TAcadPoint& a, const TAcadPoint& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 TAcadPoint RotateXY(const TAcadPoint& p, long double t) {
     const long double c = std::cos(t);
@@ -141,8 +151,8 @@ TAcadPoint OcsToWcs(const TAcadPoint& p, const TAcadPoint& normal) {
     return AddPoints(AddPoints(ScalePoint(ax, p.x), ScalePoint(ay, p.y)), ScalePoint(n, p.z));
 }
 
-TAcadPoint TransformPoint(const TAcadPoint& p, const TAcadPoint& o, const TAcadPoint& ax, const TAcadPoint& ay,
-                          const TAcadPoint& az) {
+TAcadPoint TransformPoint(const TAcadPoint& p, const TAcadPoint& o, const TAcadPoint& ax,
+                          const TAcadPoint& ay, const TAcadPoint& az) {
     return AddPoints(AddPoints(AddPoints(ScalePoint(ax, p.x), ScalePoint(ay, p.y)), ScalePoint(az, p.z)), o);
 }
 

@@ -56,8 +56,8 @@ TAcadPoint NormalizeVector(const TAcadPoint& v);
 TAcadPoint CrossProduct(const TAcadPoint& a, const TAcadPoint& b);
 // Object coordinates to world coordinates by the DXF arbitrary-axis algorithm.
 TAcadPoint OcsToWcs(const TAcadPoint& p, const TAcadPoint& normal);
-TAcadPoint TransformPoint(const TAcadPoint& p, const TAcadPoint& o, const TAcadPoint& ax, const TAcadPoint& ay,
-                          const TAcadPoint& az);
+TAcadPoint TransformPoint(const TAcadPoint& p, const TAcadPoint& o, const TAcadPoint& ax,
+                          const TAcadPoint& ay, const TAcadPoint& az);
 
 // Strict comparisons: a difference equal to the tolerance counts as different.
 bool SamePoint2D(const TAcadPoint& a, const TAcadPoint& b, long double tolerance);

@@ -4,7 +4,7 @@
 namespace umbrant {
 
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     virtual void SetProgressMax(int max) = 0;
     virtual void SetProgressPosition(int position) = 0;
@@ -15,7 +15,7 @@ public:
 
 // Steps a progress bar over n items: at most 100 steps, one every n / 100 items.
 class ItemProgress {
-public:
+  public:
     ItemProgress(ProgressSink* sink, long long items);
     // Call once per item.
     void Item();
@@ -24,7 +24,7 @@ public:
     ItemProgress(const ItemProgress&) = delete;
     ItemProgress& operator=(const ItemProgress&) = delete;
 
-private:
+  private:
     ProgressSink* sink_;
     long long every_ = 1;
     long long count_ = 0;

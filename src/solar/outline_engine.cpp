@@ -13,7 +13,9 @@ constexpr long double kSame = 1e-5L;
 constexpr double kRayStep = 0.008726646259971648;
 constexpr long double kTwoPiL = 2 * kPiL;
 
-bool Same(const TAcadPoint& a, const TAcadPoint& b) { return SamePoint2D(a, b, kSame); }
+bool Same(const TAcadPoint& a, const TAcadPoint& b) {
+    return SamePoint2D(a, b, kSame);
+}
 
 // Writes seg at index k of list, growing it when k is past the end.
 void WriteAt(std::vector<TLineEnt>& list, std::size_t k, const TLineEnt& seg) {
@@ -47,7 +49,8 @@ void OutlineEngine::MergeCollinearEdges() {
             TLineEnt& sj = WorkSegs[j];
             if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
-            const bool edOn = !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
+            const bool edOn =
+                !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
             if (!stOn && !edOn) continue;
             TAcadPoint a = sj.st;
             TAcadPoint e = sj.ed;
@@ -138,7 +141,8 @@ void OutlineEngine::RemoveDuplicateEdges() {
         bool repeated = false;
         for (std::size_t j = i + 1; j < n && !repeated; ++j) {
             const TLineEnt& sj = OutlineSegs[j];
-            repeated = (Same(si.st, sj.st) && Same(si.ed, sj.ed)) || (Same(si.st, sj.ed) && Same(si.ed, sj.st));
+            repeated =
+                (Same(si.st, sj.st) && Same(si.ed, sj.ed)) || (Same(si.st, sj.ed) && Same(si.ed, sj.st));
         }
         if (!repeated) WorkSegs.push_back(si);
     }
@@ -172,7 +176,8 @@ void OutlineEngine::FindStartVertex(TAcadPoint& p) const {
 
 long double OutlineEngine::TurnAngle(const TAcadPoint& prev, const TAcadPoint& cur, const TAcadPoint& cand,
                                      bool reverse) {
-    long double e = reverse ? LineAngle(cur, prev) - LineAngle(cur, cand) : LineAngle(cur, cand) - LineAngle(cur, prev);
+    long double e =
+        reverse ? LineAngle(cur, prev) - LineAngle(cur, cand) : LineAngle(cur, cand) - LineAngle(cur, prev);
     while (e < 0) e += kTwoPiL;
     while (e >= kTwoPiL) e -= kTwoPiL;
     return e;
@@ -270,8 +275,7 @@ void OutlineEngine::JoinCollinearRuns() {
 // ray through a vertex cannot count two crossings; points on the outline count as inside.
 bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
                                    double far) {
-    const std::size_t count =
-        last < 0 ? 0 : std::min(segs.size(), static_cast<std::size_t>(last) + 1);
+    const std::size_t count = last < 0 ? 0 : std::min(segs.size(), static_cast<std::size_t>(last) + 1);
     const std::span<const TLineEnt> used = segs.first(count);
 
     double theta = 0;
@@ -280,7 +284,8 @@ bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt
         if (!(theta < kTwoPiL)) break;
         bool blocked = false;
         for (const TLineEnt& s : used) {
-            if (std::fabs(LineAngle(p, s.st) - theta) < kSame || std::fabs(LineAngle(p, s.ed) - theta) < kSame) {
+            if (std::fabs(LineAngle(p, s.st) - theta) < kSame ||
+                std::fabs(LineAngle(p, s.ed) - theta) < kSame) {
                 blocked = true;
                 break;
             }
@@ -298,8 +303,8 @@ bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt
             return true;
         if (SegmentIntersection(p, farPoint, s.st, s.ed, true, x)) {
             if (Same(x, p)) return true;
-            const bool known =
-                std::any_of(crossings.begin(), crossings.end(), [&](const TAcadPoint& c) { return Same(c, x); });
+            const bool known = std::any_of(crossings.begin(), crossings.end(),
+                                           [&](const TAcadPoint& c) { return Same(c, x); });
             if (!known) crossings.push_back(x);
         }
     }
@@ -310,8 +315,8 @@ void OutlineEngine::RemoveEnclosedEdges() {
     const long long last = static_cast<long long>(WorkSegs.size()) - 1;
     std::vector<TLineEnt> kept;
     for (const TLineEnt& s : OutlineSegs) {
-        const bool enclosed =
-            PointInOutline(s.st, WorkSegs, last, SpanLength) || PointInOutline(s.ed, WorkSegs, last, SpanLength);
+        const bool enclosed = PointInOutline(s.st, WorkSegs, last, SpanLength) ||
+                              PointInOutline(s.ed, WorkSegs, last, SpanLength);
         if (!enclosed) kept.push_back(s);
     }
     OutlineSegs = std::move(kept);
@@ -358,7 +363,8 @@ void OutlineEngine::NorthmostVertex(double north, TAcadPoint& p) const {
     const long double c = north - kPiL / 2;
     const TAcadPoint origin{};
     auto rotatedY = [&](const TAcadPoint& v) {
-        return PolarPoint(origin, static_cast<double>(Distance2D(origin, v)), static_cast<double>(LineAngle(origin, v) - c))
+        return PolarPoint(origin, static_cast<double>(Distance2D(origin, v)),
+                          static_cast<double>(LineAngle(origin, v) - c))
             .y;
     };
     p = WorkSegs[0].st;
@@ -398,8 +404,8 @@ void OutlineEngine::RemoveTracedOutline() {
     while (removed && OutlineSegs.size() > 3) removed = RemoveDanglingEdges();
 }
 
-OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt> figure,
-                                                        const std::function<void(const OutlineEngine&)>& onOutline) {
+OutlineEngine::BuildResult OutlineEngine::StandardBuild(
+    std::span<const TLineEnt> figure, const std::function<void(const OutlineEngine&)>& onOutline) {
     BuildResult result;
     PrepareGraph(figure);
     do {
@@ -422,7 +428,8 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
 std::vector<std::vector<TLineEnt>> OutlineEngine::TraceAllOutlines(std::span<const TLineEnt> figure,
                                                                    BuildResult* result) {
     std::vector<std::vector<TLineEnt>> outlines;
-    const BuildResult r = StandardBuild(figure, [&](const OutlineEngine& e) { outlines.push_back(e.WorkSegs); });
+    const BuildResult r =
+        StandardBuild(figure, [&](const OutlineEngine& e) { outlines.push_back(e.WorkSegs); });
     if (result) *result = r;
     return outlines;
 }

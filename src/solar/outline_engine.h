@@ -16,7 +16,7 @@
 namespace umbrant {
 
 class OutlineEngine {
-public:
+  public:
     // Input of a build; after a successful trace, the traced outline as a chain in walking order.
     std::vector<TLineEnt> WorkSegs;
     // The graph the tracer walks: the input cut at all crossings, without repeats.
@@ -43,7 +43,8 @@ public:
     static long double TurnAngle(const TAcadPoint& prev, const TAcadPoint& cur, const TAcadPoint& cand,
                                  bool reverse);
     void JoinCollinearRuns();
-    static bool PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last, double far);
+    static bool PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
+                               double far);
     void RemoveEnclosedEdges();
     // Returns true when something was removed.
     bool RemoveDanglingEdges();
@@ -70,7 +71,7 @@ public:
     std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
                                                         BuildResult* result = nullptr);
 
-private:
+  private:
     ProgressSink* Sink() const { return ShowProgress ? Progress : nullptr; }
 };
 

@@ -8,16 +8,24 @@ namespace umbrant {
 
 void SolarContext::RadioGroup1Click(int seasonIndex) {
     switch (seasonIndex) {
-        case 0: Sekii = -kSolsticeDeclination; break;
-        case 1: Sekii = 0; break;
-        case 2: Sekii = kSolsticeDeclination; break;
-        default: break;
+        case 0:
+            Sekii = -kSolsticeDeclination;
+            break;
+        case 1:
+            Sekii = 0;
+            break;
+        case 2:
+            Sekii = kSolsticeDeclination;
+            break;
+        default:
+            break;
     }
 }
 
 double SolarContext::SetLatitude(double degrees, double minutes, double seconds) {
-    const double phi = static_cast<double>(static_cast<long double>(degrees) + static_cast<long double>(minutes) / 60 +
-                                           static_cast<long double>(seconds) / 3600);
+    const double phi =
+        static_cast<double>(static_cast<long double>(degrees) + static_cast<long double>(minutes) / 60 +
+                            static_cast<long double>(seconds) / 3600);
     const long double rad = kPiL * phi / 180;
     CosIdo = static_cast<double>(std::cos(rad));
     SinIdo = static_cast<double>(std::sin(rad));

@@ -10,7 +10,9 @@ namespace {
 
 constexpr long double kPi = kPiL;
 
-TAcadPoint P(long double x, long double y, long double z = 0) { return MakeAcadPoint(x, y, z); }
+TAcadPoint P(long double x, long double y, long double z = 0) {
+    return MakeAcadPoint(x, y, z);
+}
 
 struct AngleCase {
     TAcadPoint a, b;
@@ -19,17 +21,15 @@ struct AngleCase {
 
 TEST(LineAngle, DocumentedCases) {
     const AngleCase cases[] = {
-        {P(0, 0), P(0, 0), 3 * kPi / 2},        // coincident points read as "straight down"
-        {P(0, 0), P(0.5e-5, 5), kPi / 2},       // dx below 1e-5 counts as vertical
-        {P(0, 0), P(-1, -1), 5 * kPi / 4},
-        {P(0, 0), P(1, 1), kPi / 4},
-        {P(0, 0), P(-1, 1), 3 * kPi / 4},
-        {P(0, 0), P(1, -1), 7 * kPi / 4},
-        {P(0, 0), P(-3, 0), kPi},
-        {P(0, 0), P(3, 0.9e-5), 0},             // dy below 1e-5 counts as horizontal
+        {P(0, 0), P(0, 0), 3 * kPi / 2},   // coincident points read as "straight down"
+        {P(0, 0), P(0.5e-5, 5), kPi / 2},  // dx below 1e-5 counts as vertical
+        {P(0, 0), P(-1, -1), 5 * kPi / 4}, {P(0, 0), P(1, 1), kPi / 4},
+        {P(0, 0), P(-1, 1), 3 * kPi / 4},  {P(0, 0), P(1, -1), 7 * kPi / 4},
+        {P(0, 0), P(-3, 0), kPi},          {P(0, 0), P(3, 0.9e-5), 0},  // dy below 1e-5 counts as horizontal
         {P(2, 2), P(2, -5), 3 * kPi / 2},
     };
-    for (const auto& c : cases) EXPECT_NEAR(static_cast<double>(LineAngle(c.a, c.b)), static_cast<double>(c.expected), 1e-15);
+    for (const auto& c : cases)
+        EXPECT_NEAR(static_cast<double>(LineAngle(c.a, c.b)), static_cast<double>(c.expected), 1e-15);
 }
 
 TEST(PolarPoint, ZeroAngleIsExactOtherAnglesCarryRounding) {

@@ -1,0 +1,235 @@
+// The outline engine on small figures whose outlines are known by hand.
+#include "solar/outline_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace umbrant {
+namespace {
+
+using Segs = std::vector<TLineEnt>;
+
+TLineEnt Seg(double x1, double y1, double x2, double y2) {
+    TLineEnt s;
+    s.st = MakeAcadPoint(x1, y1, 0);
+    s.ed = MakeAcadPoint(x2, y2, 0);
+    return s;
+}
+
+// The four sides of an axis-aligned rectangle, counter-clockwise from the lower left.
+Segs Rect(double x0, double y0, double x1, double y1) {
+    return {Seg(x0, y0, x1, y0), Seg(x1, y0, x1, y1), Seg(x1, y1, x0, y1), Seg(x0, y1, x0, y0)};
+}
+
+Segs Join(std::initializer_list<Segs> parts) {
+    Segs all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+struct Pt {
+    double x, y;
+};
+
+void ExpectChain(const Segs& chain, const std::vector<Pt>& expected) {
+    ASSERT_EQ(chain.size(), expected.size());
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(chain[i].st.x), expected[i].x, 1e-9) << "vertex " << i;
+        EXPECT_NEAR(static_cast<double>(chain[i].st.y), expected[i].y, 1e-9) << "vertex " << i;
+        // A chain: every segment starts where the previous one ended.
+        const auto& next = chain[(i + 1) % chain.size()];
+        EXPECT_TRUE(SamePoint2D(chain[i].ed, next.st, 1e-9)) << "segment " << i;
+    }
+}
+
+TEST(OutlineEngine, SquareInAnyOrderAndDirection) {
+    const std::vector<Pt> ccwFromLowerLeft = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Segs inputs[] = {
+        Rect(0, 0, 10, 10),
+        {Seg(10, 10, 0, 10), Seg(0, 0, 10, 0), Seg(0, 10, 0, 0), Seg(10, 0, 10, 10)},  // shuffled
+        {Seg(0, 10, 10, 10), Seg(10, 0, 0, 0), Seg(0, 0, 0, 10), Seg(10, 10, 10, 0)},  // reversed
+    };
+    for (const auto& input : inputs) {
+        OutlineEngine e;
+        OutlineEngine::BuildResult r;
+        const auto outlines = e.TraceAllOutlines(input, &r);
+        ASSERT_EQ(outlines.size(), 1u);
+        ExpectChain(outlines[0], ccwFromLowerLeft);
+        EXPECT_FALSE(r.traceFailed);
+        EXPECT_LT(e.OutlineSegs.size(), 3u);  // nothing left over
+    }
+}
+
+TEST(OutlineEngine, OverlappingSquaresGiveTheirUnion) {
+    OutlineEngine e;
+    const auto outlines = e.TraceAllOutlines(Join({Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)}));
+    ASSERT_EQ(outlines.size(), 1u);
+    ExpectChain(outlines[0], {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 10}, {0, 10}});
+}
+
+TEST(OutlineEngine, SeparateSquaresLeftmostFirst) {
+    OutlineEngine e;
+    // The right square is given first; the left one must come out first.
+    const auto outlines = e.TraceAllOutlines(Join({Rect(100, 0, 110, 10), Rect(0, 50, 20, 60)}));
+    ASSERT_EQ(outlines.size(), 2u);
+    ExpectChain(outlines[0], {{0, 50}, {20, 50}, {20, 60}, {0, 60}});
+    ExpectChain(outlines[1], {{100, 0}, {110, 0}, {110, 10}, {100, 10}});
+}
+
+TEST(OutlineEngine, RingGivesOnlyTheOuterSquare) {
+    OutlineEngine e;
+    const auto outlines = e.TraceAllOutlines(Join({Rect(0, 0, 30, 30), Rect(10, 10, 20, 20)}));
+    ASSERT_EQ(outlines.size(), 1u);
+    ExpectChain(outlines[0], {{0, 0}, {30, 0}, {30, 30}, {0, 30}});
+}
+
+TEST(OutlineEngine, SpurIsNotPartOfTheOutline) {
+    OutlineEngine e;
+    Segs figure = Rect(0, 0, 10, 10);
+    figure.push_back(Seg(10, 10, 15, 18));  // sticks out of the upper right corner
+    OutlineEngine::BuildResult r;
+    const auto outlines = e.TraceAllOutlines(figure, &r);
+    ASSERT_EQ(outlines.size(), 1u);
+    ExpectChain(outlines[0], {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    EXPECT_TRUE(e.OutlineSegs.empty());  // the spur was removed afterwards
+}
+
+TEST(OutlineEngine, MergeCollinearEdges) {
+    OutlineEngine e;
+    e.WorkSegs = {Seg(0, 0, 10, 0), Seg(5, 0, 15, 0), Seg(3, 3, 3, 3), Seg(20, 20, 20, 20)};
+    e.MergeCollinearEdges();
+    // 0..10 merges into 5..15, which becomes 0..15; the zero-length segment goes, except the last one.
+    ASSERT_EQ(e.WorkSegs.size(), 2u);
+    const long double lo = std::min(e.WorkSegs[0].st.x, e.WorkSegs[0].ed.x);
+    const long double hi = std::max(e.WorkSegs[0].st.x, e.WorkSegs[0].ed.x);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 15);
+    EXPECT_EQ(e.WorkSegs[1].st.x, 20);
+}
+
+TEST(OutlineEngine, RepeatedEdgesOccurOnce) {
+    OutlineEngine e;
+    e.OutlineSegs = {Seg(0, 0, 10, 0), Seg(10, 0, 0, 0), Seg(0, 0, 10, 0), Seg(0, 0, 0, 10)};
+    e.RemoveDuplicateEdges();
+    ASSERT_EQ(e.OutlineSegs.size(), 2u);
+    EXPECT_EQ(e.OutlineSegs[0].st.x, 0);  // the last of the repeats survives
+    EXPECT_EQ(e.OutlineSegs[0].ed.x, 10);
+    EXPECT_TRUE(e.WorkSegs.empty());
+}
+
+TEST(OutlineEngine, SplitAtCrossingsAndEndPoints) {
+    OutlineEngine e;
+    // A plus sign and a T: the horizontal is cut at x = 5 (crossing) and x = 8 (end of the T's stem).
+    e.WorkSegs = {Seg(0, 0, 10, 0), Seg(5, -5, 5, 5), Seg(8, 0, 8, 4)};
+    e.SplitEdgesAtCrossings();
+    ASSERT_EQ(e.OutlineSegs.size(), 6u);
+    const double xs[][2] = {{0, 5}, {5, 8}, {8, 10}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(static_cast<double>(e.OutlineSegs[i].st.x), xs[i][0], 1e-9);
+        EXPECT_NEAR(static_cast<double>(e.OutlineSegs[i].ed.x), xs[i][1], 1e-9);
+    }
+}
+
+TEST(PointInOutline, VertexEdgeInsideOutside) {
+    const Segs square = Rect(0, 0, 10, 10);
+    struct Case {
+        double x, y;
+        bool inside;
+    };
+    const Case cases[] = {
+        {10, 10, true},                   // a vertex
+        {5, 0, true},                     // middle of an edge
+        {3, 7, true},                     // interior
+        {15, 5, false},                   // exterior
+        {-1e-3, 5, false}, {5, 5, true},  // a ray through a vertex would be avoided
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutlineEngine::PointInOutline(MakeAcadPoint(c.x, c.y, 0), square, 3, 1000), c.inside)
+            << c.x << "," << c.y;
+}
+
+TEST(PointInOutline, ConcaveOutline) {
+    // An L: the notch is outside.
+    const Segs l = {Seg(0, 0, 20, 0),    Seg(20, 0, 20, 10), Seg(20, 10, 10, 10),
+                    Seg(10, 10, 10, 20), Seg(10, 20, 0, 20), Seg(0, 20, 0, 0)};
+    EXPECT_TRUE(OutlineEngine::PointInOutline(MakeAcadPoint(5, 15, 0), l, 5, 1000));
+    EXPECT_FALSE(OutlineEngine::PointInOutline(MakeAcadPoint(15, 15, 0), l, 5, 1000));
+    // Only segs[0..last] count: without the edge x = 10, the ray from (5, 15) crosses nothing.
+    EXPECT_FALSE(OutlineEngine::PointInOutline(MakeAcadPoint(5, 15, 0), l, 2, 1000));
+}
+
+TEST(OutlineEngine, NorthmostVertexFollowsNorth) {
+    OutlineEngine e;
+    e.WorkSegs = {Seg(0, 0, 10, 0), Seg(10, 0, 12, 6), Seg(12, 6, 3, 9), Seg(3, 9, 0, 0)};
+    TAcadPoint p;
+    e.NorthmostVertex(90.0 * 0.017453292519943295, p);  // north is +Y
+    EXPECT_EQ(p.x, 3);
+    EXPECT_EQ(p.y, 9);
+    e.NorthmostVertex(0.0, p);  // north is +X
+    EXPECT_EQ(p.x, 12);
+    EXPECT_EQ(p.y, 6);
+}
+
+TEST(OutlineEngine, TurnAngle) {
+    const TAcadPoint cur = MakeAcadPoint(0, 0, 0);
+    const TAcadPoint west = MakeAcadPoint(-1, 0, 0);
+    const TAcadPoint north = MakeAcadPoint(0, 1, 0);
+    const double pi = 3.14159265358979323846;
+    // Arriving from the west, turning to the north is three quarters counter-clockwise from the way back.
+    EXPECT_NEAR(static_cast<double>(OutlineEngine::TurnAngle(west, cur, north, false)), 1.5 * pi, 1e-15);
+    EXPECT_NEAR(static_cast<double>(OutlineEngine::TurnAngle(west, cur, north, true)), 0.5 * pi, 1e-15);
+    // A prev equal to cur reads as arriving from straight below.
+    EXPECT_NEAR(static_cast<double>(OutlineEngine::TurnAngle(cur, cur, MakeAcadPoint(1, 0, 0), false)),
+                0.5 * pi, 1e-15);
+}
+
+TEST(OutlineEngine, RemoveOppositePairsAndJoinRuns) {
+    OutlineEngine e;
+    e.WorkSegs = {Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), Seg(10, 0, 5, 0), Seg(5, 0, 5, 5)};
+    e.RemoveOppositePairs();
+    ASSERT_EQ(e.WorkSegs.size(), 2u);
+    EXPECT_EQ(e.WorkSegs[1].ed.y, 5);
+
+    e.WorkSegs = {Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), Seg(10, 0, 10, 5), Seg(10, 5, 0, 5), Seg(0, 5, 0, 0)};
+    e.JoinCollinearRuns();
+    ASSERT_EQ(e.WorkSegs.size(), 4u);
+    EXPECT_EQ(e.WorkSegs[0].ed.x, 10);
+}
+
+TEST(OutlineEngine, EmptyInputGivesNothing) {
+    OutlineEngine e;
+    OutlineEngine::BuildResult r;
+    EXPECT_TRUE(e.TraceAllOutlines(Segs{}, &r).empty());
+    EXPECT_FALSE(r.traceFailed);
+    EXPECT_FALSE(e.TraceOutline(false));
+}
+
+// Counts the progress calls the long routines make.
+class CountingProgress : public ProgressSink {
+  public:
+    int max = -1, position = 0, events = 0, maxSeen = 0;
+    void SetProgressMax(int m) override { max = m; }
+    void SetProgressPosition(int p) override {
+        position = p;
+        maxSeen = std::max(maxSeen, p);
+    }
+    int ProgressPosition() const override { return position; }
+    void ProcessPendingEvents() override { ++events; }
+};
+
+TEST(OutlineEngine, ProgressOnlyWhenAsked) {
+    CountingProgress progress;
+    OutlineEngine e;
+    e.Progress = &progress;
+    e.TraceAllOutlines(Rect(0, 0, 10, 10));
+    EXPECT_EQ(progress.events, 0);  // ShowProgress is off
+    e.ShowProgress = true;
+    e.TraceAllOutlines(Rect(0, 0, 10, 10));
+    EXPECT_GT(progress.events, 0);
+    EXPECT_EQ(progress.position, 0);  // reset at the end
+}
+
+}  // namespace
+}  // namespace umbrant
