@@ -1,0 +1,90 @@
+// The building model and the conversions that turn selected CAD entities into straight 3-D edges.
+//
+// Curves become chords; entities with a thickness are extruded into a bottom outline, a top
+// outline and vertical edges. The conversions append to a list of edges in a fixed order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geometry/line_ent.h"
+
+namespace umbrant {
+
+// The acquired building: straight edges whose end heights are the z of st and ed.
+using BuildingModel = std::vector<TLineEnt>;
+
+namespace acq {
+
+struct TCircleEnt {
+    TAcadPoint center;  // world coordinates
+    double hankei = 0;  // radius
+    double atumi = 0;   // thickness
+    TAcadPoint code210{0, 0, 1};
+};
+
+struct TArcEnt {
+    TAcadPoint center;
+    double hankei = 0;
+    double stdeg = 0;  // start angle, degrees, in the plane of code210
+    double eddeg = 0;  // end angle, degrees
+    double atumi = 0;
+    TAcadPoint code210{0, 0, 1};
+    // Arcs made from polyline bulges lie in the polyline's own coordinates (like its straight
+    // edges) and are divided in the plane of their centre; entity arcs have a world centre.
+    bool fromPolyline = false;
+};
+
+struct TEllipseEnt {
+    TAcadPoint center;
+    TAcadPoint endpoint;  // major-axis vector from the centre
+    double henpei = 1;    // minor to major axis ratio
+    double kaisi = 0;     // start, degrees
+    double owari = 360;   // end, degrees
+    TAcadPoint code210{0, 0, 1};
+};
+
+struct TLwpEnt {
+    std::string hand;   // handle: joins the vertices to their polyline
+    int code70 = 0;     // 1 when closed
+    double code38 = 0;  // elevation
+    double code39 = 0;  // thickness
+    double atumi = 0;
+    TAcadPoint code210{0, 0, 1};
+};
+
+struct TLwpEle {
+    std::string hand;
+    TAcadPoint code10;  // vertex; z is the elevation of 2-D polylines
+    double code42 = 0;  // bulge of the segment that starts here
+};
+
+// The raw entities of one reading.
+struct RawEntities {
+    std::vector<TArcEnt> arcs;
+    std::vector<TCircleEnt> circles;
+    std::vector<TEllipseEnt> ellipses;
+    std::vector<TLwpEnt> polylines;
+    std::vector<TLwpEle> vertices;
+};
+
+}  // namespace acq
+
+// Extrudes every edge with a thickness: top edge and two verticals along its extrusion direction.
+void ExtrudeLines(std::vector<TLineEnt>& workSegs);
+// Straight polyline segments become edges (extruded when thick); bulges become arcs for ArcsToLines.
+void PolylinesToLines(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs);
+// Arcs become chords of at most stepDeg degrees (extruded when thick).
+void ArcsToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, double stepDeg);
+// Circles become rings of chords; with sides, thick circles also get a top ring and vertical edges.
+void CirclesToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, bool sides, double stepDeg);
+// Ellipses and elliptical arcs become chords.
+void EllipsesToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, double stepDeg);
+// Empties the arc, circle, ellipse and polyline-header arrays.
+void ClearAryEnt(acq::RawEntities& raw);
+
+// The whole conversion chain of an acquisition, after the entities were read into workSegs (lines)
+// and raw (everything else): extrude, polylines, arcs, circles (with their sides), ellipses.
+void ConvertAcquiredEntities(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs);
+
+}  // namespace umbrant
