@@ -41,8 +41,8 @@ class CadError : public std::runtime_error {
 using CadValue = std::variant<int, double, std::string, CadPoint>;
 
 // Colour numbers with a meaning of their own.
-inline constexpr int kColorByBlock = 0;
-inline constexpr int kColorByLayer = 256;
+inline constexpr int kCadColorByBlock = 0;
+inline constexpr int kCadColorByLayer = 256;
 
 // The entity kinds the program reads and writes.
 enum class CadEntityKind {
@@ -75,7 +75,7 @@ class CadEntity {
     virtual std::string GetLinetype() const = 0;
     // The linetype must be loaded ("BYLAYER", "BYBLOCK" and "CONTINUOUS" always are).
     virtual void SetLinetype(const std::string& linetype) = 0;
-    // Colour number 1..255, kColorByLayer or kColorByBlock.
+    // Colour number 1..255, kCadColorByLayer or kCadColorByBlock.
     virtual int GetColor() const = 0;
     virtual void SetColor(int color) = 0;
     // Shows the entity highlighted (true) or normally (false).
