@@ -1,0 +1,141 @@
+// Reading the selected entities through the CAD host and turning them into the building model.
+#include "cad/acquisition.h"
+
+namespace umbrant {
+
+namespace {
+constexpr double kRadToDeg = 57.29577951308232;
+
+void ReadPlanarPolyline(const CadPlanarPolyline& pl, int valuesPerVertex, acq::RawEntities& raw) {
+    acq::TLwpEnt h;
+    h.hand = pl.GetHandle();
+    h.code210 = VariantToPoint(pl.GetNormal());
+    h.code38 = pl.GetElevation();
+    h.code39 = h.atumi = pl.GetThickness();
+    h.code70 = pl.GetClosed() ? 1 : 0;
+    raw.polylines.push_back(h);
+    const int count = static_cast<int>(pl.GetCoordinates().size()) / valuesPerVertex;
+    for (int k = 0; k < count; ++k) {
+        const CadPoint c = pl.GetCoordinate(k);
+        raw.vertices.push_back({h.hand, MakeAcadPoint(c.x, c.y, h.code38), pl.GetBulge(k)});
+    }
+}
+}  // namespace
+
+TAcadPoint VariantToPoint(const CadPoint& p) {
+    return MakeAcadPoint(p.x, p.y, p.z);
+}
+
+int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vector<TLineEnt>& workSegs) {
+    raw = acq::RawEntities{};
+    workSegs.clear();
+    int count = 0;
+    for (int i = 0; i < set.Count(); ++i) {
+        const std::shared_ptr<CadEntity> e = set.Item(i);
+        const std::string name = e->GetObjectName();
+        if (name == "AcDbLine") {
+            const auto line = CadAs<CadLine>(e);
+            TLineEnt s;
+            s.st = VariantToPoint(line->GetStartPoint());
+            s.ed = VariantToPoint(line->GetEndPoint());
+            s.atumi = line->GetThickness();
+            s.code210 = VariantToPoint(line->GetNormal());
+            workSegs.push_back(s);
+            ++count;
+        } else if (name == "AcDbCircle") {
+            const auto c = CadAs<CadCircle>(e);
+            raw.circles.push_back({VariantToPoint(c->GetCenter()), c->GetRadius(), c->GetThickness(),
+                                   VariantToPoint(c->GetNormal())});
+            ++count;
+        } else if (name == "AcDbArc") {
+            const auto a = CadAs<CadArc>(e);
+            acq::TArcEnt arc;
+            arc.center = VariantToPoint(a->GetCenter());
+            arc.hankei = a->GetRadius();
+            arc.atumi = a->GetThickness();
+            arc.code210 = VariantToPoint(a->GetNormal());
+            arc.stdeg = a->GetStartAngle() * kRadToDeg;
+            arc.eddeg = a->GetEndAngle() * kRadToDeg;
+            raw.arcs.push_back(arc);
+        } else if (name == "AcDbEllipse") {
+            const auto el = CadAs<CadEllipse>(e);
+            acq::TEllipseEnt x;
+            x.center = VariantToPoint(el->GetCenter());
+            x.henpei = el->GetRadiusRatio();
+            x.endpoint = VariantToPoint(el->GetMajorAxis());
+            x.code210 = VariantToPoint(el->GetNormal());
+            // The chords are placed by the ellipse's parameter, so its ends are taken as parameters.
+            x.kaisi = el->GetStartParameter() * kRadToDeg;
+            x.owari = el->GetEndParameter() * kRadToDeg;
+            raw.ellipses.push_back(x);
+        } else if (name == "AcDbPolyline") {
+            ReadPlanarPolyline(*CadAs<CadLwPolyline>(e), 2, raw);
+            ++count;
+        } else if (name == "AcDb2dPolyline") {
+            ReadPlanarPolyline(*CadAs<CadPolyline2d>(e), 3, raw);
+            ++count;
+        } else if (name == "AcDb3dPolyline") {
+            const auto pl = CadAs<CadPolyline3d>(e);
+            acq::TLwpEnt h;
+            h.hand = pl->GetHandle();
+            h.code70 = pl->GetClosed() ? 1 : 0;
+            raw.polylines.push_back(h);
+            const int n = static_cast<int>(pl->GetCoordinates().size()) / 3;
+            for (int k = 0; k < n; ++k)
+                raw.vertices.push_back({h.hand, VariantToPoint(pl->GetCoordinate(k)), 0});
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::shared_ptr<CadSelectionSet> GetNamedSelectionSet(CadDocument& doc, const std::string& name) {
+    std::shared_ptr<CadSelectionSets> sets = doc.GetSelectionSets();
+    for (int i = 0; i < sets->Count(); ++i) {
+        std::shared_ptr<CadSelectionSet> s = sets->Item(i);
+        if (s->GetName() == name) {
+            s->Clear();
+            return s;
+        }
+    }
+    return sets->AddSelectionSet(name);
+}
+
+AcquireResult Button2Click(CadConnection& cad, Shell& shell, BuildingModel& model) {
+    AcquireResult result;
+    if (!cad.CadIsRunning()) return result;
+    result.ran = true;
+    std::shared_ptr<CadApplication> app = cad.Application();
+    shell.BringToFront(app->GetMainWindowHandle());
+    std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
+    std::shared_ptr<CadSelectionSet> set = GetNamedSelectionSet(*doc, kUmbrantSelectionSet);
+    std::shared_ptr<CadUtility> utility = doc->GetUtility();
+    bool minimized = false;
+    try {
+        shell.MinimizeMainWindow();
+        minimized = true;
+        utility->Prompt("建物図形を選択して下さい.\r\n");
+        set->SelectOnScreen();
+        shell.RestoreMainWindow();
+        minimized = false;
+        if (set->Count() == 0) {
+            utility->Prompt("何も選択されませんでした.\r\n");
+        } else {
+            utility->Prompt("図形が選択されました.\r\n");
+            acq::RawEntities raw;
+            std::vector<TLineEnt> workSegs;
+            result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
+            ConvertAcquiredEntities(raw, workSegs);
+            model = workSegs;
+            result.selected = true;
+        }
+    } catch (...) {
+        if (minimized) shell.RestoreMainWindow();
+        set->Delete();
+        throw;
+    }
+    set->Delete();
+    return result;
+}
+
+}  // namespace umbrant

@@ -1,0 +1,33 @@
+// Building acquisition: the user selects the building's outlines in the drawing and they become
+// the building model.
+#pragma once
+
+#include "cad/building.h"
+#include "cad/cad_host.h"
+#include "cad/shell.h"
+
+namespace umbrant {
+
+// Name of the selection set of the acquisition (and of the batch pick of point marks).
+inline constexpr const char* kUmbrantSelectionSet = "ssUmbrant";
+
+TAcadPoint VariantToPoint(const CadPoint& p);
+
+// Reads the lines of the set into workSegs and its curves and polylines into raw (both emptied
+// first). Returns the number of line edges plus circles plus polyline headers read.
+int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vector<TLineEnt>& workSegs);
+
+// The selection set of that name, cleared if it exists, otherwise added.
+std::shared_ptr<CadSelectionSet> GetNamedSelectionSet(CadDocument& doc, const std::string& name);
+
+struct AcquireResult {
+    bool ran = false;       // a CAD system was there
+    bool selected = false;  // something was selected: the model was replaced
+    int entitiesRead = 0;
+};
+
+// The "取得" command: asks for the building's entities, reads and converts them and replaces the
+// model when something was selected. The window enables its analysis buttons when `selected`.
+AcquireResult Button2Click(CadConnection& cad, Shell& shell, BuildingModel& model);
+
+}  // namespace umbrant

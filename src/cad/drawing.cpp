@@ -1,0 +1,157 @@
+// Layers, linetypes, numbered blocks and the interactive block insertion.
+#include "cad/drawing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace umbrant {
+
+namespace {
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// The whole text as a decimal integer, else 0.
+long long NumberOrZero(const std::string& s) {
+    long long v = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return 0;
+    return v;
+}
+
+constexpr const char* kTempSelectionSet = "ssTemp";
+
+// The last entity of the drawing, selected into "ssTemp", which is deleted again afterwards.
+std::shared_ptr<CadEntity> LastEntity(CadDocument& doc) {
+    std::shared_ptr<CadSelectionSet> set = GetEmptySelectionSet(doc);
+    std::shared_ptr<CadEntity> last;
+    try {
+        set->Select(kSelectLast, CadPoint{}, CadPoint{});
+        if (set->Count() > 0) last = set->Item(0);
+    } catch (...) {
+        set->Delete();
+        throw;
+    }
+    set->Delete();
+    return last;
+}
+}  // namespace
+
+std::shared_ptr<CadBlock> AddNumberedBlock(CadDocument& doc, const std::string& prefix) {
+    const std::string p = Upper(prefix);
+    long long n = 0;
+    std::shared_ptr<CadBlocks> blocks = doc.GetBlocks();
+    for (int i = 0; i < blocks->Count(); ++i) {
+        const std::string name = Upper(blocks->Item(i)->GetName());
+        if (name.rfind(p, 0) != 0) continue;
+        n = std::max(n, NumberOrZero(name.substr(p.size())));
+    }
+    return blocks->AddBlock(CadPoint{0, 0, 0}, prefix + std::to_string(n + 1));
+}
+
+bool EnsureLinetype(CadDocument& doc, const std::string& name, const std::string& file) {
+    std::shared_ptr<CadLinetypes> types = doc.GetLinetypes();
+    const std::string wanted = Upper(name);
+    for (int i = 0; i < types->Count(); ++i)
+        if (Upper(types->Item(i)->GetName()) == wanted) return true;
+    types->LoadLinetype(name, file);
+    return types->Count() > 0;
+}
+
+bool EnsureLayer(CadDocument& doc, const std::string& name) {
+    doc.GetLayers()->AddLayer(name);
+    return true;
+}
+
+void DeleteBlockDefinition(CadDocument& doc, const std::string& name) {
+    try {
+        std::shared_ptr<CadBlocks> blocks = doc.GetBlocks();
+        const std::string wanted = Upper(name);
+        for (int i = 0; i < blocks->Count(); ++i) {
+            std::shared_ptr<CadBlock> b = blocks->Item(i);
+            if (Upper(b->GetName()) == wanted) {
+                b->Delete();
+                return;
+            }
+        }
+    } catch (const CadError&) {
+        // The definition stays; nothing else depends on its removal.
+    }
+}
+
+std::shared_ptr<CadSelectionSet> GetEmptySelectionSet(CadDocument& doc) {
+    std::shared_ptr<CadSelectionSets> sets = doc.GetSelectionSets();
+    for (int i = 0; i < sets->Count(); ++i) {
+        std::shared_ptr<CadSelectionSet> s = sets->Item(i);
+        if (s->GetName() == kTempSelectionSet) {
+            s->Clear();
+            return s;
+        }
+    }
+    return sets->AddSelectionSet(kTempSelectionSet);
+}
+
+std::int64_t LastEntityId(CadDocument& doc) {
+    std::shared_ptr<CadEntity> last = LastEntity(doc);
+    return last ? last->GetObjectId() : 0;
+}
+
+bool ExplodeLastInsert(CadDocument& doc, const std::string& blockName, CadPoint& insertionPoint) {
+    try {
+        std::shared_ptr<CadEntity> last = LastEntity(doc);
+        if (!last || last->GetObjectName() != "AcDbBlockReference") return false;
+        std::shared_ptr<CadBlockReference> ref = CadAs<CadBlockReference>(last);
+        if (!ref || ref->GetName() != blockName) return false;
+        insertionPoint = ref->GetInsertionPoint();
+        ref->Explode();
+        ref->Delete();
+        return true;
+    } catch (const CadError&) {
+        return false;
+    }
+}
+
+std::string InsertCommandText(const std::string& blockName) {
+    return "-INSERT\r" + blockName + "\rS\r1.0\rR\r0.0\r";
+}
+
+InsertResult InsertBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell,
+                                      const std::string& prefix, const std::function<void(CadBlock&)>& fill) {
+    // How often the CAD system is asked whether the user has finished placing the block.
+    constexpr int kPollMilliseconds = 100;
+    InsertResult result;
+    doc.StartUndoMark();
+    bool minimized = false;
+    try {
+        std::shared_ptr<CadBlock> block = AddNumberedBlock(doc, prefix);
+        result.blockName = block->GetName();
+        if (fill) fill(*block);
+        const std::int64_t before = LastEntityId(doc);
+
+        shell.MinimizeMainWindow();
+        minimized = true;
+        doc.SendCommand(InsertCommandText(result.blockName));
+        shell.Sleep(kPollMilliseconds);
+        while (!app.GetState().IsQuiescent()) shell.Sleep(kPollMilliseconds);
+        shell.RestoreMainWindow();
+        minimized = false;
+
+        if (LastEntityId(doc) != before && ExplodeLastInsert(doc, result.blockName, result.insertionPoint)) {
+            result.placed = true;
+            DeleteBlockDefinition(doc, result.blockName);
+        }
+    } catch (...) {
+        // Leave nothing half-set: the window comes back and the undo group is closed.
+        if (minimized) shell.RestoreMainWindow();
+        doc.EndUndoMark();
+        throw;
+    }
+    doc.EndUndoMark();
+    doc.Regen(0);
+    return result;
+}
+
+}  // namespace umbrant
