@@ -125,6 +125,23 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string ToValidUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    char32_t c;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const int len = NextUtf8(bytes, i, c);
+        if (len == 0) {
+            AppendUtf8(out, 0xFFFD);
+            ++i;
+        } else {
+            out.append(bytes.substr(i, static_cast<std::size_t>(len)));
+            i += static_cast<std::size_t>(len);
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);

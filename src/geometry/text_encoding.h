@@ -16,6 +16,9 @@ std::optional<std::string> Cp932ToUtf8(std::string_view bytes);
 // (as CAD systems do); *escaped is set when that happened.
 std::string Utf8ToCp932(std::string_view utf8, bool* escaped = nullptr);
 
+// The bytes with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD.
+std::string ToValidUtf8(std::string_view bytes);
+
 // Replaces every \U+XXXX escape (four hex digits) of a UTF-8 text by its character.
 std::string DecodeUnicodeEscapes(std::string_view utf8);
 

@@ -118,6 +118,13 @@ TEST(IsValidUtf8, Cases) {
     for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
 }
 
+TEST(ToValidUtf8, ReplacesEachStrayByte) {
+    EXPECT_EQ(ToValidUtf8("建物"), "建物");
+    EXPECT_EQ(ToValidUtf8(Bytes({'a', 0xC0, 0xAF, 'b'})), "a\uFFFD\uFFFDb");
+    EXPECT_EQ(ToValidUtf8(Bytes({0xE5, 0xBB})), "\uFFFD\uFFFD");
+    EXPECT_TRUE(IsValidUtf8(ToValidUtf8(Bytes({0xED, 0xA0, 0x80, 0xF8}))));
+}
+
 TEST(DecodeUnicodeEscapes, Cases) {
     struct Case {
         const char* in;
