@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "solar/outline_engine.h"
+#include "solar/solar_context.h"
 
 namespace umbrant {
 namespace {
@@ -281,7 +282,13 @@ class Geos {
         GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(r.size() + 1), 2);
         for (std::size_t i = 0; i <= r.size(); ++i)
             GEOSCoordSeq_setXY_r(h_, seq, static_cast<unsigned>(i), r[i % r.size()].x, r[i % r.size()].y);
-        return GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, seq), nullptr, 0);
+        GEOSGeometry* g = GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, seq), nullptr, 0);
+        if (GEOSisValid_r(h_, g) != 1) {
+            char* why = GEOSisValidReason_r(h_, g);
+            ADD_FAILURE() << "invalid polygon " << RingText(r) << ": " << why;
+            GEOSFree_r(h_, why);
+        }
+        return g;
     }
 
     GEOSGeometry* Collection(std::vector<GEOSGeometry*>& parts) const {
@@ -324,7 +331,10 @@ std::string CaseText(const Case& c) {
 
 // Why the figure lies too close to the engine's tolerances to be compared, or nothing.
 std::optional<std::string> Unsuitable(const Case& c) {
-    const std::vector<Seg2>& segs = c.segments;
+    // Zero-length segments (the plan of a vertical edge) are part of the input but not of the figure.
+    std::vector<Seg2> segs;
+    for (const Seg2& s : c.segments)
+        if (Dist(s.a, s.b) >= kOnePoint) segs.push_back(s);
     for (const Seg2& s : segs)
         if (Dist(s.a, s.b) < kMinFeature) return "short segment";
 
@@ -548,8 +558,8 @@ Case ShadowQuads(Rng& rng, int count, int variant, P2 at = {0, 0}) {
     if (variant == 2) {
         const int n = std::max(3, count);
         std::vector<double> angles;
-        for (int i = 0; i < n; ++i) angles.push_back(Uniform(rng, 0, 2 * std::numbers::pi));
-        std::sort(angles.begin(), angles.end());
+        // One corner in each of n equal sectors: star-shaped about the centre, hence simple.
+        for (int i = 0; i < n; ++i) angles.push_back((i + Uniform(rng, 0.1, 0.9)) * 2 * std::numbers::pi / n);
         const P2 centre{at.x + 10000, at.y + 10000};
         Ring footprint;
         for (double a : angles) {
@@ -645,6 +655,109 @@ Case Separate(Rng& rng) {
     return c;
 }
 
+// (f) Hourly figures: extruded buildings (stepped, possibly turned, or star-shaped footprints, flat
+// roofs, some below the measurement plane) under the sun of one instant, given to the engine
+// exactly as the hourly diagram builds its figure, zero-length and repeated segments included.
+Ring Footprint(Rng& rng, P2 at) {
+    Ring r;
+    if (UniformInt(rng, 0, 1) == 0) {
+        // A staircase: along the bottom, then up and left in 0 to 3 steps, then down the left side.
+        const int width = UniformInt(rng, 40, 160);  // in 100 mm
+        const int steps = UniformInt(rng, 0, 3);
+        std::vector<int> lefts(static_cast<std::size_t>(width - 19));
+        std::iota(lefts.begin(), lefts.end(), 10);
+        std::shuffle(lefts.begin(), lefts.end(), rng);
+        lefts.resize(static_cast<std::size_t>(steps));
+        std::sort(lefts.rbegin(), lefts.rend());
+        double x = 100.0 * width;
+        double y = 0;
+        r.push_back({0, 0});
+        r.push_back({x, 0});
+        for (int left : lefts) {
+            y += 100.0 * UniformInt(rng, 20, 60);
+            r.push_back({x, y});
+            x = 100.0 * left;
+            r.push_back({x, y});
+        }
+        y += 100.0 * UniformInt(rng, 20, 60);
+        r.push_back({x, y});
+        r.push_back({0, y});
+        if (UniformInt(rng, 0, 1) == 0) {
+            const double turn = Uniform(rng, 0, 2 * std::numbers::pi);
+            for (P2& p : r)
+                p = {p.x * std::cos(turn) - p.y * std::sin(turn),
+                     p.x * std::sin(turn) + p.y * std::cos(turn)};
+        }
+    } else {
+        const int n = UniformInt(rng, 3, 10);
+        std::vector<double> angles;
+        // One corner in each of n equal sectors: star-shaped about the centre, hence simple.
+        for (int i = 0; i < n; ++i) angles.push_back((i + Uniform(rng, 0.1, 0.9)) * 2 * std::numbers::pi / n);
+        for (double a : angles) {
+            const double radius = Uniform(rng, 3000, 12000);
+            r.push_back({radius * std::cos(a), radius * std::sin(a)});
+        }
+    }
+    for (P2& p : r) p = {p.x + at.x, p.y + at.y};
+    return r;
+}
+
+Case HourlyFigure(Rng& rng) {
+    SolarContext ctx;
+    ctx.RadioGroup1Click(UniformInt(rng, 0, 2));
+    ctx.SetLatitude(UniformInt(rng, 26, 45), UniformInt(rng, 0, 59), 0);
+    ctx.SetNorth(Uniform(rng, 0, 360));
+    const double t = 8 + 0.5 * UniformInt(rng, 0, 16);
+    const double plane = 1000.0 * UniformInt(rng, 0, 6);
+    double A = 0;
+    double R = 1;
+    ctx.SunPosition(t, A, R);
+    const double theta = ctx.ShadowDirection(A);
+
+    // The building model as acquisition gives a thick closed polyline: its edges, then for each
+    // edge its top copy and the two vertical edges.
+    std::vector<TLineEnt> model;
+    Case c;
+    const int buildings = UniformInt(rng, 1, 3);
+    for (int b = 0; b < buildings; ++b) {
+        const Ring foot = Footprint(rng, {Uniform(rng, 0, 30000), Uniform(rng, 0, 30000)});
+        const double height = 1000.0 * UniformInt(rng, 3, 30);
+        c.polygons.push_back(foot);
+        auto edge = [](P2 a, double za, P2 b, double zb) {
+            TLineEnt e;
+            e.st = MakeAcadPoint(a.x, a.y, za);
+            e.ed = MakeAcadPoint(b.x, b.y, zb);
+            return e;
+        };
+        for (std::size_t i = 0; i < foot.size(); ++i)
+            model.push_back(edge(foot[i], 0, foot[(i + 1) % foot.size()], 0));
+        for (std::size_t i = 0; i < foot.size(); ++i) {
+            const P2 a = foot[i];
+            const P2 b = foot[(i + 1) % foot.size()];
+            model.push_back(edge(a, height, b, height));
+            model.push_back(edge(a, 0, a, height));
+            model.push_back(edge(b, 0, b, height));
+        }
+    }
+
+    // The figure: every edge's plan, then for each edge its shadow and the two sides joining it to
+    // the plan; and for GEOS each edge's shadow quadrilateral where it has an area.
+    auto plan = [](const TAcadPoint& p) { return P2{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+    for (const TLineEnt& e : model) c.segments.push_back({plan(e.st), plan(e.ed)});
+    for (const TLineEnt& e : model) {
+        const P2 s = plan(ShadowOfPoint(e.st, plane, R, theta));
+        const P2 d = plan(ShadowOfPoint(e.ed, plane, R, theta));
+        c.segments.push_back({s, d});
+        c.segments.push_back({s, plan(e.st)});
+        c.segments.push_back({d, plan(e.ed)});
+        Ring quad;
+        for (P2 p : {plan(e.st), plan(e.ed), d, s})
+            if (quad.empty() || (Dist(p, quad.back()) > 0 && Dist(p, quad.front()) > 0)) quad.push_back(p);
+        if (quad.size() >= 3 && std::fabs(SignedArea(quad)) > 1) c.polygons.push_back(quad);
+    }
+    return c;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The comparison loop of one family.
 
@@ -711,6 +824,10 @@ TEST(OutlineEngineGeosTest, Courtyards) {
 
 TEST(OutlineEngineGeosTest, SeparateFigures) {
     RunFamily("separate figures", kCasesPerFamily, [](Rng& rng, std::uint64_t) { return Separate(rng); });
+}
+
+TEST(OutlineEngineGeosTest, HourlyFigures) {
+    RunFamily("hourly figures", kCasesPerFamily, [](Rng& rng, std::uint64_t) { return HourlyFigure(rng); });
 }
 
 // Two squares touching at one corner are two polygons for GEOS; the engine walks them as one
