@@ -49,8 +49,20 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
             }
             continue;
         }
-        if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') && a[1] != '.')
-            throw UsageError("unknown option '" + a + "'");
+        if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') && a[1] != '.') {
+            // One-letter options take a single dash: -o FILE.
+            const OptionSpec* spec = nullptr;
+            for (const auto& s : specs)
+                if (s.name.size() == 1 && a == "-" + s.name) spec = &s;
+            if (!spec) throw UsageError("unknown option '" + a + "'");
+            if (!spec->takesValue) {
+                out.values[spec->name] = "";
+            } else {
+                if (i + 1 >= args.size()) throw UsageError("option '" + a + "' needs a value");
+                out.values[spec->name] = args[++i];
+            }
+            continue;
+        }
         if (out.positional.size() >= maxPositional) throw UsageError("unexpected argument '" + a + "'");
         out.positional.push_back(a);
     }
@@ -62,7 +74,8 @@ std::string HelpText(const std::string& usage, const std::string& summary,
     std::ostringstream os;
     os << "usage: " << usage << "\n\n" << summary << "\n\noptions:\n";
     for (const auto& s : specs) {
-        std::string left = "  --" + s.name + (s.valueName.empty() ? "" : " " + s.valueName);
+        const std::string dashes = s.name.size() == 1 ? "-" : "--";
+        std::string left = "  " + dashes + s.name + (s.valueName.empty() ? "" : " " + s.valueName);
         if (left.size() < 28)
             left.resize(28, ' ');
         else
