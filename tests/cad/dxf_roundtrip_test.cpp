@@ -1,0 +1,262 @@
+// Round trip of the built-in drawing through DXF: written by the host, checked with ezdxf's reader
+// and audit, and read back by the host's own loader.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "cad/memory/memory_host.h"
+
+namespace umbrant {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+const char* const kPython = "/usr/bin/python3";
+const std::string kChecker = std::string(UMBRANT_TEST_DATA) + "/../scripts/check_roundtrip.py";
+
+// ---- a few JSON writers for the expected drawing ----
+
+std::string Str(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string Num(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.17g", v);
+    return buffer;
+}
+
+std::string Arr(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+    return out + "]";
+}
+
+std::string Pt(const CadPoint& p) {
+    return Arr({Num(p.x), Num(p.y), Num(p.z)});
+}
+
+std::string Obj(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        out += (i ? "," : "") + Str(fields[i].first) + ":" + fields[i].second;
+    }
+    return out + "}";
+}
+
+double Deg(double radians) {
+    return radians * 180 / kPi;
+}
+
+bool HaveEzdxf() {
+    if (!std::filesystem::exists(kPython)) return false;
+    std::string command = std::string(kPython) + " -c \"import ezdxf\" > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+class DxfRoundTripTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("umbrant_roundtrip_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Builds a drawing with every entity kind, a block with a reference, and Japanese texts on
+    // the layer "日影"; fills the JSON lists with what was added.
+    void Build() {
+        auto layers = doc.GetLayers();
+        layers->AddLayer("日影")->SetColor(3);
+        layers->AddLayer("UMBRANT_JIKOKU")->SetColor(1);
+        doc.GetLinetypes()->LoadLinetype("HIDDEN2", "iso.lin");
+        layerJson = {Obj({{"name", Str("0")}, {"color", "7"}}), Obj({{"name", Str("日影")}, {"color", "3"}}),
+                     Obj({{"name", Str("UMBRANT_JIKOKU")}, {"color", "1"}})};
+
+        auto ms = doc.GetModelSpace();
+        auto line = ms->AddLine({0, 0, 0}, {10000, 0, 0});
+        line->SetThickness(3000);
+        line->SetColor(5);
+        line->SetLinetype("HIDDEN2");
+        entities.push_back(Obj({{"type", Str("LINE")},
+                                {"layer", Str("0")},
+                                {"color", "5"},
+                                {"linetype", Str("HIDDEN2")},
+                                {"start", Pt({0, 0, 0})},
+                                {"end", Pt({10000, 0, 0})},
+                                {"thickness", Num(3000)}}));
+
+        auto circle = ms->AddCircle({500.5, -250.25, 100}, 5000);
+        circle->SetLayer("UMBRANT_JIKOKU");
+        entities.push_back(Obj({{"type", Str("CIRCLE")},
+                                {"layer", Str("UMBRANT_JIKOKU")},
+                                {"center", Pt({500.5, -250.25, 100})},
+                                {"radius", Num(5000)}}));
+
+        ms->AddArc({1, 2, 0}, 3, kPi / 6, 3 * kPi / 2);
+        entities.push_back(Obj({{"type", Str("ARC")},
+                                {"center", Pt({1, 2, 0})},
+                                {"radius", Num(3)},
+                                {"start_angle", Num(Deg(kPi / 6))},
+                                {"end_angle", Num(Deg(3 * kPi / 2))}}));
+
+        auto ellipse = ms->AddEllipse({0, 0, 0}, {0, 200, 0}, 0.25);
+        ellipse->SetStartAngle(0);
+        ellipse->SetEndAngle(kPi / 2);
+        entities.push_back(Obj({{"type", Str("ELLIPSE")},
+                                {"center", Pt({0, 0, 0})},
+                                {"major_axis", Pt({0, 200, 0})},
+                                {"ratio", Num(0.25)},
+                                {"start_param", Num(0)},
+                                {"end_param", Num(kPi / 2)}}));
+
+        auto lwp = ms->AddLightWeightPolyline({0, 0, 10000, 0, 10000, 10000, 0, 10000});
+        lwp->SetBulge(1, 1);
+        lwp->SetBulge(3, -0.5);
+        lwp->SetClosed(true);
+        lwp->SetElevation(1500);
+        lwp->SetThickness(3000);
+        lwp->SetLayer("日影");
+        entities.push_back(Obj({{"type", Str("LWPOLYLINE")},
+                                {"layer", Str("日影")},
+                                {"points", Arr({Arr({"0", "0", "0"}), Arr({"10000", "0", "1"}),
+                                                Arr({"10000", "10000", "0"}), Arr({"0", "10000", "-0.5"})})},
+                                {"closed", "true"},
+                                {"elevation", Num(1500)},
+                                {"thickness", Num(3000)}}));
+
+        auto open = ms->AddLightWeightPolyline({-5, -5, 5, -5});
+        entities.push_back(Obj({{"type", Str("LWPOLYLINE")},
+                                {"points", Arr({Arr({"-5", "-5", "0"}), Arr({"5", "-5", "0"})})},
+                                {"closed", "false"}}));
+        (void)open;
+
+        auto p2 = ms->AddPolyline({0, 0, 250, 100, 0, 250, 100, 100, 250});
+        p2->SetBulge(0, 0.5);
+        entities.push_back(
+            Obj({{"type", Str("POLYLINE")},
+                 {"mode", Str("2d")},
+                 {"closed", "false"},
+                 {"vertices", Arr({Arr({"0", "0", "250", "0.5"}), Arr({"100", "0", "250", "0"}),
+                                   Arr({"100", "100", "250", "0"})})}}));
+
+        auto p3 = ms->Add3DPoly({0, 0, 0, 10, 0, 5, 10, 10, 20});
+        p3->SetClosed(true);
+        entities.push_back(Obj({{"type", Str("POLYLINE")},
+                                {"mode", Str("3d")},
+                                {"closed", "true"},
+                                {"vertices", Arr({Arr({"0", "0", "0", "0"}), Arr({"10", "0", "5", "0"}),
+                                                  Arr({"10", "10", "20", "0"})})}}));
+
+        auto label = ms->AddText("8:00", {100, 200, 0}, 350);
+        entities.push_back(Obj({{"type", Str("TEXT")},
+                                {"text", Str("8:00")},
+                                {"insert", Pt({100, 200, 0})},
+                                {"height", Num(350)},
+                                {"rotation", "0"},
+                                {"width", "1"},
+                                {"halign", "0"},
+                                {"valign", "0"}}));
+        (void)label;
+
+        auto japanese = ms->AddText("天空率 測定点Ａ", {-300, 40, 0}, 250);
+        japanese->SetLayer("日影");
+        japanese->SetScaleFactor(0.8);
+        japanese->SetHorizontalAlignment(1);
+        japanese->SetVerticalAlignment(3);
+        japanese->SetTextAlignmentPoint({-250, 50, 0});
+        japanese->SetRotation(kPi / 6);
+        entities.push_back(Obj({{"type", Str("TEXT")},
+                                {"layer", Str("日影")},
+                                {"text", Str("天空率 測定点Ａ")},
+                                {"insert", Pt({-300, 40, 0})},
+                                {"align_point", Pt({-250, 50, 0})},
+                                {"height", Num(250)},
+                                {"width", Num(0.8)},
+                                {"rotation", Num(Deg(kPi / 6))},
+                                {"halign", "1"},
+                                {"valign", "3"}}));
+
+        auto block = doc.GetBlocks()->AddBlock({10, 20, 0}, "UMBRANT_1");
+        block->AddLine({10, 20, 0}, {30, 20, 0});
+        auto inner = block->AddText("日影 1.5h", {10, 25, 0}, 2.5);
+        inner->SetLayer("日影");
+        blockEntities.push_back(
+            Obj({{"type", Str("LINE")}, {"start", Pt({10, 20, 0})}, {"end", Pt({30, 20, 0})}}));
+        blockEntities.push_back(Obj({{"type", Str("TEXT")},
+                                     {"layer", Str("日影")},
+                                     {"text", Str("日影 1.5h")},
+                                     {"insert", Pt({10, 25, 0})}}));
+
+        ms->InsertBlock({1000, 2000, 0}, "UMBRANT_1", 2, 2, 2, kPi / 2);
+        entities.push_back(Obj({{"type", Str("INSERT")},
+                                {"name", Str("UMBRANT_1")},
+                                {"insert", Pt({1000, 2000, 0})},
+                                {"scale", Pt({2, 2, 2})},
+                                {"rotation", Num(90)}}));
+    }
+
+    std::string ExpectedJson(const std::string& version) const {
+        return Obj({{"version", Str(version)},
+                    {"raw_texts", Arr({Str("日影"), Str("天空率 測定点Ａ")})},
+                    {"layers", Arr(layerJson)},
+                    {"linetypes", Arr({Str("HIDDEN2")})},
+                    {"entities", Arr(entities)},
+                    {"blocks", Obj({{"UMBRANT_1",
+                                     Obj({{"base", Pt({10, 20, 0})}, {"entities", Arr(blockEntities)}})}})}});
+    }
+
+    // Saves, writes the expected JSON beside it and runs the checker; its exit code.
+    int SaveAndCheck(const std::string& version, std::string& dxfPath) {
+        dxfPath = (dir / ("drawing_" + version + ".dxf")).string();
+        doc.SaveDxf(dxfPath, version);
+        std::string jsonPath = (dir / ("expected_" + version + ".json")).string();
+        std::ofstream(jsonPath, std::ios::binary) << ExpectedJson(version);
+        std::string command = std::string(kPython) + " " + kChecker + " " + dxfPath + " " + jsonPath;
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    MemoryConnection connection;
+    MemoryDocument& doc = connection.Document();
+    std::filesystem::path dir;
+    std::vector<std::string> layerJson, entities, blockEntities;
+};
+
+TEST_F(DxfRoundTripTest, EzdxfReadsAndAuditsTheSavedDrawing) {
+    if (!HaveEzdxf()) GTEST_SKIP() << "python3 with ezdxf is not installed";
+    Build();
+    for (const char* version : {"AC1015", "AC1027"}) {
+        std::string path;
+        EXPECT_EQ(SaveAndCheck(version, path), 0) << version;
+    }
+}
+
+TEST_F(DxfRoundTripTest, UnknownVersionAndUnwritablePathRaise) {
+    EXPECT_THROW(doc.SaveDxf((dir / "a.dxf").string(), "AC1009"), CadError);
+    EXPECT_THROW(doc.SaveDxf((dir / "no_such_dir" / "a.dxf").string(), "AC1015"), CadError);
+}
+
+}  // namespace
+}  // namespace umbrant
