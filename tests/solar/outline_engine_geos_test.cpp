@@ -244,13 +244,12 @@ class Geos {
         std::map<int, Expected> byRoot;
         for (int i = 0; i < n; ++i) {
             const GEOSGeometry* g = GEOSGetGeometryN_r(h_, result, i);
-            EXPECT_EQ(GEOSGetNumInteriorRings_r(h_, g), 0);
+            // Only the exterior ring counts: what interior rings are left are slivers of the hole
+            // filling (areas of 1e-10), and holes are filled anyway.
             Expected& e = byRoot[root(i)];
             Ring r = RingOf(GEOSGetExteriorRing_r(h_, g));
             if (SignedArea(r) < 0) std::reverse(r.begin(), r.end());
-            double a = 0;
-            GEOSArea_r(h_, g, &a);
-            e.area += a;
+            e.area += SignedArea(r);
             e.rings.push_back(r);
         }
         GEOSGeom_destroy_r(h_, result);
@@ -900,6 +899,40 @@ TEST(OutlineEngineGeosTest, IslandInAYardGoesWithTheYard) {
         traced.push_back({static_cast<double>(s.st.x), static_cast<double>(s.st.y)});
     EXPECT_DOUBLE_EQ(SignedArea(traced), 81e6);
     EXPECT_EQ(Corners(traced).size(), 4u);
+}
+
+// Fault: a figure that touches the traced outline at the trace's start vertex is lost. The walk
+// ends at its first return to the start vertex, so it never enters a second lobe hanging there
+// (at every other touching point it does); the removal of enclosed segments then drops the second
+// lobe's segments that end on the outline (points on the outline count as inside), and the
+// removal of dangling segments eats the rest. Here the triangle is walked from (0, 0) and the
+// square, which touches it only at (0, 0), disappears without a failed trace. Either one chain
+// through (0, 0) or two outlines would keep it; this asks only that nothing is lost.
+TEST(OutlineEngineGeosTest, DISABLED_FigureTouchingAtTheStartVertexIsKept) {
+    Case c;
+    AddPolygon(c, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    AddPolygon(c, {{0, 0}, {1000, -2000}, {2000, -1000}});
+    Geos geos;
+    double area = 0;
+    EXPECT_EQ(geos.PlainUnionParts(c.polygons, &area), 2u);
+    EXPECT_DOUBLE_EQ(area, 2.5e6);
+    std::vector<TLineEnt> figure;
+    for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
+    OutlineEngine engine;
+    double traced = 0;
+    Ring corners;
+    for (const auto& chain : engine.TraceAllOutlines(figure)) {
+        Ring r;
+        for (const TLineEnt& s : chain)
+            r.push_back({static_cast<double>(s.st.x), static_cast<double>(s.st.y)});
+        traced += SignedArea(r);
+        for (const P2& p : Corners(r)) corners.push_back(p);
+    }
+    EXPECT_NEAR(traced, 2.5e6, 1e-3);
+    for (const P2 p : {P2{1000, 0}, P2{1000, 1000}, P2{0, 1000}, P2{1000, -2000}, P2{2000, -1000}})
+        EXPECT_TRUE(
+            std::any_of(corners.begin(), corners.end(), [&](const P2& q) { return Dist(p, q) < kVertexTol; }))
+            << "corner (" << p.x << ", " << p.y << ") missing";
 }
 
 }  // namespace
