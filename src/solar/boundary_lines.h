@@ -1,0 +1,49 @@
+// The deemed boundary lines without a host: the site outline offset outward by 5 m and 10 m, convex
+// corners rounded on arcs around the site's corners, concave corners cut where the offsets cross.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "geometry/line_ent.h"
+#include "solar/outline_engine.h"
+
+namespace umbrant {
+
+// The lines lie i × kBoundaryStep outside the site for i = 1 and 2 (drawing units, millimetres).
+inline constexpr double kBoundaryStep = 5000;
+
+// A vertex of a light-weight polyline: the bulge belongs to the segment that starts here.
+struct BoundaryVertex {
+    double x = 0, y = 0, bulge = 0;
+};
+
+// One deemed boundary line: a closed polyline at the given distance outside the site.
+struct BoundaryOffset {
+    double distance = 0;
+    std::vector<BoundaryVertex> vertices;
+};
+
+struct BoundaryBuild {
+    bool traced = false;                  // a closed site outline was found
+    bool otherFiguresIgnored = false;     // the selection held further separate figures (not used)
+    std::vector<TLineEnt> outline;        // the traced site outline (counter-clockwise chain)
+    std::vector<BoundaryOffset> offsets;  // distance 5000 then 10000
+};
+
+// Builds the site outline from the site's plan segments with the outline engine and offsets it at
+// 5000 and 10000. Two segments or fewer: nothing is traced and the engine is not touched. Only the
+// outline with the leftmost vertex gets lines; otherFiguresIgnored tells whether the selection held
+// more. The engine's WorkSegs and OutlineSegs are left empty.
+BoundaryBuild MakeKyoukaisen(OutlineEngine& engine, std::vector<TLineEnt> siteSegs);
+
+// The offset of one traced counter-clockwise chain at distance d: a closed polyline that keeps the
+// distance d from the site everywhere (the outer boundary of the site swept by a disc of radius d).
+// Each segment's offset is joined to the next one's where they cross (a concave corner) or by an
+// arc of radius d around the site corner (a convex corner); the first vertex is the end of the first
+// segment's offset, and the closing polyline segment runs along that offset. Where offsets of a
+// short edge miss each other or the line meets a distant part of itself (a narrow inlet), the
+// pieces that come closer than d to the site are cut away. Fewer than 3 segments: no vertices.
+BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double d);
+
+}  // namespace umbrant
