@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cad/memory/memory_host.h"
+#include "cad/memory/memory_objects.h"
 
 namespace umbrant {
 namespace {
@@ -251,6 +252,138 @@ TEST_F(DxfRoundTripTest, EzdxfReadsAndAuditsTheSavedDrawing) {
         std::string path;
         EXPECT_EQ(SaveAndCheck(version, path), 0) << version;
     }
+}
+
+// Loaded drawings hold 2-D polylines as light-weight ones and group entities by kind.
+CadEntityKind LoadedKind(CadEntityKind kind) {
+    return kind == CadEntityKind::kPolyline2d ? CadEntityKind::kLwPolyline : kind;
+}
+
+std::vector<std::shared_ptr<CadEntity>> OfKind(CadBlock& block, CadEntityKind kind) {
+    std::vector<std::shared_ptr<CadEntity>> out;
+    for (int i = 0; i < block.Count(); ++i) {
+        if (LoadedKind(block.Item(i)->Kind()) == kind) out.push_back(block.Item(i));
+    }
+    return out;
+}
+
+void ExpectSamePoint(const CadPoint& a, const CadPoint& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-9);
+    EXPECT_NEAR(a.y, b.y, 1e-9);
+    EXPECT_NEAR(a.z, b.z, 1e-9);
+}
+
+void ExpectSameGeometry(const CadEntity& a, const CadEntity& b) {
+    EXPECT_EQ(a.GetLayer(), b.GetLayer());
+    EXPECT_EQ(a.GetColor(), b.GetColor());
+    EXPECT_EQ(UpperAscii(a.GetLinetype()), UpperAscii(b.GetLinetype()));
+    if (auto l = dynamic_cast<const CadLine*>(&a)) {
+        auto& m = dynamic_cast<const CadLine&>(b);
+        ExpectSamePoint(l->GetStartPoint(), m.GetStartPoint());
+        ExpectSamePoint(l->GetEndPoint(), m.GetEndPoint());
+        EXPECT_DOUBLE_EQ(l->GetThickness(), m.GetThickness());
+    } else if (auto c = dynamic_cast<const CadCircle*>(&a)) {
+        auto& d = dynamic_cast<const CadCircle&>(b);
+        ExpectSamePoint(c->GetCenter(), d.GetCenter());
+        EXPECT_DOUBLE_EQ(c->GetRadius(), d.GetRadius());
+        if (auto arc = dynamic_cast<const CadArc*>(&a)) {
+            auto& other = dynamic_cast<const CadArc&>(b);
+            EXPECT_NEAR(arc->GetStartAngle(), other.GetStartAngle(), 1e-12);
+            EXPECT_NEAR(arc->GetEndAngle(), other.GetEndAngle(), 1e-12);
+        }
+    } else if (auto e = dynamic_cast<const CadEllipse*>(&a)) {
+        auto& f = dynamic_cast<const CadEllipse&>(b);
+        ExpectSamePoint(e->GetCenter(), f.GetCenter());
+        ExpectSamePoint(e->GetMajorAxis(), f.GetMajorAxis());
+        EXPECT_DOUBLE_EQ(e->GetRadiusRatio(), f.GetRadiusRatio());
+        EXPECT_DOUBLE_EQ(e->GetStartParameter(), f.GetStartParameter());
+        EXPECT_DOUBLE_EQ(e->GetEndParameter(), f.GetEndParameter());
+    } else if (auto p = dynamic_cast<const CadPlanarPolyline*>(&a)) {
+        auto& q = dynamic_cast<const CadPlanarPolyline&>(b);
+        int n =
+            static_cast<int>(p->GetCoordinates().size()) / (a.Kind() == CadEntityKind::kLwPolyline ? 2 : 3);
+        ASSERT_EQ(static_cast<int>(q.GetCoordinates().size()), 2 * n);
+        for (int i = 0; i < n; ++i) {
+            ExpectSamePoint(p->GetCoordinate(i), q.GetCoordinate(i));
+            EXPECT_DOUBLE_EQ(p->GetBulge(i), q.GetBulge(i));
+        }
+        EXPECT_EQ(p->GetClosed(), q.GetClosed());
+        EXPECT_DOUBLE_EQ(p->GetElevation(), q.GetElevation());
+        EXPECT_DOUBLE_EQ(p->GetThickness(), q.GetThickness());
+    } else if (auto p3 = dynamic_cast<const CadPolyline3d*>(&a)) {
+        auto& q3 = dynamic_cast<const CadPolyline3d&>(b);
+        EXPECT_EQ(p3->GetCoordinates(), q3.GetCoordinates());
+        EXPECT_EQ(p3->GetClosed(), q3.GetClosed());
+    } else if (auto t = dynamic_cast<const CadText*>(&a)) {
+        auto& u = dynamic_cast<const CadText&>(b);
+        EXPECT_EQ(t->GetTextString(), u.GetTextString());
+        ExpectSamePoint(t->GetInsertionPoint(), u.GetInsertionPoint());
+        ExpectSamePoint(t->GetTextAlignmentPoint(), u.GetTextAlignmentPoint());
+        EXPECT_DOUBLE_EQ(t->GetHeight(), u.GetHeight());
+        EXPECT_DOUBLE_EQ(t->GetScaleFactor(), u.GetScaleFactor());
+        EXPECT_NEAR(t->GetRotation(), u.GetRotation(), 1e-12);
+        EXPECT_EQ(t->GetHorizontalAlignment(), u.GetHorizontalAlignment());
+        EXPECT_EQ(t->GetVerticalAlignment(), u.GetVerticalAlignment());
+    } else if (auto r = dynamic_cast<const CadBlockReference*>(&a)) {
+        auto& s = dynamic_cast<const CadBlockReference&>(b);
+        EXPECT_EQ(r->GetName(), s.GetName());
+        ExpectSamePoint(r->GetInsertionPoint(), s.GetInsertionPoint());
+        ExpectSamePoint(r->GetScaleFactors(), s.GetScaleFactors());
+        EXPECT_NEAR(r->GetRotation(), s.GetRotation(), 1e-12);
+    }
+}
+
+void ExpectSameBlock(CadBlock& original, CadBlock& loaded) {
+    EXPECT_EQ(original.Count(), loaded.Count()) << original.GetName();
+    for (auto kind : {CadEntityKind::kLine, CadEntityKind::kCircle, CadEntityKind::kArc,
+                      CadEntityKind::kEllipse, CadEntityKind::kLwPolyline, CadEntityKind::kPolyline3d,
+                      CadEntityKind::kText, CadEntityKind::kBlockReference}) {
+        auto a = OfKind(original, kind);
+        auto b = OfKind(loaded, kind);
+        ASSERT_EQ(a.size(), b.size()) << DxfEntityName(kind);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(std::string(DxfEntityName(kind)) + " " + std::to_string(i));
+            ExpectSameGeometry(*a[i], *b[i]);
+        }
+    }
+}
+
+TEST_F(DxfRoundTripTest, LoadDxfReadsBackWhatWasSaved) {
+    Build();
+    for (const char* version : {"AC1015", "AC1027"}) {
+        SCOPED_TRACE(version);
+        std::string path = (dir / (std::string("load_") + version + ".dxf")).string();
+        doc.SaveDxf(path, version);
+        auto loaded = MemoryDocument::Create();
+        loaded->LoadDxf(path);
+
+        auto layer = loaded->GetLayers()->Item("日影");
+        EXPECT_EQ(layer->GetColor(), 3);
+        EXPECT_EQ(loaded->GetLayers()->Item("UMBRANT_JIKOKU")->GetColor(), 1);
+        EXPECT_EQ(loaded->GetLinetypes()->Item("HIDDEN2")->GetName(), "HIDDEN2");
+        ExpectSameBlock(*doc.GetModelSpace(), *loaded->GetModelSpace());
+        ExpectSameBlock(*doc.GetBlocks()->Item("UMBRANT_1"), *loaded->GetBlocks()->Item("UMBRANT_1"));
+        EXPECT_EQ(loaded->GetBlocks()->Item("UMBRANT_1")->GetOrigin(), (CadPoint{10, 20, 0}));
+
+        // The whole file is one undo step.
+        EXPECT_TRUE(loaded->Undo());
+        EXPECT_EQ(loaded->GetModelSpace()->Count(), 0);
+        EXPECT_EQ(loaded->GetBlocks()->Count(), 2);
+    }
+}
+
+TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
+    std::string path = (dir / "broken.dxf").string();
+    std::ofstream(path, std::ios::binary)
+        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\nabc\n0\nENDSEC\n0\nEOF\n";
+    try {
+        doc.LoadDxf(path);
+        ADD_FAILURE() << "no error";
+    } catch (const CadError& e) {
+        EXPECT_EQ(std::string(e.what()), "9:10/10:abc");  // code line 9 : code 10 / value line 10 : value
+    }
+    EXPECT_EQ(doc.GetModelSpace()->Count(), 0);
+    EXPECT_THROW(doc.LoadDxf((dir / "missing.dxf").string()), CadError);
 }
 
 TEST_F(DxfRoundTripTest, UnknownVersionAndUnwritablePathRaise) {
