@@ -311,12 +311,20 @@ bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt
     return crossings.size() % 2 == 1;
 }
 
+// A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
+// crossing, so a segment with an end on or inside the outline is inside unless it only touches the
+// outline at that end: its midpoint tells. Without that check a second figure that touches the
+// outline only at the start vertex (where the walk never enters it) would be thrown away.
 void OutlineEngine::RemoveEnclosedEdges() {
     const long long last = static_cast<long long>(WorkSegs.size()) - 1;
     std::vector<TLineEnt> kept;
     for (const TLineEnt& s : OutlineSegs) {
-        const bool enclosed = PointInOutline(s.st, WorkSegs, last, SpanLength) ||
-                              PointInOutline(s.ed, WorkSegs, last, SpanLength);
+        bool enclosed = PointInOutline(s.st, WorkSegs, last, SpanLength) ||
+                        PointInOutline(s.ed, WorkSegs, last, SpanLength);
+        if (enclosed) {
+            const TAcadPoint mid = MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z);
+            enclosed = PointInOutline(mid, WorkSegs, last, SpanLength);
+        }
         if (!enclosed) kept.push_back(s);
     }
     OutlineSegs = std::move(kept);

@@ -901,14 +901,11 @@ TEST(OutlineEngineGeosTest, IslandInAYardGoesWithTheYard) {
     EXPECT_EQ(Corners(traced).size(), 4u);
 }
 
-// Fault: a figure that touches the traced outline at the trace's start vertex is lost. The walk
-// ends at its first return to the start vertex, so it never enters a second lobe hanging there
-// (at every other touching point it does); the removal of enclosed segments then drops the second
-// lobe's segments that end on the outline (points on the outline count as inside), and the
-// removal of dangling segments eats the rest. Here the triangle is walked from (0, 0) and the
-// square, which touches it only at (0, 0), disappears without a failed trace. Either one chain
-// through (0, 0) or two outlines would keep it; this asks only that nothing is lost.
-TEST(OutlineEngineGeosTest, DISABLED_FigureTouchingAtTheStartVertexIsKept) {
+// A figure that touches the traced outline only at the trace's start vertex: the walk ends at its
+// first return to the start vertex and never enters the second lobe, so the lobe must survive the
+// removal of what the first outline encloses and come out as an outline of its own. Here the
+// triangle is walked from (0, 0) and the square touches it only there.
+TEST(OutlineEngineGeosTest, FigureTouchingAtTheStartVertexIsKept) {
     Case c;
     AddPolygon(c, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
     AddPolygon(c, {{0, 0}, {1000, -2000}, {2000, -1000}});
