@@ -372,6 +372,42 @@ TEST_F(DxfRoundTripTest, LoadDxfReadsBackWhatWasSaved) {
     }
 }
 
+// A drawing written by ezdxf (the fixture's JSON lists what it holds).
+TEST_F(DxfRoundTripTest, LoadDxfReadsADrawingOfOtherSoftware) {
+    doc.LoadDxf(std::string(UMBRANT_TEST_DATA) + "/dxf/building_r2000.dxf");
+    auto ms = doc.GetModelSpace();
+    const std::pair<CadEntityKind, std::size_t> counts[] = {
+        {CadEntityKind::kLine, 6},       {CadEntityKind::kCircle, 2},         {CadEntityKind::kArc, 2},
+        {CadEntityKind::kLwPolyline, 3}, {CadEntityKind::kPolyline3d, 1},     {CadEntityKind::kText, 4},
+        {CadEntityKind::kEllipse, 2},    {CadEntityKind::kBlockReference, 2},
+    };
+    for (auto [kind, count] : counts) EXPECT_EQ(OfKind(*ms, kind).size(), count) << DxfEntityName(kind);
+    EXPECT_EQ(doc.GetLayers()->Item("建物")->GetColor(), 3);
+    auto window = doc.GetBlocks()->Item("窓");
+    EXPECT_EQ(window->GetOrigin(), (CadPoint{100, 50, 0}));
+    EXPECT_EQ(window->Count(), 7);
+
+    auto wall = CadAs<CadLine>(OfKind(*ms, CadEntityKind::kLine).at(0));
+    EXPECT_EQ(wall->GetLayer(), "WALL");
+    EXPECT_EQ(wall->GetColor(), kCadColorByLayer);
+    EXPECT_DOUBLE_EQ(wall->GetThickness(), 6000);
+    auto raised = CadAs<CadLwPolyline>(OfKind(*ms, CadEntityKind::kLwPolyline).at(1));
+    EXPECT_TRUE(raised->GetClosed());
+    EXPECT_DOUBLE_EQ(raised->GetElevation(), 1500);
+    EXPECT_DOUBLE_EQ(raised->GetThickness(), 4500);
+    EXPECT_DOUBLE_EQ(raised->GetBulge(0), 0.5);
+    auto sloped = CadAs<CadPolyline3d>(OfKind(*ms, CadEntityKind::kPolyline3d).at(0));
+    EXPECT_EQ(sloped->GetCoordinate(1), (CadPoint{4000, -2000, 1000}));
+    auto label = CadAs<CadText>(OfKind(*ms, CadEntityKind::kText).at(0));
+    EXPECT_EQ(label->GetTextString(), "建物A 高さ9m");
+    EXPECT_NEAR(label->GetRotation(), kPi / 6, 1e-12);
+    auto ref = CadAs<CadBlockReference>(OfKind(*ms, CadEntityKind::kBlockReference).at(0));
+    EXPECT_EQ(ref->GetName(), "窓");
+    EXPECT_EQ(ref->GetScaleFactors(), (CadPoint{2, 2, 1}));
+    EXPECT_NEAR(ref->GetRotation(), kPi / 4, 1e-12);
+    EXPECT_EQ(ref->Explode().size(), 7u);
+}
+
 TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
     std::string path = (dir / "broken.dxf").string();
     std::ofstream(path, std::ios::binary)
