@@ -1,0 +1,864 @@
+// SVG export of the built-in drawing: entities flattened through block references into plan paths
+// and texts, colours from the AutoCAD Color Index, linetypes as dash arrays.
+#include "cad/memory/svg_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "cad/memory/memory_host.h"
+#include "cad/memory/memory_objects.h"
+
+namespace umbrant {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTwoPi = 2 * kPi;
+constexpr double kDegreesPerRadian = 180 / kPi;
+
+// Picture constants, relative to the extent (the longer side of the drawing's plan box).
+constexpr double kMarginPerExtent = 0.05;              // white border on every side
+constexpr double kStrokePerExtent = 0.001;             // line width
+constexpr double kLinetypeScalePerExtent = 1.0 / 400;  // factor on the linetype's dash lengths
+constexpr double kPixelsLongSide = 1200;               // pixel size of the longer side
+// Block references nested deeper than this are not drawn (nor a reference to a block being drawn).
+constexpr int kMaxBlockDepth = 16;
+
+// Text metrics. The CAD text height is the height of capitals; Noto Sans capitals are 0.714 em.
+constexpr double kCapHeightPerEm = 0.714;
+// Descenders reach this fraction of the text height below the baseline (bottom alignment, text box).
+constexpr double kDescentPerHeight = 0.3;
+// Estimated advance per character in text heights, before the width factor: no font is measured.
+constexpr double kNarrowAdvance = 0.6;
+constexpr double kWideAdvance = 1.0;
+// Relative size below which the shear of a text frame or the difference of an arc's conjugate radii
+// counts as none: it is left over from rounding of rotations.
+constexpr double kRoundingTolerance = 1e-9;
+
+const char* const kFontFamily = "'Noto Sans CJK JP', 'Noto Sans JP', sans-serif";
+
+// ---- plan geometry ----
+
+struct Vec {
+    double x = 0;
+    double y = 0;
+};
+
+Vec operator+(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator-(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator*(Vec a, double k) {
+    return {a.x * k, a.y * k};
+}
+double Dot(Vec a, Vec b) {
+    return a.x * b.x + a.y * b.y;
+}
+double Cross(Vec a, Vec b) {
+    return a.x * b.y - a.y * b.x;
+}
+double Length(Vec a) {
+    return std::hypot(a.x, a.y);
+}
+Vec Plan(const CadPoint& p) {
+    return {p.x, p.y};
+}
+bool Finite(Vec p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// 2-D affine map x' = a x + c y + e, y' = b x + d y + f (the order of SVG's matrix()).
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    Vec Apply(Vec p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    Vec Linear(Vec v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    // The map p -> this(inner(p)).
+    Affine After(const Affine& in) const {
+        return {a * in.a + c * in.b, b * in.a + d * in.b,     a * in.c + c * in.d,
+                b * in.c + d * in.d, a * in.e + c * in.f + e, b * in.e + d * in.f + f};
+    }
+};
+
+// Drawing coordinates to SVG user units: y down.
+constexpr Affine kFlip{1, 0, 0, -1, 0, 0};
+
+// One piece of a plan path: straight to `end`, or along the elliptic arc center + u cos t + v sin t
+// from parameter t0 to t1 (either direction), ending at `end`.
+struct Segment {
+    bool arc = false;
+    Vec end;
+    Vec center, u, v;
+    double t0 = 0, t1 = 0;
+};
+
+Vec ArcPoint(Vec center, Vec u, Vec v, double t) {
+    return center + u * std::cos(t) + v * std::sin(t);
+}
+
+struct Path {
+    Vec start;
+    std::vector<Segment> segments;
+    bool closed = false;
+
+    void LineTo(Vec end) { segments.push_back({false, end, {}, {}, {}, 0, 0}); }
+    void ArcTo(Vec center, Vec u, Vec v, double t0, double t1, Vec end) {
+        segments.push_back({true, end, center, u, v, t0, t1});
+    }
+    void Transform(const Affine& m) {
+        start = m.Apply(start);
+        for (Segment& s : segments) {
+            s.end = m.Apply(s.end);
+            s.center = m.Apply(s.center);
+            s.u = m.Linear(s.u);
+            s.v = m.Linear(s.v);
+        }
+    }
+    bool IsFinite() const {
+        if (!Finite(start)) return false;
+        return std::all_of(segments.begin(), segments.end(), [](const Segment& s) {
+            return Finite(s.end) && Finite(s.center) && Finite(s.u) && Finite(s.v);
+        });
+    }
+};
+
+// A whole ellipse as two half arcs.
+Path FullEllipse(Vec center, Vec u, Vec v) {
+    Path path;
+    path.start = ArcPoint(center, u, v, 0);
+    path.ArcTo(center, u, v, 0, kPi, ArcPoint(center, u, v, kPi));
+    path.ArcTo(center, u, v, kPi, kTwoPi, path.start);
+    path.closed = true;
+    return path;
+}
+
+Path PartialEllipse(Vec center, Vec u, Vec v, double t0, double t1) {
+    Path path;
+    path.start = ArcPoint(center, u, v, t0);
+    path.ArcTo(center, u, v, t0, t1, ArcPoint(center, u, v, t1));
+    return path;
+}
+
+// Plan vectors of the x and y axes of the plane of a normal (the arbitrary-axis algorithm).
+void PlaneAxes(const CadPoint& normal, Vec& ax, Vec& ay) {
+    CadPoint x, y, z;
+    OcsAxes(normal, x, y, z);
+    ax = Plan(x);
+    ay = Plan(y);
+}
+
+// Counter-clockwise sweep from start to end, in (0, 2*pi]: equal angles make a full turn.
+double CcwSweep(double start, double end) {
+    double s = end - start;
+    while (s <= 0) s += kTwoPi;
+    return s;
+}
+
+// Plan box of the picture.
+struct Box {
+    bool empty = true;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    void Add(Vec p) {
+        if (!Finite(p)) return;
+        if (empty) {
+            x0 = x1 = p.x;
+            y0 = y1 = p.y;
+            empty = false;
+            return;
+        }
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    // The path's vertices and the points where its arcs turn in x or y.
+    void Add(const Path& path) {
+        Add(path.start);
+        for (const Segment& s : path.segments) {
+            Add(s.end);
+            if (!s.arc) continue;
+            double lo = std::min(s.t0, s.t1), hi = std::max(s.t0, s.t1);
+            // x(t) = cx + u.x cos t + v.x sin t is extreme where tan t = v.x / u.x, every half turn.
+            for (double base : {std::atan2(s.v.x, s.u.x), std::atan2(s.v.y, s.u.y)}) {
+                for (double n = std::ceil((lo - base) / kPi); base + n * kPi <= hi; n += 1) {
+                    Add(ArcPoint(s.center, s.u, s.v, base + n * kPi));
+                }
+            }
+        }
+    }
+};
+
+// ---- AutoCAD Color Index ----
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// Colours 10..249: 24 hues 15 degrees apart (index / 10 - 1), each in five values (255, 165, 127, 76,
+// 38) at full saturation (even last digit) and at half saturation (odd); channels truncated.
+// 250..255: greys from 20 % to 100 %. ACI 7 is drawn black on the white background.
+Rgb AciColor(int index) {
+    static const Rgb kBasic[10] = {{0, 0, 0},       {255, 0, 0},    {255, 255, 0}, {0, 255, 0},
+                                   {0, 255, 255},   {0, 0, 255},    {255, 0, 255}, {0, 0, 0},
+                                   {128, 128, 128}, {192, 192, 192}};
+    if (index < 1 || index > 255) return {0, 0, 0};
+    if (index < 10) return kBasic[index];
+    if (index >= 250) {
+        int grey = static_cast<int>(51 + 40.8 * (index - 250));
+        return {grey, grey, grey};
+    }
+    static const double kValues[5] = {255, 165, 127, 76, 38};
+    int digit = index % 10;
+    double high = kValues[digit / 2];
+    double low = digit % 2 == 0 ? 0 : high / 2;
+    double hue = (index / 10 - 1) * 15.0;
+    int sector = static_cast<int>(hue / 60);
+    double fraction = (hue - sector * 60) / 60;
+    double rise = low + (high - low) * fraction;
+    double fall = high - (high - low) * fraction;
+    double c[3];
+    switch (sector) {
+        case 0:
+            c[0] = high, c[1] = rise, c[2] = low;
+            break;
+        case 1:
+            c[0] = fall, c[1] = high, c[2] = low;
+            break;
+        case 2:
+            c[0] = low, c[1] = high, c[2] = rise;
+            break;
+        case 3:
+            c[0] = low, c[1] = fall, c[2] = high;
+            break;
+        case 4:
+            c[0] = rise, c[1] = low, c[2] = high;
+            break;
+        default:
+            c[0] = high, c[1] = low, c[2] = fall;
+            break;
+    }
+    return {static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2])};
+}
+
+std::string HexColor(int index) {
+    Rgb rgb = AciColor(index);
+    char buffer[8];
+    const char* digits = "0123456789abcdef";
+    buffer[0] = '#';
+    int channels[3] = {rgb.r, rgb.g, rgb.b};
+    for (int i = 0; i < 3; ++i) {
+        buffer[1 + 2 * i] = digits[(channels[i] >> 4) & 15];
+        buffer[2 + 2 * i] = digits[channels[i] & 15];
+    }
+    return std::string(buffer, 7);
+}
+
+// ---- texts ----
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Code points of a UTF-8 text; a malformed sequence (stray byte, overlong form, surrogate, beyond
+// U+10FFFF) becomes U+FFFD.
+std::vector<char32_t> DecodeUtf8(const std::string& text) {
+    std::vector<char32_t> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
+        if (extra < 0 || i + extra >= text.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        static const char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+// Characters that XML 1.0 allows in text: no control characters but tab, line feed and carriage
+// return, no U+FFFE or U+FFFF.
+bool XmlChar(char32_t cp) {
+    if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+    return cp != 0xFFFE && cp != 0xFFFF;
+}
+
+// The characters a TEXT entity shows. Control codes: %%d degree sign, %%c diameter sign, %%p
+// plus-minus sign, %%% a percent sign, %%nnn the character of that decimal code; %%u and %%o switch
+// underline and overline and are not drawn. Characters XML cannot hold are dropped.
+std::vector<char32_t> ShownText(const std::string& raw) {
+    std::vector<char32_t> in = DecodeUtf8(raw);
+    std::vector<char32_t> out;
+    auto isDigit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == U'%' && i + 2 < in.size() && in[i + 1] == U'%') {
+            char32_t code = in[i + 2];
+            char32_t lower = code >= U'A' && code <= U'Z' ? code - U'A' + U'a' : code;
+            if (lower == U'd' || lower == U'c' || lower == U'p' || code == U'%') {
+                out.push_back(lower == U'd'   ? U'\u00B0'
+                              : lower == U'c' ? U'\u2300'
+                              : lower == U'p' ? U'\u00B1'
+                                              : U'%');
+                i += 2;
+                continue;
+            }
+            if (lower == U'u' || lower == U'o') {
+                i += 2;
+                continue;
+            }
+            if (i + 4 < in.size() && isDigit(in[i + 2]) && isDigit(in[i + 3]) && isDigit(in[i + 4])) {
+                out.push_back((in[i + 2] - U'0') * 100 + (in[i + 3] - U'0') * 10 + (in[i + 4] - U'0'));
+                i += 4;
+                continue;
+            }
+        }
+        out.push_back(in[i]);
+    }
+    out.erase(std::remove_if(out.begin(), out.end(), [](char32_t c) { return !XmlChar(c); }), out.end());
+    return out;
+}
+
+// UTF-8 with XML's five special characters escaped.
+std::string XmlEscape(const std::vector<char32_t>& text) {
+    std::string out;
+    for (char32_t cp : text) {
+        switch (cp) {
+            case U'&':
+                out += "&amp;";
+                break;
+            case U'<':
+                out += "&lt;";
+                break;
+            case U'>':
+                out += "&gt;";
+                break;
+            case U'"':
+                out += "&quot;";
+                break;
+            case U'\'':
+                out += "&apos;";
+                break;
+            default:
+                AppendUtf8(out, cp);
+                break;
+        }
+    }
+    return out;
+}
+
+std::string XmlEscape(const std::string& utf8) {
+    std::vector<char32_t> text = DecodeUtf8(utf8);
+    text.erase(std::remove_if(text.begin(), text.end(), [](char32_t c) { return !XmlChar(c); }), text.end());
+    return XmlEscape(text);
+}
+
+// A text placed by a frame: local x runs along the baseline in units of the drawing (before the
+// width factor), local y points down from the baseline, as SVG text expects.
+struct TextItem {
+    std::vector<char32_t> text;
+    Affine frame;  // local text coordinates to drawing coordinates
+    double fontSize = 0;
+    double baselineY = 0;  // local y of the baseline: shifts for bottom, middle and top alignment
+    const char* anchor = "start";
+    std::optional<double> length;  // aligned and fitted texts: the local width they fill
+};
+
+// ---- entities ----
+
+// Resolved drawing properties of an entity.
+struct Resolved {
+    int color = 7;
+    std::string linetype = "Continuous";
+    std::string layer = "0";
+};
+
+// What the entities of a block take from the reference that draws them: BYBLOCK colour and
+// linetype, and the layer that replaces layer "0". Model space is drawn with colour 7, CONTINUOUS.
+struct Inherited {
+    Resolved properties;
+    bool inBlock = false;
+};
+
+struct Item {
+    int color = 7;
+    std::vector<double> pattern;  // DXF dash lengths of the linetype; empty: solid
+    bool isText = false;
+    Path path;
+    TextItem text;
+};
+
+class Collector {
+  public:
+    explicit Collector(MemoryDocument& doc) : doc_(doc) {}
+
+    void DrawBlock(const CadBlock& block, const Affine& placement, const Inherited& inherited, int depth) {
+        for (int i = 0; i < block.Count(); ++i) DrawEntity(block.Item(i), placement, inherited, depth);
+    }
+
+    std::vector<Item> items;
+    Box box;
+
+  private:
+    Resolved Resolve(const CadEntity& entity, const Inherited& inherited) const {
+        Resolved out;
+        out.layer = entity.GetLayer();
+        // Entities on layer 0 of a block live on the layer of the reference.
+        if (inherited.inBlock && out.layer == "0") out.layer = inherited.properties.layer;
+        auto layer = doc_.FindLayer(out.layer);
+        int color = entity.GetColor();
+        if (color == kCadColorByLayer) {
+            color = layer ? layer->color : 7;
+        } else if (color == kCadColorByBlock) {
+            color = inherited.properties.color;
+        }
+        out.color = color;
+        std::string linetype = entity.GetLinetype();
+        if (SameName(linetype, "ByLayer")) {
+            linetype = layer ? layer->linetype : "Continuous";
+        } else if (SameName(linetype, "ByBlock")) {
+            linetype = inherited.properties.linetype;
+        }
+        out.linetype = linetype;
+        return out;
+    }
+
+    void AddPath(Path path, const Affine& placement, const Resolved& properties) {
+        path.Transform(placement);
+        if (!path.IsFinite()) return;
+        Item item;
+        item.color = properties.color;
+        if (auto linetype = doc_.FindLinetype(properties.linetype)) item.pattern = linetype->pattern;
+        box.Add(path);
+        item.path = std::move(path);
+        items.push_back(std::move(item));
+    }
+
+    void DrawEntity(const std::shared_ptr<CadEntity>& entity, const Affine& placement,
+                    const Inherited& inherited, int depth) {
+        Resolved properties = Resolve(*entity, inherited);
+        if (auto line = CadAs<CadLine>(entity)) {
+            Path path;
+            path.start = Plan(line->GetStartPoint());
+            path.LineTo(Plan(line->GetEndPoint()));
+            AddPath(path, placement, properties);
+        } else if (auto arc = CadAs<CadArc>(entity)) {
+            Vec ax, ay;
+            PlaneAxes(arc->GetNormal(), ax, ay);
+            double r = arc->GetRadius();
+            double t0 = arc->GetStartAngle();
+            // Counter-clockwise about the normal: with normal -Z the plan picture is mirrored.
+            AddPath(PartialEllipse(Plan(arc->GetCenter()), ax * r, ay * r, t0,
+                                   t0 + CcwSweep(t0, arc->GetEndAngle())),
+                    placement, properties);
+        } else if (auto circle = CadAs<CadCircle>(entity)) {
+            Vec ax, ay;
+            PlaneAxes(circle->GetNormal(), ax, ay);
+            double r = circle->GetRadius();
+            AddPath(FullEllipse(Plan(circle->GetCenter()), ax * r, ay * r), placement, properties);
+        } else if (auto ellipse = CadAs<CadEllipse>(entity)) {
+            DrawEllipse(*ellipse, placement, properties);
+        } else if (auto planar = CadAs<CadPlanarPolyline>(entity)) {
+            DrawPlanarPolyline(*planar, placement, properties);
+        } else if (auto poly3d = CadAs<CadPolyline3d>(entity)) {
+            std::vector<double> xyz = poly3d->GetCoordinates();
+            if (xyz.size() < 6) return;
+            Path path;
+            path.start = {xyz[0], xyz[1]};
+            for (std::size_t i = 3; i + 2 < xyz.size(); i += 3) path.LineTo({xyz[i], xyz[i + 1]});
+            path.closed = poly3d->GetClosed();
+            AddPath(path, placement, properties);
+        } else if (auto text = CadAs<CadText>(entity)) {
+            DrawText(*text, placement, properties);
+        } else if (auto reference = CadAs<CadBlockReference>(entity)) {
+            DrawReference(*reference, placement, properties, depth);
+        }
+    }
+
+    void DrawEllipse(const CadEllipse& ellipse, const Affine& placement, const Resolved& properties) {
+        CadPoint n = ellipse.GetNormal();
+        CadPoint major = ellipse.GetMajorAxis();
+        double nl = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (!(nl > 0)) return;
+        double ratio = ellipse.GetRadiusRatio() / nl;
+        // Minor axis: normal x major, scaled by the ratio (the host's parameter convention).
+        Vec minor{(n.y * major.z - n.z * major.y) * ratio, (n.z * major.x - n.x * major.z) * ratio};
+        Vec center = Plan(ellipse.GetCenter());
+        double t0 = ellipse.GetStartParameter(), t1 = ellipse.GetEndParameter();
+        double sweep = t1 - t0;
+        while (sweep <= 0) sweep += kTwoPi;
+        // Ends that meet within rounding make a full ellipse.
+        if (sweep >= kTwoPi * (1 - kRoundingTolerance)) {
+            AddPath(FullEllipse(center, Plan(major), minor), placement, properties);
+        } else {
+            AddPath(PartialEllipse(center, Plan(major), minor, t0, t0 + sweep), placement, properties);
+        }
+    }
+
+    void DrawPlanarPolyline(const CadPlanarPolyline& poly, const Affine& placement,
+                            const Resolved& properties) {
+        std::size_t stride = poly.Kind() == CadEntityKind::kLwPolyline ? 2 : 3;
+        std::size_t n = poly.GetCoordinates().size() / stride;
+        if (n < 2) return;
+        CadPoint normal = poly.GetNormal();
+        double elevation = poly.GetElevation();
+        Vec ax, ay;
+        PlaneAxes(normal, ax, ay);
+        std::vector<CadPoint> ocs;
+        for (std::size_t i = 0; i < n; ++i) ocs.push_back(poly.GetCoordinate(static_cast<int>(i)));
+        auto world = [&](double x, double y) { return Plan(OcsToWorld({x, y, elevation}, normal)); };
+        Path path;
+        path.start = world(ocs[0].x, ocs[0].y);
+        bool closed = poly.GetClosed();
+        std::size_t segments = closed ? n : n - 1;
+        for (std::size_t i = 0; i < segments; ++i) {
+            const CadPoint& a = ocs[i];
+            const CadPoint& b = ocs[(i + 1) % n];
+            Vec end = world(b.x, b.y);
+            double bulge = poly.GetBulge(static_cast<int>(i));
+            double chord = std::hypot(b.x - a.x, b.y - a.y);
+            bool closing = closed && i + 1 == n;
+            if (bulge == 0 || chord == 0) {
+                if (!closing) path.LineTo(end);  // the closing straight segment is the Z of the path
+                continue;
+            }
+            // Bulge = tan(included angle / 4), positive counter-clockwise; the centre lies on the
+            // chord's perpendicular bisector at r cos(angle / 2) from the chord, left of it for a
+            // positive bulge.
+            double theta = 4 * std::atan(bulge);
+            double r = chord / (2 * std::sin(std::fabs(theta) / 2));
+            double h = r * std::cos(theta / 2);
+            double side = theta > 0 ? 1 : -1;
+            double cx = (a.x + b.x) / 2 - side * h * (b.y - a.y) / chord;
+            double cy = (a.y + b.y) / 2 + side * h * (b.x - a.x) / chord;
+            double a0 = std::atan2(a.y - cy, a.x - cx);
+            path.ArcTo(world(cx, cy), ax * r, ay * r, a0, a0 + theta, end);
+        }
+        path.closed = closed;
+        AddPath(path, placement, properties);
+    }
+
+    void DrawText(const CadText& text, const Affine& placement, const Resolved& properties) {
+        TextItem item;
+        item.text = ShownText(text.GetTextString());
+        double h = text.GetHeight();
+        if (item.text.empty() || !(h > 0)) return;
+        double wf = text.GetScaleFactor();
+        if (!(wf > 0)) wf = 1;
+        int ha = text.GetHorizontalAlignment(), va = text.GetVerticalAlignment();
+        // Left/baseline, aligned and fitted texts hang on the insertion point; the others on the
+        // alignment point.
+        bool fromInsertion =
+            (ha == kAlignLeft && va == kAlignBaseline) || ha == kAlignAligned || ha == kAlignFit;
+        Vec anchor = Plan(fromInsertion ? text.GetInsertionPoint() : text.GetTextAlignmentPoint());
+        double rotation = text.GetRotation();
+        if (ha == kAlignAligned || ha == kAlignFit) {
+            // The baseline runs from the insertion to the alignment point and the text fills it.
+            Vec along = Plan(text.GetTextAlignmentPoint()) - anchor;
+            double distance = Length(along);
+            if (distance > 0) {
+                rotation = std::atan2(along.y, along.x);
+                item.length = distance / wf;
+            }
+        }
+        if (ha == kAlignCenter || ha == kAlignMiddle) item.anchor = "middle";
+        if (ha == kAlignRight) item.anchor = "end";
+        if (ha == kAlignMiddle) {
+            item.baselineY = h / 2;
+        } else if (!fromInsertion) {
+            if (va == kAlignBottom) item.baselineY = -kDescentPerHeight * h;
+            if (va == kAlignVMiddle) item.baselineY = h / 2;
+            if (va == kAlignTop) item.baselineY = h;
+        }
+        double c = std::cos(rotation), s = std::sin(rotation);
+        Affine local{wf * c, wf * s, s, -c, anchor.x, anchor.y};
+        item.frame = placement.After(local);
+        item.fontSize = h / kCapHeightPerEm;
+        // Estimated text box for the extents.
+        double width = 0;
+        if (item.length) {
+            width = *item.length;
+        } else {
+            for (char32_t cp : item.text) width += (cp >= 0x1100 ? kWideAdvance : kNarrowAdvance) * h;
+        }
+        double x0 = item.anchor[0] == 'm' ? -width / 2 : item.anchor[0] == 'e' ? -width : 0;
+        double top = item.baselineY - h, bottom = item.baselineY + kDescentPerHeight * h;
+        for (Vec corner : {Vec{x0, top}, Vec{x0 + width, top}, Vec{x0, bottom}, Vec{x0 + width, bottom}}) {
+            if (!Finite(item.frame.Apply(corner))) return;
+        }
+        for (Vec corner : {Vec{x0, top}, Vec{x0 + width, top}, Vec{x0, bottom}, Vec{x0 + width, bottom}}) {
+            box.Add(item.frame.Apply(corner));
+        }
+        Item out;
+        out.color = properties.color;
+        out.isText = true;
+        out.text = std::move(item);
+        items.push_back(std::move(out));
+    }
+
+    void DrawReference(const CadBlockReference& reference, const Affine& placement,
+                       const Resolved& properties, int depth) {
+        if (depth >= kMaxBlockDepth) return;
+        std::string name = reference.GetName();
+        auto definition = doc_.FindBlock(name);
+        if (!definition) return;
+        // A block that contains a reference to itself cannot be drawn; that reference is skipped.
+        if (std::any_of(drawing_.begin(), drawing_.end(),
+                        [&](const std::string& n) { return SameName(n, name); })) {
+            return;
+        }
+        // p -> insertion + R(rotation) * S * (p - base).
+        CadPoint base = definition->GetOrigin(), insertion = reference.GetInsertionPoint();
+        CadPoint scales = reference.GetScaleFactors();
+        double r = reference.GetRotation();
+        double c = std::cos(r), s = std::sin(r);
+        Affine local{c * scales.x, s * scales.x, -s * scales.y, c * scales.y, 0, 0};
+        Vec moved = local.Linear(Plan(base));
+        local.e = insertion.x - moved.x;
+        local.f = insertion.y - moved.y;
+        drawing_.push_back(name);
+        DrawBlock(*definition, placement.After(local), Inherited{properties, true}, depth + 1);
+        drawing_.pop_back();
+    }
+
+    MemoryDocument& doc_;
+    std::vector<std::string> drawing_;  // names of the blocks being drawn, outermost first
+};
+
+// ---- output ----
+
+// Fixed-point text of a number with trailing zeros dropped ("12345678.123", "90", never "-0"),
+// independent of the locale.
+std::string Fmt(double value, int decimals) {
+    if (!std::isfinite(value)) value = 0;
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string s(buffer, result.ptr);
+    if (s.find('.') != std::string::npos) {
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+class SvgOut {
+  public:
+    SvgOut(double extent, int decimals) : extent_(extent), decimals_(decimals) {}
+
+    std::string N(double v) const { return Fmt(v, decimals_); }
+    // Angles in degrees.
+    static std::string A(double v) { return Fmt(v, 6); }
+    std::string P(Vec p) const { return N(p.x) + " " + N(-p.y); }
+
+    std::string PathData(const Path& path) const {
+        std::string d = "M " + P(path.start);
+        for (const Segment& s : path.segments) {
+            if (!s.arc) {
+                d += " L " + P(s.end);
+                continue;
+            }
+            d += " A " + ArcParameters(s) + " " + P(s.end);
+        }
+        if (path.closed) d += " Z";
+        return d;
+    }
+
+    // Radii, axis rotation and flags of SVG's elliptic arc for centre + u cos t + v sin t.
+    std::string ArcParameters(const Segment& s) const {
+        Vec u = s.u, v = s.v;
+        double rx, ry, rotation = 0;
+        double lu = Length(u), lv = Length(v);
+        if (std::fabs(lu - lv) <= kRoundingTolerance * std::max(lu, lv) &&
+            std::fabs(Dot(u, v)) <= kRoundingTolerance * lu * lv) {
+            rx = ry = lu;  // a circle
+        } else {
+            // Principal axes: the parameter t where |u cos t + v sin t| is extreme,
+            // tan 2t = 2 u.v / (|u|^2 - |v|^2).
+            double t = 0.5 * std::atan2(2 * Dot(u, v), Dot(u, u) - Dot(v, v));
+            Vec major = u * std::cos(t) + v * std::sin(t);
+            Vec minor = v * std::cos(t) - u * std::sin(t);
+            rx = Length(major);
+            ry = Length(minor);
+            // SVG's y points down: the axis angle changes sign.
+            rotation = -std::atan2(major.y, major.x) * kDegreesPerRadian;
+            if (rotation <= -90) rotation += 180;
+            if (rotation > 90) rotation -= 180;
+        }
+        double sweep = s.t1 - s.t0;
+        bool large = std::fabs(sweep) > kPi;
+        // Counter-clockwise in the drawing (y up) is SVG's negative-angle direction, flag 0.
+        bool counterClockwise = Cross(u, v) * sweep > 0;
+        return N(rx) + " " + N(ry) + " " + A(rotation) + " " + (large ? "1" : "0") + " " +
+               (counterClockwise ? "0" : "1");
+    }
+
+    // translate, rotate, scale and skewX of a text frame in SVG user units.
+    std::string TextTransform(const Affine& frame) const {
+        Affine m = kFlip.After(frame);
+        Vec c1{m.a, m.b}, c2{m.c, m.d};
+        double angle = std::atan2(c1.y, c1.x);
+        double sx = Length(c1);
+        double ca = std::cos(angle), sa = std::sin(angle);
+        double shear = c2.x * ca + c2.y * sa;
+        double sy = -c2.x * sa + c2.y * ca;
+        std::string t = "translate(" + N(m.e) + " " + N(m.f) + ")";
+        double turn = angle * kDegreesPerRadian;
+        if (turn <= -180 + kRoundingTolerance) turn += 360;  // a half turn is written 180
+        std::string degrees = A(turn);
+        if (degrees != "0") t += " rotate(" + degrees + ")";
+        std::string fx = A(sx), fy = A(sy);
+        if (fx != "1" || fy != "1") t += " scale(" + fx + " " + fy + ")";
+        if (std::fabs(shear) > kRoundingTolerance * sx)
+            t += " skewX(" + A(std::atan2(shear, sx) * kDegreesPerRadian) + ")";
+        return t;
+    }
+
+    std::string DashArray(const std::vector<double>& pattern) const {
+        // DXF: positive dash, negative gap, 0 a dot. SVG alternates dash and gap from a dash; a
+        // leading gap moves to the end, neighbours of one kind merge.
+        double scale = extent_ * kLinetypeScalePerExtent;
+        std::vector<double> dashes;
+        double leadingGap = 0;
+        for (double element : pattern) {
+            bool gap = element < 0;
+            double length = std::fabs(element) * scale;
+            bool expectGap = dashes.size() % 2 == 1;
+            if (gap == expectGap) {
+                dashes.push_back(length);
+            } else if (dashes.empty()) {
+                leadingGap += length;
+            } else {
+                dashes.back() += length;
+            }
+        }
+        if (dashes.size() % 2 == 1) {
+            if (leadingGap > 0) {
+                dashes.push_back(leadingGap);
+            } else if (dashes.size() > 1) {
+                dashes.front() += dashes.back();  // a pattern that ends with a dash runs into its first
+                dashes.pop_back();
+            }
+        } else if (!dashes.empty()) {
+            dashes.back() += leadingGap;
+        }
+        // No gaps: the line is solid.
+        if (dashes.size() < 2) return "";
+        std::string out;
+        for (double d : dashes) out += (out.empty() ? "" : " ") + N(d);
+        return out;
+    }
+
+  private:
+    double extent_;
+    int decimals_;
+};
+
+}  // namespace
+
+std::string SvgText(MemoryDocument& doc) {
+    Collector collector(doc);
+    collector.DrawBlock(*doc.GetModelSpace(), Affine{}, Inherited{}, 0);
+
+    Box box = collector.box;
+    if (box.empty) box = {false, 0, 0, 1, 1};
+    double extent = std::max(box.x1 - box.x0, box.y1 - box.y0);
+    if (!(extent > 0) || !std::isfinite(extent)) {
+        extent = 1;
+        box = {false, box.x0 - 0.5, box.y0 - 0.5, box.x0 + 0.5, box.y0 + 0.5};
+    }
+    // Enough decimals that one unit of the last place is at most a millionth of the extent, and
+    // at least three (millimetre drawings keep micrometres).
+    int decimals = std::clamp(6 - static_cast<int>(std::floor(std::log10(extent))), 3, 9);
+    SvgOut out(extent, decimals);
+    double margin = kMarginPerExtent * extent;
+    double left = box.x0 - margin, top = -(box.y1 + margin);
+    double width = box.x1 - box.x0 + 2 * margin, height = box.y1 - box.y0 + 2 * margin;
+    double pixels = kPixelsLongSide / std::max(width, height);
+
+    std::string svg;
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Fmt(width * pixels, 1) +
+           "\" height=\"" + Fmt(height * pixels, 1) + "\" viewBox=\"" + out.N(left) + " " + out.N(top) + " " +
+           out.N(width) + " " + out.N(height) + "\">\n";
+    svg += "<title>" + XmlEscape(doc.GetName()) + "</title>\n";
+    svg += "<rect x=\"" + out.N(left) + "\" y=\"" + out.N(top) + "\" width=\"" + out.N(width) +
+           "\" height=\"" + out.N(height) + "\" fill=\"#ffffff\"/>\n";
+    svg += "<g fill=\"none\" stroke-width=\"" + out.N(kStrokePerExtent * extent) +
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" font-family=\"" + kFontFamily + "\">\n";
+    for (const Item& item : collector.items) {
+        std::string color = HexColor(item.color);
+        if (item.isText) {
+            const TextItem& t = item.text;
+            svg += "<text transform=\"" + out.TextTransform(t.frame) + "\" font-size=\"" + out.N(t.fontSize) +
+                   "\" fill=\"" + color + "\"";
+            if (std::string(t.anchor) != "start") svg += std::string(" text-anchor=\"") + t.anchor + "\"";
+            if (out.N(t.baselineY) != "0") svg += " y=\"" + out.N(t.baselineY) + "\"";
+            if (t.length) {
+                svg += " textLength=\"" + out.N(*t.length) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+            }
+            svg += " xml:space=\"preserve\">" + XmlEscape(t.text) + "</text>\n";
+            continue;
+        }
+        svg += "<path d=\"" + out.PathData(item.path) + "\" stroke=\"" + color + "\"";
+        std::string dashes = out.DashArray(item.pattern);
+        if (!dashes.empty()) svg += " stroke-dasharray=\"" + dashes + "\"";
+        svg += "/>\n";
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+void WriteSvg(MemoryDocument& doc, const std::string& path) {
+    std::string text = SvgText(doc);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) throw CadError("cannot open " + path + " for writing");
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file) throw CadError("cannot write " + path);
+}
+
+}  // namespace umbrant

@@ -1,0 +1,418 @@
+// SVG export of the built-in drawing: paths, arcs and their directions, colours, linetypes, texts,
+// block references, escaping, and a check that the output parses as XML.
+#include "cad/memory/svg_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include "cad/memory/memory_host.h"
+#include "cad/memory/memory_objects.h"
+
+namespace umbrant {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+const char* const kPython = "/usr/bin/python3";
+
+std::shared_ptr<MemoryDocument> NewDoc() {
+    return MemoryDocument::Create();
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(SvgWriterTest, LineOnRedLayerIsRedWithYFlipped) {
+    auto doc = NewDoc();
+    doc->GetLayers()->AddLayer("WALLS")->SetColor(1);
+    auto line = doc->GetModelSpace()->AddLine({0, 0, 0}, {100, 200, 0});
+    line->SetLayer("WALLS");
+    std::string svg = SvgText(*doc);
+    EXPECT_NE(svg.find("<path d=\"M 0 0 L 100 -200\" stroke=\"#ff0000\"/>"), std::string::npos) << svg;
+    // Extent 200 (the taller side), margin 5 % = 10 on every side; SVG y = -drawing y.
+    EXPECT_NE(svg.find("viewBox=\"-10 -210 120 220\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("stroke-width=\"0.2\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<rect x=\"-10\" y=\"-210\" width=\"120\" height=\"220\" fill=\"#ffffff\"/>"),
+              std::string::npos);
+    EXPECT_EQ(svg.find("stroke-dasharray"), std::string::npos);
+}
+
+TEST(SvgWriterTest, EightDigitMillimetreCoordinatesKeepTheirDecimals) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({12345678.123, 87654321.456, 0}, {12345778.125, 87654421.5, 0});
+    std::string svg = SvgText(*doc);
+    EXPECT_NE(svg.find("d=\"M 12345678.123 -87654321.456 L 12345778.125 -87654421.5\""), std::string::npos)
+        << svg;
+}
+
+// Colour numbers: 1..9 named, 10..249 hue (index / 10 - 1) * 15 degrees with values 255, 165, 127,
+// 76, 38 at full (even) or half (odd) saturation, channels truncated; 250..255 greys from 20 %.
+TEST(SvgWriterTest, ColourNumbersFollowTheColorIndex) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "#ff0000"},
+        {2, "#ffff00"},
+        {3, "#00ff00"},
+        {4, "#00ffff"},
+        {5, "#0000ff"},
+        {6, "#ff00ff"},
+        {7, "#000000"},  // black on the white background
+        {8, "#808080"},
+        {9, "#c0c0c0"},
+        {11, "#ff7f7f"},   // hue 0, value 255, half saturation: 127.5
+                           // truncated
+        {12, "#a50000"},   // value 165
+        {19, "#261313"},   // value 38, half saturation: 19
+        {30, "#ff7f00"},   // hue 30: green 255 * 0.5 = 127.5
+        {140, "#00bfff"},  // hue 195: green 255 * (1 - 0.25) = 191.25
+        {250, "#333333"},  // 20 % grey: 51
+        {254, "#d6d6d6"},  // 51 + 4 * 40.8 = 214.2
+        {255, "#ffffff"},
+    };
+    for (auto [aci, hex] : cases) {
+        auto doc = NewDoc();
+        doc->GetModelSpace()->AddLine({0, 0, 0}, {10, 0, 0})->SetColor(aci);
+        EXPECT_NE(SvgText(*doc).find(std::string("stroke=\"") + hex + "\""), std::string::npos)
+            << "ACI " << aci;
+    }
+}
+
+// One entity per case and the path its plan gives, worked out by hand (SVG y = -drawing y).
+TEST(SvgWriterTest, CurvesBecomeArcsWithTheirDirection) {
+    struct Case {
+        const char* name;
+        std::function<void(CadBlock&)> build;
+        const char* d;
+    };
+    const Case cases[] = {
+        {"circle",
+         [](CadBlock& ms) {
+             ms.AddCircle({0, 0, 0}, 10);
+         },
+         "M 10 0 A 10 10 0 0 0 -10 0 A 10 10 0 0 0 10 0 Z"},
+        // Counter-clockwise from (10, 0) to (0, 10): SVG sweep flag 0.
+        {"arc",
+         [](CadBlock& ms) {
+             ms.AddArc({0, 0, 0}, 10, 0, kPi / 2);
+         },
+         "M 10 0 A 10 10 0 0 0 0 -10"},
+        // Normal -Z: object x axis is world -X, so angle 0 lies at (-10, 0) and 90 degrees at (0, 10);
+        // counter-clockwise about -Z is clockwise in plan: sweep flag 1.
+        {"arc normal -Z",
+         [](CadBlock& ms) {
+             ms.AddArc({0, 0, 0}, 10, 0, kPi / 2)->SetNormal({0, 0, -1});
+         },
+         "M -10 0 A 10 10 0 0 1 0 -10"},
+        // Three quarters, counter-clockwise from (0, 10) through (-10, 0) and (0, -10) to (10, 0).
+        {"large arc",
+         [](CadBlock& ms) {
+             ms.AddArc({0, 0, 0}, 10, kPi / 2, 0);
+         },
+         "M 0 -10 A 10 10 0 1 0 10 0"},
+        {"ellipse",
+         [](CadBlock& ms) {
+             ms.AddEllipse({0, 0, 0}, {20, 0, 0}, 0.5);
+         },
+         "M 20 0 A 20 10 0 0 0 -20 0 A 20 10 0 0 0 20 0 Z"},
+        // Major axis along +Y: minor = Z x major * 0.5 = (-10, 0); the axis turns -90 degrees in
+        // SVG, written as 90.
+        {"ellipse along Y",
+         [](CadBlock& ms) {
+             ms.AddEllipse({0, 0, 0}, {0, 20, 0}, 0.5);
+         },
+         "M 0 -20 A 20 10 90 0 0 0 20 A 20 10 90 0 0 0 -20 Z"},
+        {"quarter ellipse",
+         [](CadBlock& ms) {
+             auto e = ms.AddEllipse({0, 0, 0}, {20, 0, 0}, 0.5);
+             e->SetStartAngle(0);
+             e->SetEndAngle(kPi / 2);
+         },
+         "M 20 0 A 20 10 0 0 0 0 -10"},
+        {"3-D polyline in plan",
+         [](CadBlock& ms) {
+             ms.Add3DPoly({0, 0, 5, 10, 0, 7, 10, 10, 9})->SetClosed(true);
+         },
+         "M 0 0 L 10 0 L 10 -10 Z"},
+        // Object x axis of normal -Z is world -X: (10, 0) lies at (-10, 0); the bulge-1 half circle
+        // passes object (5, -5), world (-5, -5): clockwise in plan.
+        {"2-D polyline normal -Z",
+         [](CadBlock& ms) {
+             auto p = ms.AddPolyline({0, 0, 0, 10, 0, 0});
+             p->SetNormal({0, 0, -1});
+             p->SetBulge(0, 1);
+         },
+         "M 0 0 A 5 5 0 0 1 -10 0"},
+    };
+    for (const Case& c : cases) {
+        auto doc = NewDoc();
+        c.build(*doc->GetModelSpace());
+        std::string svg = SvgText(*doc);
+        EXPECT_NE(svg.find(std::string("d=\"") + c.d + "\""), std::string::npos) << c.name << "\n" << svg;
+    }
+}
+
+// Square (0,0) (10,0) (10,10) (0,10), closed, one segment bulged. Bulge 1 is a half circle of radius
+// chord / 2 = 5; positive turns counter-clockwise (SVG sweep flag 0). Bulge tan(67.5 deg) is a
+// 270-degree arc of radius 10 / (2 sin 135 deg) = 5 sqrt 2 = 7.0710678.
+TEST(SvgWriterTest, ClosedPolylineBulgesBecomeArcs) {
+    struct Case {
+        int segment;
+        double bulge;
+        const char* d;
+    };
+    const Case cases[] = {
+        {1, 1.0, "M 0 0 L 10 0 A 5 5 0 0 0 10 -10 L 0 -10 Z"},
+        {1, -1.0, "M 0 0 L 10 0 A 5 5 0 0 1 10 -10 L 0 -10 Z"},
+        {3, 1.0, "M 0 0 L 10 0 L 10 -10 L 0 -10 A 5 5 0 0 0 0 0 Z"},  // the closing segment
+        {1, std::tan(3 * kPi / 8), "M 0 0 L 10 0 A 7.07107 7.07107 0 1 0 10 -10 L 0 -10 Z"},
+    };
+    for (const Case& c : cases) {
+        auto doc = NewDoc();
+        auto poly = doc->GetModelSpace()->AddLightWeightPolyline({0, 0, 10, 0, 10, 10, 0, 10});
+        poly->SetClosed(true);
+        poly->SetBulge(c.segment, c.bulge);
+        std::string svg = SvgText(*doc);
+        EXPECT_NE(svg.find(std::string("d=\"") + c.d + "\""), std::string::npos) << c.bulge << "\n" << svg;
+    }
+}
+
+// The viewBox covers the arc's outermost points, not only its ends: extent + 5 % on every side.
+TEST(SvgWriterTest, ExtentsFollowArcsAndBulges) {
+    auto half = NewDoc();
+    half->GetModelSpace()->AddArc({0, 0, 0}, 10, 0, kPi);  // x -10..10, y 0..10
+    EXPECT_NE(SvgText(*half).find("viewBox=\"-11 -11 22 12\""), std::string::npos);
+
+    auto bulged = NewDoc();
+    // Bulge 1 from (0, 0) to (20, 0) turns counter-clockwise through (10, -10).
+    bulged->GetModelSpace()->AddLightWeightPolyline({0, 0, 20, 0})->SetBulge(0, 1);
+    EXPECT_NE(SvgText(*bulged).find("viewBox=\"-1 -1 22 12\""), std::string::npos);
+}
+
+TEST(SvgWriterTest, DashedLinetypesScaleWithTheDrawing) {
+    // HIDDEN2 is 3.175 dash, 1.5875 gap; a 3200-long drawing scales patterns by 3200 / 400 = 8.
+    const char* const kDashes = "stroke-dasharray=\"25.4 12.7\"";
+    enum class Where { kEntity, kLayer, kBlock, kNone };
+    for (Where where : {Where::kEntity, Where::kLayer, Where::kBlock, Where::kNone}) {
+        auto doc = NewDoc();
+        doc->GetLinetypes()->LoadLinetype("HIDDEN2", "acadiso.lin");
+        auto layer = doc->GetLayers()->AddLayer("HIDDEN");
+        std::shared_ptr<CadEntity> line;
+        if (where == Where::kBlock) {
+            auto block = doc->GetBlocks()->AddBlock({0, 0, 0}, "B");
+            block->AddLine({0, 0, 0}, {3200, 0, 0})->SetLinetype("ByBlock");
+            doc->GetModelSpace()->InsertBlock({0, 0, 0}, "B", 1, 1, 1, 0)->SetLinetype("HIDDEN2");
+        } else {
+            line = doc->GetModelSpace()->AddLine({0, 0, 0}, {3200, 0, 0});
+        }
+        if (where == Where::kEntity) line->SetLinetype("HIDDEN2");
+        if (where == Where::kLayer) {
+            layer->SetLinetype("HIDDEN2");
+            line->SetLayer("HIDDEN");
+        }
+        std::string svg = SvgText(*doc);
+        EXPECT_EQ(svg.find(kDashes) != std::string::npos, where != Where::kNone)
+            << static_cast<int>(where) << "\n"
+            << svg;
+    }
+}
+
+TEST(SvgWriterTest, BlockReferencesArePlacedAndPassOnTheirProperties) {
+    auto doc = NewDoc();
+    doc->GetLayers()->AddLayer("BLUE")->SetColor(5);
+    auto block = doc->GetBlocks()->AddBlock({10, 0, 0}, "B");
+    block->AddLine({10, 0, 0}, {20, 0, 0})->SetColor(kCadColorByBlock);  // layer 0, colour BYBLOCK
+    block->AddLine({10, 0, 0}, {10, 10, 0});                             // layer 0, BYLAYER
+    auto ms = doc->GetModelSpace();
+    auto reference = ms->InsertBlock({100, 100, 0}, "B", 2, 2, 2, kPi / 2);
+    reference->SetColor(3);
+    reference->SetLayer("BLUE");
+    ms->AddLine({0, 0, 0}, {1, 0, 0})->SetColor(kCadColorByBlock);
+    std::string svg = SvgText(*doc);
+    // (p - base) scaled by 2 and turned 90 degrees, then moved to (100, 100): (10, 0) -> (100, 120),
+    // (0, 10) -> (80, 100). BYBLOCK takes the reference's green; layer 0 takes its layer's blue.
+    EXPECT_NE(svg.find("d=\"M 100 -100 L 100 -120\" stroke=\"#00ff00\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("d=\"M 100 -100 L 80 -100\" stroke=\"#0000ff\""), std::string::npos) << svg;
+    // BYBLOCK outside any block is drawn as colour 7.
+    EXPECT_NE(svg.find("d=\"M 0 0 L 1 0\" stroke=\"#000000\""), std::string::npos) << svg;
+}
+
+TEST(SvgWriterTest, NestedAndMirroredReferences) {
+    auto doc = NewDoc();
+    auto inner = doc->GetBlocks()->AddBlock({0, 0, 0}, "INNER");
+    inner->AddArc({0, 0, 0}, 1, 0, kPi / 2);
+    auto outer = doc->GetBlocks()->AddBlock({0, 0, 0}, "OUTER");
+    outer->InsertBlock({10, 0, 0}, "INNER", 1, 1, 1, 0);
+    // Mirrored in x and doubled: the inner arc (11,0)..(10,1) becomes (-22,0)..(-20,2), clockwise.
+    doc->GetModelSpace()->InsertBlock({0, 0, 0}, "OUTER", -2, 2, 1, 0);
+    std::string svg = SvgText(*doc);
+    EXPECT_NE(svg.find("d=\"M -22 0 A 2 2 0 0 1 -20 -2\""), std::string::npos) << svg;
+}
+
+TEST(SvgWriterTest, BlockThatReferencesItselfIsDrawnOnce) {
+    auto doc = NewDoc();
+    auto block = doc->GetBlocks()->AddBlock({0, 0, 0}, "LOOP");
+    block->AddLine({0, 0, 0}, {10, 0, 0});
+    // The interface refuses such a reference; a block filled directly can still hold one.
+    auto loop = std::make_shared<MemBlockReference>();
+    loop->name = "LOOP";
+    loop->insertion = {0, 5, 0};
+    doc->FindBlock("LOOP")->Append(loop, true);
+    doc->GetModelSpace()->InsertBlock({0, 0, 0}, "LOOP", 1, 1, 1, 0);
+    EXPECT_EQ(CountOf(SvgText(*doc), "<path "), 1u);
+}
+
+// Texts: SVG text runs along local x with y down; the transform maps it onto the drawing. The
+// rotation turns sign with the flipped y axis; the width factor scales local x.
+TEST(SvgWriterTest, TextAlignmentRotationAndWidth) {
+    struct Case {
+        const char* name;
+        std::function<void(CadText&)> set;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"left baseline", [](CadText&) {}, {"transform=\"translate(100 -50)\""}},
+        {"centre, rotated 90 degrees",
+         [](CadText& t) {
+             t.SetHorizontalAlignment(kAlignCenter);
+             t.SetTextAlignmentPoint({30, 40, 0});
+             t.SetRotation(kPi / 2);
+         },
+         {"transform=\"translate(30 -40) rotate(-90)\"", "text-anchor=\"middle\""}},
+        // Top: the baseline lies one text height (5) below the alignment point.
+        {"right top",
+         [](CadText& t) {
+             t.SetHorizontalAlignment(kAlignRight);
+             t.SetVerticalAlignment(kAlignTop);
+             t.SetTextAlignmentPoint({20, 30, 0});
+         },
+         {"transform=\"translate(20 -30)\"", "text-anchor=\"end\"", "y=\"5\""}},
+        {"width factor",
+         [](CadText& t) {
+             t.SetScaleFactor(0.5);
+             t.SetRotation(kPi);
+         },
+         {"transform=\"translate(100 -50) rotate(180) scale(0.5 1)\""}},
+    };
+    for (const Case& c : cases) {
+        auto doc = NewDoc();
+        auto text = doc->GetModelSpace()->AddText("ABC", {100, 50, 0}, 5);
+        c.set(*text);
+        std::string svg = SvgText(*doc);
+        for (const std::string& part : c.parts) {
+            EXPECT_NE(svg.find(part), std::string::npos) << c.name << ": " << part << "\n" << svg;
+        }
+        if (c.parts.size() == 1) {
+            EXPECT_EQ(svg.find("text-anchor"), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST(SvgWriterTest, JapaneseTextAndControlCodes) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddText("日影 45%%d %%c300 %%P5 100%%% %%uA%%u", {0, 0, 0}, 5);
+    std::string svg = SvgText(*doc);
+    EXPECT_NE(svg.find("encoding=\"UTF-8\""), std::string::npos);
+    EXPECT_NE(svg.find("font-family=\"'Noto Sans CJK JP', 'Noto Sans JP', sans-serif\""), std::string::npos);
+    // U+00B0 degree, U+2300 diameter, U+00B1 plus-minus, as UTF-8 bytes.
+    EXPECT_NE(svg.find(">\xE6\x97\xA5\xE5\xBD\xB1 45\xC2\xB0 \xE2\x8C\x80"
+                       "300 \xC2\xB1"
+                       "5 100% A</text>"),
+              std::string::npos)
+        << svg;
+}
+
+TEST(SvgWriterTest, XmlSpecialCharactersAreEscaped) {
+    auto doc = MemoryDocument::Create("R&D <plan>.dwg");
+    // A stray byte and a control character cannot stand in XML: U+FFFD and nothing.
+    doc->GetModelSpace()->AddText("<A & B> \"q\" 'x' \xFF\x01.", {0, 0, 0}, 5);
+    std::string svg = SvgText(*doc);
+    EXPECT_NE(svg.find(">&lt;A &amp; B&gt; &quot;q&quot; &apos;x&apos; \xEF\xBF\xBD.</text>"),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("<title>R&amp;D &lt;plan&gt;.dwg</title>"), std::string::npos) << svg;
+}
+
+// A drawing with every entity kind, colours, a dashed linetype, a nested block and tricky texts.
+void BuildSample(MemoryDocument& doc) {
+    doc.GetLinetypes()->LoadLinetype("HIDDEN2", "acadiso.lin");
+    auto layers = doc.GetLayers();
+    layers->AddLayer("外壁")->SetColor(1);
+    auto hidden = layers->AddLayer("HIDDEN");
+    hidden->SetColor(5);
+    hidden->SetLinetype("HIDDEN2");
+    auto ms = doc.GetModelSpace();
+    auto outline = ms->AddLightWeightPolyline({0, 0, 30000, 0, 30000, 20000, 0, 20000});
+    outline->SetClosed(true);
+    outline->SetBulge(1, 0.4);
+    outline->SetLayer("外壁");
+    auto dashed = ms->AddLine({-5000, -3000, 0}, {36000, 24000, 0});
+    dashed->SetLayer("HIDDEN");
+    ms->AddCircle({15000, 10000, 0}, 4000)->SetColor(3);
+    auto mirrored = ms->AddArc({15000, 10000, 0}, 6000, 0, kPi / 2);
+    mirrored->SetNormal({0, 0, -1});
+    mirrored->SetColor(6);
+    auto ellipse = ms->AddEllipse({8000, 15000, 0}, {4000, 2000, 0}, 0.4);
+    ellipse->SetColor(30);
+    ms->Add3DPoly({2000, 2000, 0, 6000, 2000, 3000, 6000, 6000, 6000})->SetColor(140);
+    auto arrow = doc.GetBlocks()->AddBlock({0, 0, 0}, "ARROW");
+    arrow->AddLine({0, 0, 0}, {2000, 0, 0})->SetColor(kCadColorByBlock);
+    arrow->AddLightWeightPolyline({2000, 300, 2600, 0, 2000, -300})->SetColor(kCadColorByBlock);
+    auto pair = doc.GetBlocks()->AddBlock({0, 0, 0}, "PAIR");
+    pair->InsertBlock({0, 0, 0}, "ARROW", 1, 1, 1, 0)->SetColor(kCadColorByBlock);
+    pair->InsertBlock({0, 1000, 0}, "ARROW", -1, 1, 1, 0)->SetColor(kCadColorByBlock);
+    ms->InsertBlock({22000, 4000, 0}, "PAIR", 1.5, 1.5, 1.5, kPi / 6)->SetColor(1);
+    auto title = ms->AddText("日影図 冬至 8:00〜16:00 <A&B>", {15000, 21500, 0}, 1200);
+    title->SetHorizontalAlignment(kAlignCenter);
+    title->SetTextAlignmentPoint({15000, 21500, 0});
+    auto angle = ms->AddText("北 30%%d ±%%p %%c500", {31000, 2000, 0}, 800);
+    angle->SetRotation(kPi / 2);
+    angle->SetScaleFactor(0.8);
+    auto top = ms->AddText("右上 top-right", {29500, 19500, 0}, 600);
+    top->SetHorizontalAlignment(kAlignRight);
+    top->SetVerticalAlignment(kAlignTop);
+    top->SetTextAlignmentPoint({29500, 19500, 0});
+    top->SetColor(8);
+}
+
+TEST(SvgWriterTest, WholeDrawingParsesAsXmlAndIsDeterministic) {
+    auto first = NewDoc();
+    auto second = NewDoc();
+    BuildSample(*first);
+    BuildSample(*second);
+    EXPECT_EQ(SvgText(*first), SvgText(*second));
+
+    if (!std::filesystem::exists(kPython)) GTEST_SKIP() << "no python3 to parse the SVG";
+    auto path = std::filesystem::temp_directory_path() /
+                ("umbrant_svg_writer_test_" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".svg");
+    WriteSvg(*first, path.string());
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), SvgText(*first));
+    std::string command = std::string(kPython) +
+                          " -c \"import sys, xml.dom.minidom; d = xml.dom.minidom.parse(sys.argv[1]); "
+                          "sys.exit(0 if d.documentElement.tagName == 'svg' else 1)\" '" +
+                          path.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::filesystem::remove(path);
+}
+
+TEST(SvgWriterTest, UnwritableFileRaisesCadError) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {1, 1, 0});
+    auto path = std::filesystem::temp_directory_path() / "umbrant_no_such_folder" / "x" / "out.svg";
+    EXPECT_THROW(WriteSvg(*doc, path.string()), CadError);
+}
+
+}  // namespace
+}  // namespace umbrant
