@@ -624,7 +624,9 @@ class Collector {
         } else {
             for (char32_t cp : item.text) width += (cp >= 0x1100 ? kWideAdvance : kNarrowAdvance) * h;
         }
-        double x0 = item.anchor[0] == 'm' ? -width / 2 : item.anchor[0] == 'e' ? -width : 0;
+        double x0 = 0;  // the box's left end relative to the anchor
+        if (ha == kAlignCenter || ha == kAlignMiddle) x0 = -width / 2;
+        if (ha == kAlignRight) x0 = -width;
         double top = item.baselineY - h, bottom = item.baselineY + kDescentPerHeight * h;
         for (Vec corner : {Vec{x0, top}, Vec{x0 + width, top}, Vec{x0, bottom}, Vec{x0 + width, bottom}}) {
             if (!Finite(item.frame.Apply(corner))) return;
