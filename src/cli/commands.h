@@ -7,5 +7,8 @@
 namespace umbrant::cli {
 
 int RunSun(const std::vector<std::string>& args);
+int RunHourly(const std::vector<std::string>& args);
+int RunBoundary(const std::vector<std::string>& args);
+int RunPreview(const std::vector<std::string>& args);
 
 }  // namespace umbrant::cli

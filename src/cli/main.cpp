@@ -12,6 +12,9 @@ const char* kUsage =
     "\n"
     "commands:\n"
     "  sun        table of sun azimuth, altitude and shadow ratio over a day\n"
+    "  hourly     hourly shadow outlines of the building in a DXF drawing\n"
+    "  boundary   deemed boundary lines 5 m and 10 m outside a site outline\n"
+    "  preview    the building's turned and tilted wire frame, drawn as a placed block\n"
     "\n"
     "Run 'umbrant-cli COMMAND --help' for the options of a command.\n";
 }
@@ -30,6 +33,9 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     try {
         if (command == "sun") return umbrant::cli::RunSun(args);
+        if (command == "hourly") return umbrant::cli::RunHourly(args);
+        if (command == "boundary") return umbrant::cli::RunBoundary(args);
+        if (command == "preview") return umbrant::cli::RunPreview(args);
         throw umbrant::cli::UsageError("unknown command '" + command + "'");
     } catch (const umbrant::cli::UsageError& e) {
         std::cerr << "umbrant-cli: " << e.what() << "\n";

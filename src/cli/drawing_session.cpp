@@ -1,0 +1,329 @@
+// Loading, selecting, placing and writing for the drawing commands of umbrant-cli.
+#include "cli/drawing_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "cad/memory/svg_writer.h"
+
+namespace umbrant::cli {
+
+namespace {
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : text) {
+        if (c == ',') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+CadPoint ParseAt(const std::string& text) {
+    const auto comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
+        throw UsageError("bad point for --at: '" + text + "' (expected X,Y)");
+    try {
+        return CadPoint{ParseNumber("--at", text.substr(0, comma)),
+                        ParseNumber("--at", text.substr(comma + 1)), 0};
+    } catch (const UsageError&) {
+        throw UsageError("bad point for --at: '" + text + "' (expected X,Y)");
+    }
+}
+
+// Points that bound an entity in plan (enough for a free spot beside the drawing).
+void Bound(const CadEntity& e, double& xmin, double& ymin, double& xmax, double& ymax, bool& any) {
+    auto add = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (!any) {
+            xmin = xmax = x;
+            ymin = ymax = y;
+            any = true;
+        }
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+    };
+    if (auto l = dynamic_cast<const CadLine*>(&e)) {
+        add(l->GetStartPoint().x, l->GetStartPoint().y);
+        add(l->GetEndPoint().x, l->GetEndPoint().y);
+    } else if (auto c = dynamic_cast<const CadCircle*>(&e)) {
+        const CadPoint m = c->GetCenter();
+        add(m.x - c->GetRadius(), m.y - c->GetRadius());
+        add(m.x + c->GetRadius(), m.y + c->GetRadius());
+    } else if (auto el = dynamic_cast<const CadEllipse*>(&e)) {
+        const CadPoint m = el->GetCenter();
+        const CadPoint a = el->GetMajorAxis();
+        const double r = std::hypot(a.x, a.y);
+        add(m.x - r, m.y - r);
+        add(m.x + r, m.y + r);
+    } else if (auto p = dynamic_cast<const CadPlanarPolyline*>(&e)) {
+        const int step = dynamic_cast<const CadLwPolyline*>(&e) ? 2 : 3;
+        const auto xy = p->GetCoordinates();
+        for (std::size_t i = 0; i + 1 < xy.size(); i += step) add(xy[i], xy[i + 1]);
+    } else if (auto p3 = dynamic_cast<const CadPolyline3d*>(&e)) {
+        const auto xyz = p3->GetCoordinates();
+        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3) add(xyz[i], xyz[i + 1]);
+    } else if (auto t = dynamic_cast<const CadText*>(&e)) {
+        add(t->GetInsertionPoint().x, t->GetInsertionPoint().y);
+    } else if (auto r = dynamic_cast<const CadBlockReference*>(&e)) {
+        add(r->GetInsertionPoint().x, r->GetInsertionPoint().y);
+    }
+}
+
+// Writes through a temporary file beside the target, renamed at the end.
+void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
+    const std::string temp = path + ".tmp";
+    try {
+        write(temp);
+        std::filesystem::rename(temp, path);
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        throw UsageError("cannot write '" + path + "': " + e.what());
+    }
+}
+}  // namespace
+
+std::vector<OptionSpec> SessionSpecs() {
+    return {
+        {"select", true, "LAYER[,LAYER...]",
+         "select the entities of these layers (default: all of model space)"},
+        {"at", true, "X,Y", "where placed blocks go (default: right of the drawing's extents)"},
+        {"o", true, "OUT.dxf", "write the changed drawing as DXF"},
+        {"svg", true, "OUT.svg", "write a picture of the changed drawing"},
+        {"json", false, "", "print one JSON object with parameters, added entities, results, messages"},
+        {"help", false, "", "show this help"},
+    };
+}
+
+SessionOptions ReadSessionOptions(const ParsedArgs& args, bool selectRequired) {
+    SessionOptions o;
+    if (args.positional.empty()) throw UsageError("missing drawing file (DRAWING.dxf)");
+    o.drawing = args.positional[0];
+    if (auto sel = args.Get("select")) {
+        for (const std::string& layer : SplitList(*sel)) {
+            if (layer.empty()) throw UsageError("empty layer name in --select: '" + *sel + "'");
+            o.layers.push_back(layer);
+        }
+    } else if (selectRequired) {
+        throw UsageError("missing --select LAYER");
+    }
+    if (auto at = args.Get("at")) o.at = ParseAt(*at);
+    o.output = args.Get("o").value_or("");
+    o.svg = args.Get("svg").value_or("");
+    o.json = args.Has("json");
+    return o;
+}
+
+DrawingSession::DrawingSession(SessionOptions options) : options_(std::move(options)) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options_.drawing, ec))
+        throw UsageError("no such drawing file: '" + options_.drawing + "'");
+    if (!std::ifstream(options_.drawing, std::ios::binary))
+        throw UsageError("cannot read drawing file: '" + options_.drawing + "'");
+    try {
+        Document().LoadDxf(options_.drawing);
+    } catch (const CadError& e) {
+        throw UsageError("cannot read drawing '" + options_.drawing + "': " + e.what());
+    }
+}
+
+std::string DrawingSession::SelectionText() const {
+    if (options_.layers.empty()) return "model space";
+    std::string text = options_.layers.size() == 1 ? "layer " : "layers ";
+    for (std::size_t i = 0; i < options_.layers.size(); ++i) text += (i ? "," : "") + options_.layers[i];
+    return text;
+}
+
+void DrawingSession::QueueSelection() {
+    if (options_.layers.empty()) {
+        Document().PushInput(ScriptedInput::SelectAll());
+        return;
+    }
+    std::vector<std::string> wanted;
+    for (const auto& l : options_.layers) wanted.push_back(Upper(l));
+    Document().PushInput(ScriptedInput::SelectWhere([wanted](const CadEntity& e) {
+        return std::find(wanted.begin(), wanted.end(), Upper(e.GetLayer())) != wanted.end();
+    }));
+}
+
+CadPoint DrawingSession::QueuePlacement() {
+    CadPoint at;
+    if (options_.at) {
+        at = *options_.at;
+    } else {
+        double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+        bool any = false;
+        std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
+        for (int i = 0; i < ms->Count(); ++i) Bound(*ms->Item(i), xmin, ymin, xmax, ymax, any);
+        // A tenth of the drawing's width (at least 1 m) to the right of everything drawn.
+        const double gap = std::max(1000.0, (xmax - xmin) / 10);
+        at = CadPoint{xmax + gap, ymin, 0};
+    }
+    Document().PushInput(ScriptedInput::Point(at));
+    return at;
+}
+
+void DrawingSession::MarkStart() {
+    lastIdBefore_ = 0;
+    std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
+    for (int i = 0; i < ms->Count(); ++i) lastIdBefore_ = std::max(lastIdBefore_, ms->Item(i)->GetObjectId());
+    logBefore_ = Document().CommandLog().size();
+    messagesBefore_ = shell_.messages.size();
+}
+
+std::vector<std::shared_ptr<CadEntity>> DrawingSession::AddedEntities() {
+    std::vector<std::shared_ptr<CadEntity>> added;
+    std::shared_ptr<CadBlock> space = Document().GetModelSpace();
+    for (int i = 0; i < space->Count(); ++i) {
+        std::shared_ptr<CadEntity> e = space->Item(i);
+        if (e->GetObjectId() > lastIdBefore_) added.push_back(e);
+    }
+    return added;
+}
+
+std::vector<std::string> DrawingSession::NewMessages() {
+    std::vector<std::string> out;
+    for (std::size_t i = messagesBefore_; i < shell_.messages.size(); ++i)
+        out.push_back(shell_.messages[i].text);
+    const auto& log = Document().CommandLog();
+    for (std::size_t i = logBefore_; i < log.size(); ++i) out.push_back(log[i]);
+    return out;
+}
+
+void DrawingSession::Finish(const std::string& command, const std::function<void(JsonWriter&)>& parameters,
+                            const std::function<void(JsonWriter&)>& results,
+                            const std::vector<std::string>& extraMessages) {
+    if (!options_.output.empty())
+        WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
+    if (!options_.svg.empty())
+        WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp); });
+    if (!options_.json) return;
+    JsonWriter w;
+    w.BeginObject().Key("command").Value(command);
+    w.Key("parameters").BeginObject();
+    parameters(w);
+    w.EndObject();
+    w.Key("entities").BeginArray();
+    for (const auto& e : AddedEntities()) WriteEntityJson(w, *e);
+    w.EndArray();
+    w.Key("results").BeginObject();
+    results(w);
+    w.EndObject();
+    w.Key("messages").BeginArray();
+    for (const auto& m : NewMessages()) w.Value(m);
+    for (const auto& m : extraMessages) w.Value(m);
+    w.EndArray();
+    w.EndObject();
+    std::cout << w.Text() << "\n";
+}
+
+void WritePointJson(JsonWriter& w, const CadPoint& p) {
+    w.BeginArray().Value(p.x).Value(p.y).Value(p.z).EndArray();
+}
+
+void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
+    w.BeginObject();
+    w.Key("type").Value(e.GetObjectName());
+    w.Key("handle").Value(e.GetHandle());
+    w.Key("layer").Value(e.GetLayer());
+    w.Key("color").Value(e.GetColor());
+    w.Key("linetype").Value(e.GetLinetype());
+    if (auto l = dynamic_cast<const CadLine*>(&e)) {
+        w.Key("start");
+        WritePointJson(w, l->GetStartPoint());
+        w.Key("end");
+        WritePointJson(w, l->GetEndPoint());
+        w.Key("thickness").Value(l->GetThickness());
+    } else if (auto a = dynamic_cast<const CadArc*>(&e)) {
+        w.Key("center");
+        WritePointJson(w, a->GetCenter());
+        w.Key("radius").Value(a->GetRadius());
+        w.Key("start_angle").Value(a->GetStartAngle());
+        w.Key("end_angle").Value(a->GetEndAngle());
+        w.Key("normal");
+        WritePointJson(w, a->GetNormal());
+    } else if (auto c = dynamic_cast<const CadCircle*>(&e)) {
+        w.Key("center");
+        WritePointJson(w, c->GetCenter());
+        w.Key("radius").Value(c->GetRadius());
+        w.Key("normal");
+        WritePointJson(w, c->GetNormal());
+    } else if (auto el = dynamic_cast<const CadEllipse*>(&e)) {
+        w.Key("center");
+        WritePointJson(w, el->GetCenter());
+        w.Key("major_axis");
+        WritePointJson(w, el->GetMajorAxis());
+        w.Key("ratio").Value(el->GetRadiusRatio());
+        w.Key("start_parameter").Value(el->GetStartParameter());
+        w.Key("end_parameter").Value(el->GetEndParameter());
+    } else if (auto lw = dynamic_cast<const CadLwPolyline*>(&e)) {
+        const auto xy = lw->GetCoordinates();
+        w.Key("closed").Value(lw->GetClosed());
+        w.Key("elevation").Value(lw->GetElevation());
+        w.Key("vertices").BeginArray();
+        for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
+            w.BeginArray()
+                .Value(xy[i])
+                .Value(xy[i + 1])
+                .Value(lw->GetBulge(static_cast<int>(i / 2)))
+                .EndArray();
+        w.EndArray();
+    } else if (auto p = dynamic_cast<const CadPlanarPolyline*>(&e)) {
+        const auto xyz = p->GetCoordinates();
+        w.Key("closed").Value(p->GetClosed());
+        w.Key("vertices").BeginArray();
+        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+            w.BeginArray()
+                .Value(xyz[i])
+                .Value(xyz[i + 1])
+                .Value(p->GetBulge(static_cast<int>(i / 3)))
+                .EndArray();
+        w.EndArray();
+    } else if (auto p3 = dynamic_cast<const CadPolyline3d*>(&e)) {
+        const auto xyz = p3->GetCoordinates();
+        w.Key("closed").Value(p3->GetClosed());
+        w.Key("vertices").BeginArray();
+        for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
+            w.BeginArray().Value(xyz[i]).Value(xyz[i + 1]).Value(xyz[i + 2]).EndArray();
+        w.EndArray();
+    } else if (auto t = dynamic_cast<const CadText*>(&e)) {
+        w.Key("text").Value(t->GetTextString());
+        w.Key("insert");
+        WritePointJson(w, t->GetInsertionPoint());
+        w.Key("height").Value(t->GetHeight());
+        w.Key("width_factor").Value(t->GetScaleFactor());
+        w.Key("rotation").Value(t->GetRotation());
+        w.Key("halign").Value(t->GetHorizontalAlignment());
+        w.Key("valign").Value(t->GetVerticalAlignment());
+        w.Key("align_point");
+        WritePointJson(w, t->GetTextAlignmentPoint());
+    } else if (auto r = dynamic_cast<const CadBlockReference*>(&e)) {
+        w.Key("name").Value(r->GetName());
+        w.Key("insert");
+        WritePointJson(w, r->GetInsertionPoint());
+        w.Key("scale");
+        WritePointJson(w, r->GetScaleFactors());
+        w.Key("rotation").Value(r->GetRotation());
+    }
+    w.EndObject();
+}
+
+}  // namespace umbrant::cli

@@ -1,0 +1,72 @@
+// A drawing loaded into the built-in host for one command of umbrant-cli: the user's selection,
+// block placements, the entities a command adds, and the output files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cad/memory/memory_host.h"
+#include "cad/shell.h"
+#include "cli/json.h"
+#include "cli/options.h"
+
+namespace umbrant::cli {
+
+struct SessionOptions {
+    std::string drawing;
+    std::vector<std::string> layers;  // empty: all of model space
+    std::optional<CadPoint> at;       // where placed blocks go
+    std::string output;               // -o
+    std::string svg;
+    bool json = false;
+};
+
+// --select, --at, -o, --svg, --json (and --help).
+std::vector<OptionSpec> SessionSpecs();
+SessionOptions ReadSessionOptions(const ParsedArgs& args, bool selectRequired);
+
+class DrawingSession {
+  public:
+    // Loads the drawing; a missing, unreadable or rejected file raises UsageError.
+    explicit DrawingSession(SessionOptions options);
+
+    MemoryConnection& Connection() { return connection_; }
+    MemoryDocument& Document() { return connection_.Document(); }
+    RecordingShell& GetShell() { return shell_; }
+    const SessionOptions& Options() const { return options_; }
+
+    // The user's next selection: the entities on the chosen layers, or all of model space.
+    void QueueSelection();
+    // The user's next click: --at, or a free spot to the right of the drawing's extents.
+    CadPoint QueuePlacement();
+    // Remembers what the drawing holds, so that AddedEntities and NewMessages see only the command's work.
+    void MarkStart();
+    std::vector<std::shared_ptr<CadEntity>> AddedEntities();
+    std::vector<std::string> NewMessages();
+
+    // Writes -o and --svg (each through a temporary file renamed at the end, so a failure leaves no
+    // partial file) and, with --json, prints the JSON object.
+    void Finish(const std::string& command, const std::function<void(JsonWriter&)>& parameters,
+                const std::function<void(JsonWriter&)>& results,
+                const std::vector<std::string>& extraMessages = {});
+
+    // Text describing the selection for messages: "layer BUILDING" or "model space".
+    std::string SelectionText() const;
+
+  private:
+    SessionOptions options_;
+    MemoryConnection connection_;
+    RecordingShell shell_;
+    std::int64_t lastIdBefore_ = 0;
+    std::size_t logBefore_ = 0;
+    std::size_t messagesBefore_ = 0;
+};
+
+// One entity as JSON: type, layer, colour, linetype and its full geometry.
+void WriteEntityJson(JsonWriter& w, const CadEntity& e);
+void WritePointJson(JsonWriter& w, const CadPoint& p);
+
+}  // namespace umbrant::cli
