@@ -10,8 +10,12 @@ namespace umbrant::cli {
 std::string JsonNumber(double v) {
     if (!std::isfinite(v)) return "null";
     if (v == 0) v = 0;  // no "-0.0"
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    char buf[400];
+    // Plain decimals for the magnitudes of drawings; exponents only for the very small or large.
+    const double mag = std::fabs(v);
+    const bool plain = mag == 0 || (mag >= 1e-6 && mag < 1e17);
+    auto res = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                     : std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, res.ptr);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;

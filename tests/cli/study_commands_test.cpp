@@ -1,0 +1,180 @@
+// umbrant-cli hourly, boundary and preview end to end on DXF drawings.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cad/memory/memory_host.h"
+
+namespace umbrant {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSample = std::string(UMBRANT_TEST_DATA) + "/../../examples/sample_site.dxf";
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+class StudyCommandsTest : public ::testing::Test {
+  protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("umbrant_cli_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CliRun Run(const std::string& args) {
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const std::string cmd =
+            std::string(UMBRANT_CLI_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
+        const int raw = std::system(cmd.c_str());
+        CliRun r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST_F(StudyCommandsTest, HourlyOnTheSample) {
+    const CliRun r = Run("hourly " + kSample + " --select BUILDING --json -o " + Path("h.dxf") + " --svg " +
+                         Path("h.svg"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{\"command\":\"hourly\",\"parameters\":{", 0), 0u);
+    for (const char* label : {"08:00", "09:00", "12:00", "16:00"})
+        EXPECT_NE(r.out.find(std::string("\"label\":\"") + label + "\""), std::string::npos) << label;
+    EXPECT_EQ(Count(r.out, "\"time\":"), 9u);
+    EXPECT_NE(r.out.find("\"interval\":1.0"), std::string::npos);  // defaults are reported
+    EXPECT_NE(r.out.find("\"plane_m\":4.0"), std::string::npos);
+    // Every outline is drawn with its label: as many texts as polylines among the added entities.
+    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbPolyline\""), Count(r.out, "\"type\":\"AcDbText\""));
+    EXPECT_GE(Count(r.out, "\"type\":\"AcDbPolyline\""), 9u);
+    EXPECT_TRUE(fs::exists(Path("h.svg")));
+    EXPECT_FALSE(fs::exists(Path("h.dxf.tmp")));
+    // The written drawing reads back with the outlines on their layer.
+    auto doc = MemoryDocument::Create();
+    doc->LoadDxf(Path("h.dxf"));
+    int outlines = 0;
+    auto ms = doc->GetModelSpace();
+    for (int i = 0; i < ms->Count(); ++i)
+        if (ms->Item(i)->GetLayer() == "UMBRANT_JIKOKU" && CadAs<CadLwPolyline>(ms->Item(i))) ++outlines;
+    EXPECT_EQ(static_cast<std::size_t>(outlines), Count(r.out, "\"type\":\"AcDbPolyline\""));
+}
+
+TEST_F(StudyCommandsTest, HourlyJsonIsStable) {
+    const std::string args = "hourly " + kSample + " --select BUILDING --interval 0.5 --with-azimuth --json";
+    const CliRun a = Run(args);
+    const CliRun b = Run(args);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(Count(a.out, "\"time\":"), 17u);
+    EXPECT_NE(a.out.find("\"linetype\":\"HIDDEN2\""), std::string::npos);
+    EXPECT_NE(a.out.find("09:00 -42.69%%d"), std::string::npos);
+}
+
+TEST_F(StudyCommandsTest, BadInputIsRefusedWithoutOutput) {
+    fs::path garbage = dir / "garbage.dxf";
+    std::ofstream(garbage) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot-a-number\n0\nENDSEC\n0\nEOF\n";
+    struct Case {
+        std::string args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"hourly " + Path("missing.dxf"), "missing.dxf"},
+        {"hourly " + garbage.string(), "garbage.dxf"},
+        {"hourly " + kSample + " --select NO_SUCH_LAYER", "NO_SUCH_LAYER"},
+        {"hourly " + kSample + " --plane abc", "abc"},
+        {"hourly " + kSample + " --interval 0", "0"},
+        {"hourly " + kSample + " --start 7", "7"},
+        {"hourly " + kSample + " --end 17", "17"},
+        {"hourly", "DRAWING"},
+        {"boundary " + kSample, "--select"},
+        {"boundary " + kSample + " --select NO_SUCH_LAYER", "NO_SUCH_LAYER"},
+        {"preview " + kSample + " --turn 7.5", "--turn"},
+        {"preview " + kSample + " --at '1;2'", "1;2"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = Run(c.args + " -o " + Path("out.dxf") + " --svg " + Path("out.svg"));
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+        EXPECT_EQ(Count(r.err, "\n"), 1u) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(Path("out.dxf"))) << c.args;
+        EXPECT_FALSE(fs::exists(Path("out.svg"))) << c.args;
+    }
+}
+
+TEST_F(StudyCommandsTest, BoundaryOfARectangularSite) {
+    // A 20 m x 30 m site: two closed polylines of four edges and four quarter circles.
+    auto doc = MemoryDocument::Create();
+    doc->GetLayers()->AddLayer("SITE");
+    auto site = doc->GetModelSpace()->AddLightWeightPolyline({0, 0, 20000, 0, 20000, 30000, 0, 30000});
+    site->SetClosed(true);
+    site->SetLayer("SITE");
+    doc->SaveDxf(Path("site.dxf"));
+    const CliRun r = Run("boundary " + Path("site.dxf") + " --select SITE --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"offsets\":[{\"distance\":5000.0,\"vertices\":[[20000.0,-5000.0,0.41421356237309"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"distance\":10000.0,"), std::string::npos);
+    EXPECT_EQ(Count(r.out, ",0.41421356237309"), 8u + 8u);  // in the results and in the entities
+    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbPolyline\""), 2u);
+}
+
+TEST_F(StudyCommandsTest, BoundaryOfTwoSitesSaysWhichWasUsed) {
+    auto doc = MemoryDocument::Create();
+    auto ms = doc->GetModelSpace();
+    ms->AddLightWeightPolyline({0, 0, 10000, 0, 10000, 10000, 0, 10000})->SetClosed(true);
+    ms->AddLightWeightPolyline({50000, 0, 60000, 0, 60000, 10000, 50000, 10000})->SetClosed(true);
+    doc->SaveDxf(Path("two.dxf"));
+    const CliRun r = Run("boundary " + Path("two.dxf") + " --select 0 --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("leftmost vertex only"), std::string::npos);
+    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbPolyline\""), 2u);
+    EXPECT_EQ(r.out.find("50000"), std::string::npos);  // nothing around the right-hand site
+}
+
+TEST_F(StudyCommandsTest, PreviewPlacedWhereAsked) {
+    const CliRun r = Run("preview " + kSample + " --select BUILDING --at 100000,5000 --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"placed\":true"), std::string::npos);
+    EXPECT_NE(r.out.find("\"at\":[100000.0,5000.0]"), std::string::npos);
+    // Only red building edges without --ground; the lines are plain model-space lines now.
+    EXPECT_EQ(Count(r.out, "\"kind\":1"), 0u);
+    EXPECT_EQ(Count(r.out, "\"kind\":0"), Count(r.out, "\"type\":\"AcDbLine\""));
+    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbBlockReference\""), 0u);
+    const CliRun g = Run("preview " + kSample + " --select BUILDING --ground --json");
+    ASSERT_EQ(g.status, 0) << g.err;
+    EXPECT_GT(Count(g.out, "\"kind\":1"), 0u);
+    EXPECT_GT(Count(g.out, "\"kind\":2"), 0u);
+}
+
+}  // namespace
+}  // namespace umbrant
