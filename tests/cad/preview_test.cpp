@@ -1,6 +1,8 @@
 // The preview projection, its view controls and its pixel mapping, worked by hand.
 #include "cad/preview.h"
 
+#include "cad/memory/memory_host.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +97,53 @@ TEST(PreviewPixels, ScaleAndCentre) {
     PreviewState fresh;
     const std::vector<PreviewSegment> point = {{0, 3, 3, 3, 3}};
     EXPECT_TRUE(PreviewPixels(point, fresh, 100, 100).empty());
+}
+
+}  // namespace
+}  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+TEST(DrawWaku3D, PlacedBlockIsExplodedIntoColouredLines) {
+    MemoryConnection cad;
+    RecordingShell shell;
+    cad.Document().GetBlocks()->AddBlock(CadPoint{}, "UMBRANT_3");  // the next free number is 4
+    PreviewState s;
+    ResetPreviewAfterAcquisition(s);
+    s.ground = true;
+    const std::vector<TLineEnt> model = {Edge(0, 0, 3000, 1000, 0, 3000)};
+    cad.Document().PushInput(ScriptedInput::Point({500, 600, 0}));
+    const PreviewDrawResult r = DrawWaku3D(model, s, cad, shell);
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.insert.blockName, "UMBRANT_4");
+    EXPECT_TRUE(r.insert.placed);
+    EXPECT_THROW(cad.Document().GetBlocks()->Item("UMBRANT_4"), CadError);  // definition removed
+    auto ms = cad.Document().GetModelSpace();
+    ASSERT_EQ(ms->Count(), 4);  // the edge, its ground copy and two drop lines
+    const int colors[] = {1, 9, 8, 8};
+    double xmin = 1e300, ymin = 1e300;
+    for (int i = 0; i < 4; ++i) {
+        auto line = CadAs<CadLine>(ms->Item(i));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->GetColor(), colors[i]);
+        xmin = std::min({xmin, line->GetStartPoint().x, line->GetEndPoint().x});
+        ymin = std::min({ymin, line->GetStartPoint().y, line->GetEndPoint().y});
+    }
+    // The projection's lower left corner lands on the picked point.
+    EXPECT_NEAR(xmin, 500, 1e-9);
+    EXPECT_NEAR(ymin, 600, 1e-9);
+}
+
+TEST(DrawWaku3D, NothingWithoutBuildingOrCad) {
+    MemoryConnection cad;
+    RecordingShell shell;
+    PreviewState s;
+    EXPECT_FALSE(DrawWaku3D({}, s, cad, shell).ran);
+    cad.SetRunning(false);
+    const std::vector<TLineEnt> model = {Edge(0, 0, 0, 1, 0, 0)};
+    EXPECT_FALSE(DrawWaku3D(model, s, cad, shell).ran);
+    EXPECT_EQ(cad.Document().GetModelSpace()->Count(), 0);
 }
 
 }  // namespace

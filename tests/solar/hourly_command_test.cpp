@@ -188,6 +188,19 @@ TEST_F(HourlyTest, NothingWithoutBuildingOrCad) {
     EXPECT_TRUE(shell.messages.empty());
 }
 
+TEST_F(HourlyTest, CourtyardGivesOnlyTheOuterOutline) {
+    // Four low wings (below the plane) around an empty yard: the outline is the outer square.
+    BuildingModel m = Box(0, 0, 30000, 10000, 3000);
+    for (const BuildingModel& wing : {Box(0, 20000, 30000, 30000, 3000), Box(0, 10000, 10000, 20000, 3000),
+                                      Box(20000, 10000, 30000, 20000, 3000)})
+        m.insert(m.end(), wing.begin(), wing.end());
+    settings.start = settings.end = 10.0;
+    Button3Click(settings, cad, shell, m);
+    const Drawn d = Collect(doc());
+    ASSERT_EQ(d.polylines.size(), 1u);
+    EXPECT_NEAR(d.polylines[0]->GetArea(), 30000.0 * 30000, 1e-3);
+}
+
 TEST(HourlyTimes, RepeatedAddition) {
     EXPECT_EQ(HourlyTimes(8, 16, 1).size(), 9u);
     EXPECT_EQ(HourlyTimes(8, 16, 0.5).size(), 17u);
