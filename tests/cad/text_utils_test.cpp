@@ -8,7 +8,8 @@ namespace {
 
 TEST(TextBetween, Cases) {
     const std::string history =
-        "コマンド: 認識された数: 3\r\nオブジェクトを選択: \r\nコマンド: 認識された数: 12\r\nオブジェクトを選択: ";
+        "コマンド: 認識された数: 3\r\nオブジェクトを選択: \r\nコマンド: 認識された数: "
+        "12\r\nオブジェクトを選択: ";
     struct Case {
         const char *after, *before, *source, *expected;
     };
@@ -35,12 +36,8 @@ TEST(ParseCoordinates, Cases) {
         double x, y, z;
     };
     const Case cases[] = {
-        {"1.5,2", true, 1.5, 2, 0},
-        {"\"10,20,30\"", true, 10, 20, 30},
-        {",5", false, 0, 0, 0},
-        {"abc", false, 0, 0, 0},
-        {"-3.25,4e2,0.5", true, -3.25, 400, 0.5},
-        {"1,x", false, 0, 0, 0},
+        {"1.5,2", true, 1.5, 2, 0}, {"\"10,20,30\"", true, 10, 20, 30},       {",5", false, 0, 0, 0},
+        {"abc", false, 0, 0, 0},    {"-3.25,4e2,0.5", true, -3.25, 400, 0.5}, {"1,x", false, 0, 0, 0},
         {"7", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
