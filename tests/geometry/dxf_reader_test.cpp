@@ -436,17 +436,17 @@ struct Json {
     double number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> fields;
+    std::vector<std::string> keys;  // of an object, beside their values in items
 
     const Json& operator[](std::string_view key) const {
-        for (const auto& [k, v] : fields)
-            if (k == key) return v;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return items[i];
         ADD_FAILURE() << "no key " << key;
         static const Json none;
         return none;
     }
     const Json& operator[](std::size_t i) const { return items.at(i); }
-    std::size_t size() const { return kind == Kind::Object ? fields.size() : items.size(); }
+    std::size_t size() const { return items.size(); }
 };
 
 class JsonParser {
@@ -552,9 +552,9 @@ class JsonParser {
             if (Take('}')) return v;
             do {
                 Blank();
-                std::string key = String();
+                v.keys.push_back(String());
                 Expect(':');
-                v.fields.emplace_back(std::move(key), Value());
+                v.items.push_back(Value());
             } while (Take(','));
             Expect('}');
         } else if (c == '[') {
