@@ -271,33 +271,67 @@ void OutlineEngine::JoinCollinearRuns() {
     }
 }
 
+namespace {
+// The step of 100 units perpendicular to a segment that the inside test uses to find the foot of
+// the perpendicular from the tested point: PolarPoint(p, 100, direction + pi/2) is p plus this
+// step, computed once per segment instead of once per tested point.
+struct PerpendicularStep {
+    long double dx = 0;
+    long double dy = 0;
+};
+
+PerpendicularStep PerpendicularStepOf(const TLineEnt& s) {
+    const TAcadPoint moved =
+        PolarPoint(TAcadPoint{}, 100.0, static_cast<double>(LineAngle(s.st, s.ed) + kPiL / 2));
+    return {moved.x, moved.y};
+}
+
+std::vector<PerpendicularStep> PerpendicularSteps(std::span<const TLineEnt> segs) {
+    std::vector<PerpendicularStep> steps;
+    steps.reserve(segs.size());
+    for (const TLineEnt& s : segs) steps.push_back(PerpendicularStepOf(s));
+    return steps;
+}
+
+std::span<const TLineEnt> UsedSegments(std::span<const TLineEnt> segs, long long last) {
+    const std::size_t count = last < 0 ? 0 : std::min(segs.size(), static_cast<std::size_t>(last) + 1);
+    return segs.first(count);
+}
+
 // Inside test by ray casting. The ray direction avoids every segment end seen from p, so that a
 // ray through a vertex cannot count two crossings; points on the outline count as inside.
-bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
-                                   double far) {
-    const std::size_t count = last < 0 ? 0 : std::min(segs.size(), static_cast<std::size_t>(last) + 1);
-    const std::span<const TLineEnt> used = segs.first(count);
-
+bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, double far,
+                     std::span<const PerpendicularStep> steps) {
+    // The ray takes the first half-degree direction that no segment end is seen in (within the
+    // coincidence tolerance). Only the directions next to an end's angle can be that close, so
+    // each end marks those and the first unmarked direction is the ray's.
+    std::vector<bool> blocked(static_cast<std::size_t>(kTwoPiL / kRayStep) + 2, false);
+    auto mark = [&](long double a) {
+        const long long k0 = static_cast<long long>(std::floor(a / kRayStep));
+        for (long long k = k0 - 1; k <= k0 + 1; ++k) {
+            if (k < 0 || k >= static_cast<long long>(blocked.size())) continue;
+            if (std::fabs(a - static_cast<double>(k) * kRayStep) < kSame)
+                blocked[static_cast<std::size_t>(k)] = true;
+        }
+    };
+    for (const TLineEnt& s : used) {
+        mark(LineAngle(p, s.st));
+        mark(LineAngle(p, s.ed));
+    }
     double theta = 0;
-    for (long long step = 0;; ++step) {
+    for (std::size_t step = 0;; ++step) {
         theta = static_cast<double>(step) * kRayStep;
         if (!(theta < kTwoPiL)) break;
-        bool blocked = false;
-        for (const TLineEnt& s : used) {
-            if (std::fabs(LineAngle(p, s.st) - theta) < kSame ||
-                std::fabs(LineAngle(p, s.ed) - theta) < kSame) {
-                blocked = true;
-                break;
-            }
-        }
-        if (!blocked) break;
+        if (step >= blocked.size() || !blocked[step]) break;
     }
     const TAcadPoint farPoint = PolarPoint(p, far * 1000, theta);
 
     std::vector<TAcadPoint> crossings;
-    for (const TLineEnt& s : used) {
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const TLineEnt& s = used[i];
         if (Same(p, s.st) || Same(p, s.ed)) return true;
-        const TAcadPoint q = PolarPoint(p, 100.0, static_cast<double>(LineAngle(s.st, s.ed) + kPiL / 2));
+        // p lies on s when the perpendicular through p meets s's line at p itself.
+        const TAcadPoint q = MakeAcadPoint(p.x + steps[i].dx, p.y + steps[i].dy, p.z);
         TAcadPoint x;
         if (SegmentIntersection(p, q, s.st, s.ed, false, x) && Same(x, p) && PointOnSegment(p, s.st, s.ed))
             return true;
@@ -310,21 +344,26 @@ bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt
     }
     return crossings.size() % 2 == 1;
 }
+}  // namespace
+
+bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
+                                   double far) {
+    const std::span<const TLineEnt> used = UsedSegments(segs, last);
+    return PointInSegments(p, used, far, PerpendicularSteps(used));
+}
 
 // A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
 // crossing, so a segment with an end on or inside the outline is inside unless it only touches the
 // outline at that end: its midpoint tells. Without that check a second figure that touches the
 // outline only at the start vertex (where the walk never enters it) would be thrown away.
 void OutlineEngine::RemoveEnclosedEdges() {
-    const long long last = static_cast<long long>(WorkSegs.size()) - 1;
+    const std::span<const TLineEnt> outline = WorkSegs;
+    const std::vector<PerpendicularStep> steps = PerpendicularSteps(outline);
+    auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, SpanLength, steps); };
     std::vector<TLineEnt> kept;
     for (const TLineEnt& s : OutlineSegs) {
-        bool enclosed = PointInOutline(s.st, WorkSegs, last, SpanLength) ||
-                        PointInOutline(s.ed, WorkSegs, last, SpanLength);
-        if (enclosed) {
-            const TAcadPoint mid = MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z);
-            enclosed = PointInOutline(mid, WorkSegs, last, SpanLength);
-        }
+        bool enclosed = inside(s.st) || inside(s.ed);
+        if (enclosed) enclosed = inside(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
         if (!enclosed) kept.push_back(s);
     }
     OutlineSegs = std::move(kept);
