@@ -33,6 +33,23 @@ TLineEnt Segment(const TAcadPoint& st, const TAcadPoint& ed) {
 }
 }  // namespace
 
+namespace {
+// A quick test that spares the exact collinearity test (PointsOnLine, 0.01 from the line through
+// b) most of the pairs that are nowhere near it: true only when p is so far from b's line that
+// PointsOnLine must fail. PointsOnLine measures the distance through direction angles that snap
+// to the axes below 1e-5 in x or y; the angle errors this brings, at most about 2e-5 / length for
+// segments longer than 1, are covered by the margin, so the answer of the merge never changes.
+bool ClearlyOffLine(const TLineEnt& b, long double len, const TAcadPoint& p) {
+    if (len <= 1) return false;
+    const long double dx = b.ed.x - b.st.x;
+    const long double dy = b.ed.y - b.st.y;
+    const long double cross = dx * (p.y - b.st.y) - dy * (p.x - b.st.x);
+    const long double distance = std::fabs(cross) / len;
+    const long double reach = Distance2D(b.st, p);
+    return distance > 0.02L + reach * 4e-5L / len + 1e-3L;
+}
+}  // namespace
+
 void OutlineEngine::MergeCollinearEdges() {
     const std::size_t n = WorkSegs.size();
     if (n == 0) return;
@@ -47,6 +64,7 @@ void OutlineEngine::MergeCollinearEdges() {
         bool merged = false;
         for (std::size_t j = b + 1; j < n; ++j) {
             TLineEnt& sj = WorkSegs[j];
+            if (ClearlyOffLine(sb, len, sj.st) || ClearlyOffLine(sb, len, sj.ed)) continue;
             if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
             const bool edOn =

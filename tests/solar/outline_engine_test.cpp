@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace umbrant {
@@ -229,6 +230,70 @@ TEST(OutlineEngine, ProgressOnlyWhenAsked) {
     e.TraceAllOutlines(Rect(0, 0, 10, 10));
     EXPECT_GT(progress.events, 0);
     EXPECT_EQ(progress.position, 0);  // reset at the end
+}
+
+}  // namespace
+}  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+// The merge rule written plainly, every pair through PointsOnLine: the engine's quick rejection of
+// far pairs must never change what merges.
+std::vector<TLineEnt> PlainMerge(std::vector<TLineEnt> segs) {
+    if (segs.empty()) return segs;
+    std::vector<TLineEnt> kept;
+    for (std::size_t b = 0; b + 1 < segs.size(); ++b) {
+        const long double len = Distance2D(segs[b].st, segs[b].ed);
+        if (len <= 1e-5L) continue;
+        bool merged = false;
+        for (std::size_t j = b + 1; j < segs.size() && !merged; ++j) {
+            TLineEnt& sj = segs[j];
+            if (!PointsOnLine(segs[b].st, segs[b].ed, sj.st, sj.ed)) continue;
+            const bool on =
+                std::fabs(Distance2D(segs[b].st, sj.st) + Distance2D(segs[b].ed, sj.st) - len) < 1e-5L ||
+                std::fabs(Distance2D(segs[b].st, sj.ed) + Distance2D(segs[b].ed, sj.ed) - len) < 1e-5L;
+            if (!on) continue;
+            TAcadPoint a = sj.st, e = sj.ed;
+            FarthestPair(segs[b].st, segs[b].ed, sj.st, sj.ed, a, e);
+            sj.st = a;
+            sj.ed = e;
+            merged = true;
+        }
+        if (!merged) kept.push_back(segs[b]);
+    }
+    kept.push_back(segs.back());
+    return kept;
+}
+
+TEST(OutlineEngine, MergeMatchesThePlainRuleOnNearCollinearInput) {
+    std::mt19937_64 rng(20261215);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int round = 0; round < 300; ++round) {
+        // Pieces along a few base lines (some nearly axis-parallel, some short), nudged off them
+        // by amounts around the 0.01 collinearity band.
+        std::vector<TLineEnt> segs;
+        for (int k = 0; k < 40; ++k) {
+            const double angle = (round % 3 == 0) ? 1.5707963 + (unit(rng) - 0.5) * 1e-6 : unit(rng) * 6.283;
+            const double base = (k % 4) * 500.0;
+            const double t0 = unit(rng) * 20000, len = (k % 5 == 0) ? 0.5 + unit(rng) : unit(rng) * 8000;
+            const double off = (unit(rng) - 0.5) * 0.05 + (k % 7 == 0 ? unit(rng) * 0.5 : 0);
+            const double cx = std::cos(angle), cy = std::sin(angle);
+            TLineEnt s;
+            s.st = MakeAcadPoint(base - cy * off + cx * t0, cx * off + cy * t0, 0);
+            s.ed = MakeAcadPoint(base - cy * off + cx * (t0 + len), cx * off + cy * (t0 + len), 0);
+            segs.push_back(s);
+        }
+        OutlineEngine e;
+        e.WorkSegs = segs;
+        e.MergeCollinearEdges();
+        const std::vector<TLineEnt> expected = PlainMerge(segs);
+        ASSERT_EQ(e.WorkSegs.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(e.WorkSegs[i].st.x, expected[i].st.x) << "round " << round;
+            EXPECT_EQ(e.WorkSegs[i].ed.y, expected[i].ed.y) << "round " << round;
+        }
+    }
 }
 
 }  // namespace
