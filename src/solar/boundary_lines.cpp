@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 namespace umbrant {
 
@@ -254,6 +256,27 @@ std::vector<Meeting> Meetings(const Element& e, const Element& f) {
     return out;
 }
 
+// Plan extent of an element, widened by the join tolerance.
+struct Box {
+    long double x0, y0, x1, y1;
+    bool Overlaps(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+};
+
+Box BoxOf(const Element& e) {
+    Box b{std::min(e.a.x, e.b.x), std::min(e.a.y, e.b.y), std::max(e.a.x, e.b.x), std::max(e.a.y, e.b.y)};
+    if (e.isArc) {
+        // The arc reaches further where it passes due east, north, west or south of its centre.
+        for (int k = 0; k < 4; ++k) {
+            long double w = k * kPiL / 2 - e.start;
+            while (w < 0) w += kTwoPi;
+            if (w > e.sweep) continue;
+            const V2 p = e.At(w);
+            b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+        }
+    }
+    return {b.x0 - kJoinTol, b.y0 - kJoinTol, b.x1 + kJoinTol, b.y1 + kJoinTol};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The raw line as a loop of elements.
 
@@ -317,11 +340,14 @@ bool IsSimpleLoop(const RawLine& raw) {
         const Element& e = raw.elements[static_cast<std::size_t>(i)];
         if (!e.isArc && !e.connector && Dot(e.b - e.a, e.dir) < 0) return false;
     }
+    std::vector<Box> boxes;
+    for (int i : raw.loop) boxes.push_back(BoxOf(raw.elements[static_cast<std::size_t>(i)]));
     for (std::size_t i = 0; i < m; ++i)
         for (std::size_t j = i + 1; j < m; ++j)
-            if (!Neighbours(i, j, m) && !Meetings(raw.elements[static_cast<std::size_t>(raw.loop[i])],
-                                                  raw.elements[static_cast<std::size_t>(raw.loop[j])])
-                                             .empty())
+            if (!Neighbours(i, j, m) && boxes[i].Overlaps(boxes[j]) &&
+                !Meetings(raw.elements[static_cast<std::size_t>(raw.loop[i])],
+                          raw.elements[static_cast<std::size_t>(raw.loop[j])])
+                     .empty())
                 return false;
     return true;
 }
@@ -348,15 +374,36 @@ struct Run {
     int n1 = 0;
 };
 
+// Side of the square cells in which nodes are filed, far larger than the join tolerance.
+constexpr long double kNodeCell = 1.0L;
+
 struct Arrangement {
     std::vector<V2> nodes;
     std::vector<Run> pieces;
     std::vector<std::vector<int>> leaving;  // pieces by their start node
+    std::unordered_map<std::uint64_t, std::vector<int>> cells;
 
+    static std::uint64_t CellKey(long long ix, long long iy) {
+        return static_cast<std::uint64_t>(ix) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(iy);
+    }
+
+    // The first node within the join tolerance of p, or a new one.
     int NodeAt(V2 p) {
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (Norm(nodes[i] - p) < kJoinTol) return static_cast<int>(i);
+        const auto ix = static_cast<long long>(std::floor(p.x / kNodeCell));
+        const auto iy = static_cast<long long>(std::floor(p.y / kNodeCell));
+        int found = -1;
+        for (long long dx = -1; dx <= 1; ++dx) {
+            for (long long dy = -1; dy <= 1; ++dy) {
+                const auto it = cells.find(CellKey(ix + dx, iy + dy));
+                if (it == cells.end()) continue;
+                for (int n : it->second)
+                    if ((found < 0 || n < found) && Norm(nodes[static_cast<std::size_t>(n)] - p) < kJoinTol)
+                        found = n;
+            }
+        }
+        if (found >= 0) return found;
         nodes.push_back(p);
+        cells[CellKey(ix, iy)].push_back(static_cast<int>(nodes.size() - 1));
         return static_cast<int>(nodes.size() - 1);
     }
 };
@@ -377,9 +424,12 @@ Arrangement Arrange(const RawLine& raw) {
         hits[i].push_back({0, -1, g.NodeAt(e.a)});
         hits[i].push_back({e.End(), 1, g.NodeAt(e.b)});
     }
+    std::vector<Box> boxes;
+    for (int i : raw.loop) boxes.push_back(BoxOf(raw.elements[static_cast<std::size_t>(i)]));
     for (std::size_t i = 0; i < m; ++i) {
         for (std::size_t j = i + 1; j < m; ++j) {
             if (Neighbours(i, j, m)) continue;  // they meet only at their shared end
+            if (!boxes[i].Overlaps(boxes[j])) continue;
             const auto meetings = Meetings(raw.elements[static_cast<std::size_t>(raw.loop[i])],
                                            raw.elements[static_cast<std::size_t>(raw.loop[j])]);
             for (const Meeting& x : meetings) {
@@ -418,10 +468,10 @@ Arrangement Arrange(const RawLine& raw) {
 }
 
 // Of the pieces leaving a joint, the one turning furthest to the right from the way back: the
-// smallest counter-clockwise angle from back. With wrap, angles just below a full turn count as
-// just below zero (a start at the leftmost point, where the way back points straight down).
-int TurnRightmost(const RawLine& raw, const Arrangement& g, const std::vector<int>& leaving, V2 back,
-                  bool wrap) {
+// smallest counter-clockwise angle from back. A piece leaving within the tie angle of straight back
+// (where the line folds back on itself in a cusp) counts as angle 0 on either side; as every piece
+// runs straight or bends to the left, the straight one is the furthest right among equal angles.
+int TurnRightmost(const RawLine& raw, const Arrangement& g, const std::vector<int>& leaving, V2 back) {
     int best = -1;
     long double bestAngle = 0;
     long double bestCurvature = 0;
@@ -431,7 +481,7 @@ int TurnRightmost(const RawLine& raw, const Arrangement& g, const std::vector<in
         const V2 t = e.Tangent(r.t0);
         long double angle = std::atan2(Cross(back, t), Dot(back, t));
         if (angle < 0) angle += kTwoPi;
-        if (wrap && angle > kTwoPi - kTangentTie) angle -= kTwoPi;
+        if (angle > kTwoPi - kTangentTie) angle -= kTwoPi;
         const long double curvature = e.Curvature();
         const bool tie = std::fabs(angle - bestAngle) <= kTangentTie;
         if (best < 0 || (!tie && angle < bestAngle) || (tie && curvature < bestCurvature)) {
@@ -469,7 +519,7 @@ int StartPiece(const RawLine& raw, const Arrangement& g) {
     }
     if (!best) return -1;
     if (best->piece >= 0) return best->piece;
-    return TurnRightmost(raw, g, g.leaving[static_cast<std::size_t>(best->node)], {0, -1}, true);
+    return TurnRightmost(raw, g, g.leaving[static_cast<std::size_t>(best->node)], {0, -1});
 }
 
 // The outer boundary as runs of whole stretches of elements, in walking order.
@@ -487,8 +537,7 @@ std::optional<std::vector<Run>> OuterBoundary(const RawLine& raw) {
         walk.push_back(r);
         const Element& e = raw.elements[static_cast<std::size_t>(r.element)];
         const V2 tangent = e.Tangent(r.t1);
-        cur =
-            TurnRightmost(raw, g, g.leaving[static_cast<std::size_t>(r.n1)], {-tangent.x, -tangent.y}, false);
+        cur = TurnRightmost(raw, g, g.leaving[static_cast<std::size_t>(r.n1)], {-tangent.x, -tangent.y});
         if (cur < 0) return std::nullopt;
         if (cur == first) break;
     }
