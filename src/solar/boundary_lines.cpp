@@ -5,8 +5,8 @@
 // the site corner (a convex corner). Where that line is a simple loop it is the answer. Otherwise
 // (a concave corner whose offsets miss each other because an edge is shorter than the offset, or a
 // narrow inlet where distant parts of the line run into each other) the raw line is treated as a
-// set of curves, cut at all their crossings, and only its outer boundary is kept: exactly the
-// points at distance d from the site that can see the outside.
+// set of curves, cut at all their crossings, and only its outer boundary is kept: the outline of
+// the site swept by a disc of radius d, without any holes that sweep encloses.
 #include "solar/boundary_lines.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ constexpr long double kJoinTol = 1e-5L;
 // Two pieces leaving a joint in directions closer than this (radians) leave together; the one
 // that bends less to the left is then the outer one.
 constexpr long double kTangentTie = 1e-9L;
-// Two directions closer than this (radians) are parallel when offsets are intersected.
+// Two straight elements whose directions make an angle with a sine below this are parallel.
 constexpr long double kParallelSine = 1e-12L;
 
 // A corner arc: centre, radius and the angles of its ends in degrees, counter-clockwise.
