@@ -89,18 +89,6 @@ int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vect
     return count;
 }
 
-std::shared_ptr<CadSelectionSet> GetNamedSelectionSet(CadDocument& doc, const std::string& name) {
-    std::shared_ptr<CadSelectionSets> sets = doc.GetSelectionSets();
-    for (int i = 0; i < sets->Count(); ++i) {
-        std::shared_ptr<CadSelectionSet> s = sets->Item(i);
-        if (s->GetName() == name) {
-            s->Clear();
-            return s;
-        }
-    }
-    return sets->AddSelectionSet(name);
-}
-
 AcquireResult Button2Click(CadConnection& cad, Shell& shell, BuildingModel& model) {
     AcquireResult result;
     if (!cad.CadIsRunning()) return result;

@@ -4,6 +4,7 @@
 
 #include "cad/building.h"
 #include "cad/cad_host.h"
+#include "cad/drawing.h"
 #include "cad/shell.h"
 
 namespace umbrant {
@@ -16,9 +17,6 @@ TAcadPoint VariantToPoint(const CadPoint& p);
 // Reads the lines of the set into workSegs and its curves and polylines into raw (both emptied
 // first). Returns the number of line edges plus circles plus polyline headers read.
 int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vector<TLineEnt>& workSegs);
-
-// The selection set of that name, cleared if it exists, otherwise added.
-std::shared_ptr<CadSelectionSet> GetNamedSelectionSet(CadDocument& doc, const std::string& name);
 
 struct AcquireResult {
     bool ran = false;       // a CAD system was there

@@ -194,12 +194,12 @@ void ClearAryEnt(acq::RawEntities& raw) {
     raw.polylines.clear();
 }
 
-void ConvertAcquiredEntities(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs) {
+void ConvertAcquiredEntities(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, bool circleSides) {
     constexpr double kChordStepDeg = 10;
     ExtrudeLines(workSegs);
     PolylinesToLines(raw, workSegs);
     ArcsToLines(raw, workSegs, kChordStepDeg);
-    CirclesToLines(raw, workSegs, true, kChordStepDeg);
+    CirclesToLines(raw, workSegs, circleSides, kChordStepDeg);
     EllipsesToLines(raw, workSegs, kChordStepDeg);
     ClearAryEnt(raw);
 }

@@ -83,8 +83,10 @@ void EllipsesToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSeg
 // Empties the arc, circle, ellipse and polyline-header arrays.
 void ClearAryEnt(acq::RawEntities& raw);
 
-// The whole conversion chain of an acquisition, after the entities were read into workSegs (lines)
-// and raw (everything else): extrude, polylines, arcs, circles (with their sides), ellipses.
-void ConvertAcquiredEntities(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs);
+// The whole conversion chain after the entities were read into workSegs (lines) and raw
+// (everything else): extrude, polylines, arcs, circles, ellipses, all curves as chords of 10
+// degrees. The building takes thick circles with their sides (a round tower casts a shadow);
+// the site outline takes their base rings only.
+void ConvertAcquiredEntities(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, bool circleSides = true);
 
 }  // namespace umbrant

@@ -82,16 +82,20 @@ void DeleteBlockDefinition(CadDocument& doc, const std::string& name) {
     }
 }
 
-std::shared_ptr<CadSelectionSet> GetEmptySelectionSet(CadDocument& doc) {
+std::shared_ptr<CadSelectionSet> GetNamedSelectionSet(CadDocument& doc, const std::string& name) {
     std::shared_ptr<CadSelectionSets> sets = doc.GetSelectionSets();
     for (int i = 0; i < sets->Count(); ++i) {
         std::shared_ptr<CadSelectionSet> s = sets->Item(i);
-        if (s->GetName() == kTempSelectionSet) {
+        if (s->GetName() == name) {
             s->Clear();
             return s;
         }
     }
-    return sets->AddSelectionSet(kTempSelectionSet);
+    return sets->AddSelectionSet(name);
+}
+
+std::shared_ptr<CadSelectionSet> GetEmptySelectionSet(CadDocument& doc) {
+    return GetNamedSelectionSet(doc, kTempSelectionSet);
 }
 
 std::int64_t LastEntityId(CadDocument& doc) {

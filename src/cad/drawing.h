@@ -28,6 +28,8 @@ bool EnsureLinetype(CadDocument& doc, const std::string& name, const std::string
 bool EnsureLayer(CadDocument& doc, const std::string& name);
 // Deletes the first block definition of that name (letter case ignored); errors are ignored.
 void DeleteBlockDefinition(CadDocument& doc, const std::string& name);
+// The selection set of that name, cleared if it exists, otherwise added.
+std::shared_ptr<CadSelectionSet> GetNamedSelectionSet(CadDocument& doc, const std::string& name);
 // The selection set "ssTemp", cleared if it exists, otherwise added.
 std::shared_ptr<CadSelectionSet> GetEmptySelectionSet(CadDocument& doc);
 // Object id of the last entity of the drawing, 0 when there is none.

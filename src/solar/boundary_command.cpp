@@ -61,12 +61,7 @@ BoundaryRunResult Button20Click(CadConnection& cad, Shell& shell) {
         shell.RestoreMainWindow();
         minimized = false;
         if (result.entitiesRead > 0) {
-            constexpr double kChordStepDeg = 10;
-            ExtrudeLines(workSegs);
-            PolylinesToLines(raw, workSegs);
-            ArcsToLines(raw, workSegs, kChordStepDeg);
-            CirclesToLines(raw, workSegs, false, kChordStepDeg);
-            EllipsesToLines(raw, workSegs, kChordStepDeg);
+            ConvertAcquiredEntities(raw, workSegs, false);
             result.build = DrawKyoukaisen(*doc, std::move(workSegs), result.failed);
         }
     } catch (...) {

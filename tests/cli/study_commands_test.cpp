@@ -1,7 +1,5 @@
 // umbrant-cli hourly, boundary and preview end to end on DXF drawings.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "cad/memory/memory_host.h"
+#include "cli/cli_runner.h"
 
 namespace umbrant {
 namespace {
@@ -19,18 +18,8 @@ namespace fs = std::filesystem;
 
 const std::string kSample = std::string(UMBRANT_TEST_DATA) + "/../../examples/sample_site.dxf";
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
+using testing::CliRun;
+using testing::Slurp;
 
 class StudyCommandsTest : public ::testing::Test {
   protected:
@@ -42,17 +31,7 @@ class StudyCommandsTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    CliRun Run(const std::string& args) {
-        const fs::path out = dir / "stdout", err = dir / "stderr";
-        const std::string cmd =
-            std::string(UMBRANT_CLI_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
-        const int raw = std::system(cmd.c_str());
-        CliRun r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        return r;
-    }
+    CliRun Run(const std::string& args) { return testing::RunCli(args, dir); }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 };
 

@@ -1,6 +1,5 @@
 // umbrant-cli sun: the printed table, its JSON and the refusals of bad input.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -10,35 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "cli/cli_runner.h"
+
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
+using umbrant::testing::CliRun;
 
 CliRun RunCli(const std::string& args) {
-    const auto dir = std::filesystem::temp_directory_path();
-    const auto out = dir / ("umbrant_cli_out_" + std::to_string(::getpid()));
-    const auto err = dir / ("umbrant_cli_err_" + std::to_string(::getpid()));
-    const std::string cmd =
-        std::string(UMBRANT_CLI_PATH) + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int raw = std::system(cmd.c_str());
-    CliRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = Slurp(out);
-    r.err = Slurp(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return r;
+    return umbrant::testing::RunCli(args, std::filesystem::temp_directory_path());
 }
 
 // The number following "key": in the JSON row whose label is `label`.
