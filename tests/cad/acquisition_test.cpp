@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "cad/memory/memory_host.h"
 
 namespace umbrant {
@@ -92,6 +94,40 @@ TEST_F(AcquisitionTest, PolylineKindsAndCurves) {
     EXPECT_EQ(model[1].ed.z, 7000);
     EXPECT_NEAR(static_cast<double>(model[2].st.x), 1000, 1e-9);
     EXPECT_NEAR(static_cast<double>(model[12].st.z), 500, 1e-9);  // the bulge arc at the elevation
+}
+
+}  // namespace
+}  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+// An arc written by other software with its normal pointing down (centre (-5000, 12000) and angles
+// 30..120 degrees in its own coordinates, radius 1500, thickness 800): in the world its centre is
+// (5000, 12000), it starts at (5000 - 1500 cos 30, 12000 + 1500 sin 30) and it rises... downward,
+// along its normal.
+TEST(AcquisitionFromDxf, ArcWithDownwardNormalIsNotMirrored) {
+    MemoryConnection cad;
+    cad.Document().LoadDxf(std::string(UMBRANT_TEST_DATA) + "/dxf/building_r2000.dxf");
+    cad.Document().PushInput(ScriptedInput::SelectWhere([](const CadEntity& e) {
+        auto arc = dynamic_cast<const CadArc*>(&e);
+        return arc && arc->GetNormal().z < 0;
+    }));
+    RecordingShell shell;
+    BuildingModel model;
+    ASSERT_TRUE(Button2Click(cad, shell, model).selected);
+    // 90 degrees in 10-degree chords (whether a zero-length closing chord follows depends on the
+    // rounding of the angles), their copies 800 below and the vertical edges.
+    std::size_t base = 0;
+    while (base < model.size() && model[base].st.z == 0 && model[base].ed.z == 0) ++base;
+    ASSERT_GE(base, 9u);
+    ASSERT_EQ(model.size(), base + base + base + 1);
+    const double pi = 3.14159265358979323846;
+    EXPECT_NEAR(static_cast<double>(model[0].st.x), 5000 - 1500 * std::cos(pi / 6), 1e-6);
+    EXPECT_NEAR(static_cast<double>(model[0].st.y), 12000 + 1500 * std::sin(pi / 6), 1e-6);
+    EXPECT_NEAR(static_cast<double>(model[8].ed.x), 5000 - 1500 * std::cos(2 * pi / 3), 1e-6);
+    EXPECT_NEAR(static_cast<double>(model[8].ed.y), 12000 + 1500 * std::sin(2 * pi / 3), 1e-6);
+    EXPECT_NEAR(static_cast<double>(model[base].st.z), -800, 1e-9);
 }
 
 }  // namespace
