@@ -30,6 +30,20 @@ TAcadPoint ArcPoint(const TAcadPoint& centre, double radius, long double a, cons
     if (planePlacement) return PolarPoint(centre, radius, static_cast<double>(a));
     return AddPoints(centre, OcsToWcs(MakeAcadPoint(radius * std::cos(a), radius * std::sin(a), 0), normal));
 }
+// Polylines keep their vertices (and their bulge arcs) in their own coordinate system; the edges
+// made from them are worked out there and then placed in the world by the polyline's normal. A
+// polyline whose normal points up needs no placing.
+bool NeedsPlacing(const TAcadPoint& normal) {
+    return !(normal.x == 0 && normal.y == 0 && normal.z == 1);
+}
+
+void PlaceInWorld(std::vector<TLineEnt>& segs, std::size_t from, const TAcadPoint& normal) {
+    if (!NeedsPlacing(normal)) return;
+    for (std::size_t k = from; k < segs.size(); ++k) {
+        segs[k].st = OcsToWcs(segs[k].st, normal);
+        segs[k].ed = OcsToWcs(segs[k].ed, normal);
+    }
+}
 }  // namespace
 
 void ExtrudeLines(std::vector<TLineEnt>& workSegs) {
@@ -78,15 +92,18 @@ void PolylinesToLines(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs) {
             arc.fromPolyline = true;
             raw.arcs.push_back(arc);
         }
+        const std::size_t first = workSegs.size();
         workSegs.insert(workSegs.end(), straight.begin(), straight.end());
-        if (header.atumi == 0) continue;
-        for (const TLineEnt& e : straight) {
-            const TAcadPoint topSt = Up(e.st, header.atumi);
-            const TAcadPoint topEd = Up(e.ed, header.atumi);
-            workSegs.push_back(Edge(topSt, topEd, header.code210));
-            workSegs.push_back(Edge(e.st, topSt, header.code210));
-            workSegs.push_back(Edge(e.ed, topEd, header.code210));
+        if (header.atumi != 0) {
+            for (const TLineEnt& e : straight) {
+                const TAcadPoint topSt = Up(e.st, header.atumi);
+                const TAcadPoint topEd = Up(e.ed, header.atumi);
+                workSegs.push_back(Edge(topSt, topEd, header.code210));
+                workSegs.push_back(Edge(e.st, topSt, header.code210));
+                workSegs.push_back(Edge(e.ed, topEd, header.code210));
+            }
         }
+        PlaceInWorld(workSegs, first, header.code210);
     }
 }
 
@@ -108,7 +125,10 @@ void ArcsToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, d
         const std::size_t first = workSegs.size();
         for (std::size_t k = 0; k + 1 < pts.size(); ++k)
             workSegs.push_back(Edge(pts[k], pts[k + 1], arc.code210));
-        if (arc.atumi == 0) continue;
+        if (arc.atumi == 0) {
+            if (plane) PlaceInWorld(workSegs, first, arc.code210);
+            continue;
+        }
         // Polyline arcs rise in z like their straight edges; entity arcs along their normal.
         const TAcadPoint lift = plane ? MakeAcadPoint(0, 0, arc.atumi) : ScalePoint(arc.code210, arc.atumi);
         const std::size_t last = workSegs.size();
@@ -122,6 +142,7 @@ void ArcsToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, d
         }
         const TAcadPoint end = workSegs[last - 1].ed;
         workSegs.push_back(Edge(end, AddPoints(end, lift), arc.code210));
+        if (plane) PlaceInWorld(workSegs, first, arc.code210);
     }
 }
 

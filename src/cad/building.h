@@ -31,7 +31,8 @@ struct TArcEnt {
     double atumi = 0;
     TAcadPoint code210{0, 0, 1};
     // Arcs made from polyline bulges lie in the polyline's own coordinates (like its straight
-    // edges) and are divided in the plane of their centre; entity arcs have a world centre.
+    // edges): they are divided there and then placed in the world by code210, the polyline's
+    // normal. Entity arcs have a world centre and angles in the plane of their normal.
     bool fromPolyline = false;
 };
 
@@ -73,6 +74,8 @@ struct RawEntities {
 // Extrudes every edge with a thickness: top edge and two verticals along its extrusion direction.
 void ExtrudeLines(std::vector<TLineEnt>& workSegs);
 // Straight polyline segments become edges (extruded when thick); bulges become arcs for ArcsToLines.
+// Vertices are in the polyline's own coordinates (z the elevation); the edges are placed in the
+// world by its normal, so a polyline seen from below is not mirrored.
 void PolylinesToLines(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs);
 // Arcs become chords of at most stepDeg degrees (extruded when thick).
 void ArcsToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, double stepDeg);

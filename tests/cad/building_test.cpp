@@ -197,3 +197,37 @@ TEST(ConvertAcquiredEntities, OrderOfTheModel) {
 
 }  // namespace
 }  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+// A polyline seen from below (normal -Z): its own x axis is the world's -X, and its thickness
+// extrudes downward. Worked by the arbitrary-axis rule: (x, y, z) -> (-x, y, -z).
+TEST(PolylinesToLines, DownwardNormalIsPlacedInTheWorld) {
+    acq::RawEntities raw;
+    acq::TLwpEnt h;
+    h.hand = "7";
+    h.atumi = h.code39 = 3000;
+    h.code210 = MakeAcadPoint(0, 0, -1);
+    raw.polylines.push_back(h);
+    raw.vertices.push_back({"7", MakeAcadPoint(0, 0, 0), 0});
+    raw.vertices.push_back({"7", MakeAcadPoint(10000, 0, 0), 1.0});  // then a half circle
+    raw.vertices.push_back({"7", MakeAcadPoint(10000, 10000, 0), 0});
+    std::vector<TLineEnt> segs;
+    PolylinesToLines(raw, segs);
+    ASSERT_EQ(segs.size(), 4u);  // the straight edge, its top and two verticals
+    ExpectPoint(segs[0].st, 0, 0, 0);
+    ExpectPoint(segs[0].ed, -10000, 0, 0);
+    ExpectPoint(segs[1].st, 0, 0, -3000);
+    ArcsToLines(raw, segs, 10);
+    // The half circle from (10000, 0) to (10000, 10000) bulges to x = 15000 in the polyline's
+    // own coordinates, to x = -15000 in the world.
+    ExpectPoint(segs[4].st, -10000, 0, 0, 1e-6);
+    ExpectPoint(segs[4 + 8].ed, -15000, 5000, 0, 1e-6);
+    double lowest = 0;
+    for (const auto& e : segs) lowest = std::min(lowest, static_cast<double>(std::min(e.st.z, e.ed.z)));
+    EXPECT_NEAR(lowest, -3000, 1e-9);
+}
+
+}  // namespace
+}  // namespace umbrant
