@@ -321,26 +321,42 @@ std::span<const TLineEnt> UsedSegments(std::span<const TLineEnt> segs, long long
 bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, double far,
                      std::span<const PerpendicularStep> steps) {
     // The ray takes the first half-degree direction that no segment end is seen in (within the
-    // coincidence tolerance). Only the directions next to an end's angle can be that close, so
-    // each end marks those and the first unmarked direction is the ray's.
-    std::vector<bool> blocked(static_cast<std::size_t>(kTwoPiL / kRayStep) + 2, false);
-    auto mark = [&](long double a) {
-        const long long k0 = static_cast<long long>(std::floor(a / kRayStep));
-        for (long long k = k0 - 1; k <= k0 + 1; ++k) {
-            if (k < 0 || k >= static_cast<long long>(blocked.size())) continue;
-            if (std::fabs(a - static_cast<double>(k) * kRayStep) < kSame)
-                blocked[static_cast<std::size_t>(k)] = true;
-        }
-    };
+    // coincidence tolerance). Usually that is the first one, 0: only an end lying to the right of
+    // p, level with it (closer than 1e-5 in y) or less than about 1e-5 radians above the
+    // horizontal, can be seen within 1e-5 of it (the angles run from 0 to 2 pi without wrapping),
+    // so only those ends need their exact angle.
+    bool zeroBlocked = false;
     for (const TLineEnt& s : used) {
-        mark(LineAngle(p, s.st));
-        mark(LineAngle(p, s.ed));
+        for (const TAcadPoint* q : {&s.st, &s.ed}) {
+            const long double dx = q->x - p.x;
+            const long double dy = q->y - p.y;
+            if (dx >= kSame && dy > -kSame && (dy < kSame || dy < 1.0001e-5L * dx) &&
+                std::fabs(LineAngle(p, *q)) < kSame)
+                zeroBlocked = true;
+        }
     }
     double theta = 0;
-    for (std::size_t step = 0;; ++step) {
-        theta = static_cast<double>(step) * kRayStep;
-        if (!(theta < kTwoPiL)) break;
-        if (step >= blocked.size() || !blocked[step]) break;
+    if (zeroBlocked) {
+        // Only the directions next to an end's angle can be that close to it, so each end marks
+        // those and the first unmarked direction is the ray's.
+        std::vector<bool> blocked(static_cast<std::size_t>(kTwoPiL / kRayStep) + 2, false);
+        auto mark = [&](long double a) {
+            const long long k0 = static_cast<long long>(std::floor(a / kRayStep));
+            for (long long k = k0 - 1; k <= k0 + 1; ++k) {
+                if (k < 0 || k >= static_cast<long long>(blocked.size())) continue;
+                if (std::fabs(a - static_cast<double>(k) * kRayStep) < kSame)
+                    blocked[static_cast<std::size_t>(k)] = true;
+            }
+        };
+        for (const TLineEnt& s : used) {
+            mark(LineAngle(p, s.st));
+            mark(LineAngle(p, s.ed));
+        }
+        for (std::size_t step = 0;; ++step) {
+            theta = static_cast<double>(step) * kRayStep;
+            if (!(theta < kTwoPiL)) break;
+            if (step >= blocked.size() || !blocked[step]) break;
+        }
     }
     const TAcadPoint farPoint = PolarPoint(p, far * 1000, theta);
 

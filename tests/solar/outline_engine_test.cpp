@@ -298,3 +298,85 @@ TEST(OutlineEngine, MergeMatchesThePlainRuleOnNearCollinearInput) {
 
 }  // namespace
 }  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+// The inside test written plainly: every half-degree direction checked against every end, the
+// perpendicular through p built with PolarPoint for each segment. The engine's shortcuts (the
+// first direction decided from the ends that could block it, the perpendicular steps computed
+// once) must give the same answer everywhere, also right next to vertices and edges.
+bool PlainPointInOutline(const TAcadPoint& p, const std::vector<TLineEnt>& segs, double far) {
+    const long double pi = kPiL;
+    double theta = 0;
+    for (long long step = 0;; ++step) {
+        theta = static_cast<double>(step) * 0.008726646259971648;
+        if (!(theta < 2 * pi)) break;
+        bool blocked = false;
+        for (const TLineEnt& s : segs)
+            blocked = blocked || std::fabs(LineAngle(p, s.st) - theta) < 1e-5L ||
+                      std::fabs(LineAngle(p, s.ed) - theta) < 1e-5L;
+        if (!blocked) break;
+    }
+    const TAcadPoint f = PolarPoint(p, far * 1000, theta);
+    std::vector<TAcadPoint> crossings;
+    for (const TLineEnt& s : segs) {
+        if (SamePoint2D(p, s.st, 1e-5L) || SamePoint2D(p, s.ed, 1e-5L)) return true;
+        const TAcadPoint q = PolarPoint(p, 100.0, static_cast<double>(LineAngle(s.st, s.ed) + pi / 2));
+        TAcadPoint x;
+        if (SegmentIntersection(p, q, s.st, s.ed, false, x) && SamePoint2D(x, p, 1e-5L) &&
+            PointOnSegment(p, s.st, s.ed))
+            return true;
+        if (SegmentIntersection(p, f, s.st, s.ed, true, x)) {
+            if (SamePoint2D(x, p, 1e-5L)) return true;
+            bool known = false;
+            for (const auto& c : crossings) known = known || SamePoint2D(c, x, 1e-5L);
+            if (!known) crossings.push_back(x);
+        }
+    }
+    return crossings.size() % 2 == 1;
+}
+
+TEST(PointInOutline, MatchesThePlainRuleNextToVerticesAndEdges) {
+    std::mt19937_64 rng(1215);
+    std::uniform_real_distribution<double> unit(0, 1);
+    // Tiny offsets around the tolerances: the cases where the ray direction matters.
+    const double nudges[] = {0, 0.5e-5, 0.99e-5, 1e-5, 1.01e-5, 2e-5, 1e-4, 1e-3, 0.5};
+    std::size_t inside = 0, total = 0;
+    for (int round = 0; round < 60; ++round) {
+        // A random star-shaped polygon with some level and upright edges.
+        std::vector<TLineEnt> ring;
+        const int n = 5 + round % 9;
+        std::vector<TAcadPoint> v;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * 3.14159265358979 * i / n;
+            const double r = 1000 + 4000 * unit(rng);
+            double x = std::round(r * std::cos(a)), y = std::round(r * std::sin(a));
+            if (i > 0 && round % 3 == 0) y = static_cast<double>(v.back().y);  // level edges
+            v.push_back(MakeAcadPoint(x, y, 0));
+        }
+        for (int i = 0; i < n; ++i) ring.push_back(Seg(v[i].x, v[i].y, v[(i + 1) % n].x, v[(i + 1) % n].y));
+        for (const TAcadPoint& corner : v) {
+            for (double dx : nudges) {
+                for (double dy : nudges) {
+                    for (int sign = 0; sign < 4; ++sign) {
+                        const TAcadPoint p = MakeAcadPoint(corner.x + (sign & 1 ? -dx : dx),
+                                                           corner.y + (sign & 2 ? -dy : dy), 0);
+                        const bool expected = PlainPointInOutline(p, ring, 1e7);
+                        ASSERT_EQ(OutlineEngine::PointInOutline(p, ring, n - 1, 1e7), expected)
+                            << "round " << round << " p " << static_cast<double>(p.x) << ","
+                            << static_cast<double>(p.y);
+                        inside += expected;
+                        ++total;
+                    }
+                }
+            }
+        }
+    }
+    // Both answers occur plenty.
+    EXPECT_GT(inside, total / 10);
+    EXPECT_LT(inside, total * 9 / 10);
+}
+
+}  // namespace
+}  // namespace umbrant
