@@ -1,4 +1,4 @@
-// The design list of prefectural capitals and the parse of its lines.
+// The built-in list of prefectural capitals and the parse of its lines.
 #include "solar/city_list.h"
 
 namespace umbrant {

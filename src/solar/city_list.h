@@ -23,7 +23,7 @@ struct CityLatitude {
 // "36", "00" and "00".
 CityLatitude ParseCityLine(std::string_view line);
 
-// The city of the design list whose name (without padding) equals name.
+// The city of the built-in list whose name (without padding) equals name.
 std::optional<CityLatitude> FindCity(std::string_view name);
 
 }  // namespace umbrant
