@@ -152,13 +152,27 @@ void OutlineEngine::RemoveDuplicateEdges() {
     if (OutlineSegs.empty()) return;
     const std::size_t n = OutlineSegs.size();
     ItemProgress progress(Sink(), static_cast<long long>(n));
+    // A repeat of segment i has an end within the tolerance of st_i, so only segments with an end
+    // whose x lies near st_i.x are candidates; the ends are sorted by x to find them. The window is
+    // wider than the tolerance, and every candidate gets the full test.
+    std::vector<std::pair<long double, std::size_t>> ends;
+    ends.reserve(2 * n);
+    for (std::size_t j = 0; j < n; ++j) {
+        ends.emplace_back(OutlineSegs[j].st.x, j);
+        ends.emplace_back(OutlineSegs[j].ed.x, j);
+    }
+    std::sort(ends.begin(), ends.end());
+    constexpr long double kWindow = 2 * kSame;
     WorkSegs.clear();
     for (std::size_t i = 0; i + 1 < n; ++i) {
         progress.Item();
         const TLineEnt& si = OutlineSegs[i];
         bool repeated = false;
-        for (std::size_t j = i + 1; j < n && !repeated; ++j) {
-            const TLineEnt& sj = OutlineSegs[j];
+        auto it =
+            std::lower_bound(ends.begin(), ends.end(), std::make_pair(si.st.x - kWindow, std::size_t{0}));
+        for (; it != ends.end() && it->first <= si.st.x + kWindow && !repeated; ++it) {
+            if (it->second <= i) continue;
+            const TLineEnt& sj = OutlineSegs[it->second];
             repeated =
                 (Same(si.st, sj.st) && Same(si.ed, sj.ed)) || (Same(si.st, sj.ed) && Same(si.ed, sj.st));
         }

@@ -380,3 +380,48 @@ TEST(PointInOutline, MatchesThePlainRuleNextToVerticesAndEdges) {
 
 }  // namespace
 }  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+TEST(OutlineEngine, DuplicateRemovalMatchesThePlainRule) {
+    std::mt19937_64 rng(77);
+    std::uniform_int_distribution<int> grid(0, 6);
+    const double nudges[] = {0, 0.4e-5, 0.99e-5, 1e-5, 1.5e-5, 3e-5};
+    for (int round = 0; round < 200; ++round) {
+        // Segments between a few grid points, nudged by amounts around the tolerance, in both directions.
+        std::vector<TLineEnt> segs;
+        for (int k = 0; k < 60; ++k) {
+            auto pt = [&] {
+                return MakeAcadPoint(grid(rng) * 1000 + nudges[grid(rng) % 6],
+                                     grid(rng) * 1000 - nudges[grid(rng) % 6], 0);
+            };
+            TLineEnt s;
+            s.st = pt();
+            s.ed = pt();
+            segs.push_back(s);
+        }
+        std::vector<TLineEnt> expected;
+        for (std::size_t i = 0; i + 1 < segs.size(); ++i) {
+            bool repeated = false;
+            for (std::size_t j = i + 1; j < segs.size(); ++j) {
+                const TLineEnt &a = segs[i], &b = segs[j];
+                repeated = repeated || (SamePoint2D(a.st, b.st, 1e-5L) && SamePoint2D(a.ed, b.ed, 1e-5L)) ||
+                           (SamePoint2D(a.st, b.ed, 1e-5L) && SamePoint2D(a.ed, b.st, 1e-5L));
+            }
+            if (!repeated) expected.push_back(segs[i]);
+        }
+        expected.push_back(segs.back());
+        OutlineEngine e;
+        e.OutlineSegs = segs;
+        e.RemoveDuplicateEdges();
+        ASSERT_EQ(e.OutlineSegs.size(), expected.size()) << "round " << round;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(e.OutlineSegs[i].st.x, expected[i].st.x);
+            EXPECT_EQ(e.OutlineSegs[i].ed.y, expected[i].ed.y);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace umbrant
