@@ -195,6 +195,11 @@ TimeRange ReadTimeRange(const ParsedArgs& args) {
     };
     checkTime("--start", r.start);
     checkTime("--end", r.end);
+    if (r.start > r.end) {
+        std::ostringstream os;
+        os << "first time after the last one: --start " << r.start << " --end " << r.end;
+        throw UsageError(os.str());
+    }
     if (r.interval <= 0) {
         std::ostringstream os;
         os << "interval must be above 0 for --interval: " << r.interval;

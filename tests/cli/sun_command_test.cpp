@@ -82,6 +82,7 @@ TEST(SunCommand, BadInputIsRefused) {
         {"sun --end 16.5", "16.5"},
         {"sun --interval 0", "0"},
         {"sun --interval -1", "-1"},
+        {"sun --start 12 --end 10", "--start 12 --end 10"},
         {"sun --season autumn", "autumn"},
         {"sun --bogus", "--bogus"},
         {"sun --start", "--start"},
