@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "solar/hourly_shadow.h"
 #include "solar/outline_engine.h"
 #include "solar/solar_context.h"
 
@@ -66,23 +67,7 @@ std::vector<TLineEnt> HourlyFigure(const std::vector<TLineEnt>& model) {
     ctx.SunPosition(10.0, A, R);
     const double theta = ctx.ShadowDirection(A);
 
-    auto seg = [](TAcadPoint a, TAcadPoint b) {
-        TLineEnt s;
-        s.st = a;
-        s.ed = b;
-        return s;
-    };
-    auto plan = [](TAcadPoint p) { return MakeAcadPoint(p.x, p.y, 0); };
-    std::vector<TLineEnt> figure;
-    for (const TLineEnt& e : model) figure.push_back(seg(plan(e.st), plan(e.ed)));
-    for (const TLineEnt& e : model) {
-        const TAcadPoint st = ShadowOfPoint(e.st, kPlane, R, theta);
-        const TAcadPoint ed = ShadowOfPoint(e.ed, kPlane, R, theta);
-        figure.push_back(seg(st, ed));
-        figure.push_back(seg(st, plan(e.st)));
-        figure.push_back(seg(ed, plan(e.ed)));
-    }
-    return figure;
+    return ShadowFigure(model, kPlane, R, theta);
 }
 
 void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model) {
