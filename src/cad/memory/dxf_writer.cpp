@@ -85,6 +85,8 @@ class Writer {
   private:
     void Tables();
     void TableHead(const char* name, const std::string& handle, std::size_t count);
+    void TableRecord(const char* type, int handleCode, const std::string& handle, const std::string& owner,
+                     const char* subclass);
     void Blocks();
     void Entities();
     void Objects();
@@ -183,16 +185,23 @@ void Writer::TableHead(const char* name, const std::string& handle, std::size_t 
     out_.Int(70, static_cast<long long>(count));
 }
 
+// The head of one table record: its type, handle (group 5, or 105 for DIMSTYLE), owner table and
+// subclass marker.
+void Writer::TableRecord(const char* type, int handleCode, const std::string& handle,
+                         const std::string& owner, const char* subclass) {
+    out_.Raw(0, type);
+    out_.Raw(handleCode, handle);
+    out_.Raw(330, owner);
+    out_.Raw(100, "AcDbSymbolTableRecord");
+    out_.Raw(100, subclass);
+}
+
 void Writer::Tables() {
     out_.Raw(0, "SECTION");
     out_.Raw(2, "TABLES");
 
     TableHead("VPORT", h_.vportTable, 1);
-    out_.Raw(0, "VPORT");
-    out_.Raw(5, out_.NewHandle());
-    out_.Raw(330, h_.vportTable);
-    out_.Raw(100, "AcDbSymbolTableRecord");
-    out_.Raw(100, "AcDbViewportTableRecord");
+    TableRecord("VPORT", 5, out_.NewHandle(), h_.vportTable, "AcDbViewportTableRecord");
     out_.Raw(2, "*Active");
     out_.Int(70, 0);
     out_.Num(10, 0);
@@ -229,11 +238,7 @@ void Writer::Tables() {
     const auto& linetypes = doc_.Linetypes();
     TableHead("LTYPE", h_.ltypeTable, linetypes.size());
     for (const auto& linetype : linetypes) {
-        out_.Raw(0, "LTYPE");
-        out_.Raw(5, out_.NewHandle());
-        out_.Raw(330, h_.ltypeTable);
-        out_.Raw(100, "AcDbSymbolTableRecord");
-        out_.Raw(100, "AcDbLinetypeTableRecord");
+        TableRecord("LTYPE", 5, out_.NewHandle(), h_.ltypeTable, "AcDbLinetypeTableRecord");
         out_.Str(2, linetype->name);
         out_.Int(70, 0);
         out_.Str(3, linetype->description);
@@ -252,11 +257,7 @@ void Writer::Tables() {
     const auto& layers = doc_.Layers();
     TableHead("LAYER", h_.layerTable, layers.size());
     for (const auto& layer : layers) {
-        out_.Raw(0, "LAYER");
-        out_.Raw(5, out_.NewHandle());
-        out_.Raw(330, h_.layerTable);
-        out_.Raw(100, "AcDbSymbolTableRecord");
-        out_.Raw(100, "AcDbLayerTableRecord");
+        TableRecord("LAYER", 5, out_.NewHandle(), h_.layerTable, "AcDbLayerTableRecord");
         out_.Str(2, layer->name);
         out_.Int(70, 0);
         out_.Int(62, layer->color);
@@ -266,11 +267,7 @@ void Writer::Tables() {
     out_.Raw(0, "ENDTAB");
 
     TableHead("STYLE", h_.styleTable, 1);
-    out_.Raw(0, "STYLE");
-    out_.Raw(5, out_.NewHandle());
-    out_.Raw(330, h_.styleTable);
-    out_.Raw(100, "AcDbSymbolTableRecord");
-    out_.Raw(100, "AcDbTextStyleTableRecord");
+    TableRecord("STYLE", 5, out_.NewHandle(), h_.styleTable, "AcDbTextStyleTableRecord");
     out_.Raw(2, "Standard");
     out_.Int(70, 0);
     out_.Num(40, 0);
@@ -288,22 +285,14 @@ void Writer::Tables() {
     out_.Raw(0, "ENDTAB");
 
     TableHead("APPID", h_.appidTable, 1);
-    out_.Raw(0, "APPID");
-    out_.Raw(5, out_.NewHandle());
-    out_.Raw(330, h_.appidTable);
-    out_.Raw(100, "AcDbSymbolTableRecord");
-    out_.Raw(100, "AcDbRegAppTableRecord");
+    TableRecord("APPID", 5, out_.NewHandle(), h_.appidTable, "AcDbRegAppTableRecord");
     out_.Raw(2, "ACAD");
     out_.Int(70, 0);
     out_.Raw(0, "ENDTAB");
 
     TableHead("DIMSTYLE", h_.dimstyleTable, 1);
     out_.Raw(100, "AcDbDimStyleTable");
-    out_.Raw(0, "DIMSTYLE");
-    out_.Raw(105, out_.NewHandle());
-    out_.Raw(330, h_.dimstyleTable);
-    out_.Raw(100, "AcDbSymbolTableRecord");
-    out_.Raw(100, "AcDbDimStyleTableRecord");
+    TableRecord("DIMSTYLE", 105, out_.NewHandle(), h_.dimstyleTable, "AcDbDimStyleTableRecord");
     out_.Raw(2, "Standard");
     out_.Int(70, 0);
     out_.Raw(0, "ENDTAB");
@@ -311,11 +300,7 @@ void Writer::Tables() {
     const auto& blocks = doc_.Blocks();
     TableHead("BLOCK_RECORD", h_.blockRecordTable, blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        out_.Raw(0, "BLOCK_RECORD");
-        out_.Raw(5, h_.blockRecords[i]);
-        out_.Raw(330, h_.blockRecordTable);
-        out_.Raw(100, "AcDbSymbolTableRecord");
-        out_.Raw(100, "AcDbBlockTableRecord");
+        TableRecord("BLOCK_RECORD", 5, h_.blockRecords[i], h_.blockRecordTable, "AcDbBlockTableRecord");
         out_.Str(2, blocks[i]->name);
         if (blocks[i]->modelSpace) out_.Raw(340, h_.modelLayout);
         if (blocks[i]->paperSpace) out_.Raw(340, h_.paperLayout);
