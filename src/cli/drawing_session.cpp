@@ -101,7 +101,7 @@ void WriteAtomically(const std::string& path, const std::function<void(const std
 }
 }  // namespace
 
-std::vector<OptionSpec> SessionSpecs() {
+std::vector<OptionDef> SessionOptionDefs() {
     return {
         {"select", true, "LAYER[,LAYER...]",
          "select the entities of these layers (default: all of model space)"},

@@ -25,7 +25,7 @@ struct SessionOptions {
 };
 
 // --select, --at, -o, --svg, --json (and --help).
-std::vector<OptionSpec> SessionSpecs();
+std::vector<OptionDef> SessionOptionDefs();
 SessionOptions ReadSessionOptions(const ParsedArgs& args, bool selectRequired);
 
 class DrawingSession {

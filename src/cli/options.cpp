@@ -20,7 +20,7 @@ double ParsedArgs::Number(const std::string& name, double fallback) const {
     return v ? ParseNumber("--" + name, *v) : fallback;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionDef>& defs,
                      std::size_t maxPositional) {
     ParsedArgs out;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -32,11 +32,11 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
                 inlineValue = name.substr(eq + 1);
                 name.resize(eq);
             }
-            const OptionSpec* spec = nullptr;
-            for (const auto& s : specs)
-                if (s.name == name) spec = &s;
-            if (!spec) throw UsageError("unknown option '--" + name + "'");
-            if (!spec->takesValue) {
+            const OptionDef* def = nullptr;
+            for (const auto& s : defs)
+                if (s.name == name) def = &s;
+            if (!def) throw UsageError("unknown option '--" + name + "'");
+            if (!def->takesValue) {
                 if (inlineValue) throw UsageError("option '--" + name + "' takes no value");
                 out.values[name] = "";
                 continue;
@@ -51,15 +51,15 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
         }
         if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') && a[1] != '.') {
             // One-letter options take a single dash: -o FILE.
-            const OptionSpec* spec = nullptr;
-            for (const auto& s : specs)
-                if (s.name.size() == 1 && a == "-" + s.name) spec = &s;
-            if (!spec) throw UsageError("unknown option '" + a + "'");
-            if (!spec->takesValue) {
-                out.values[spec->name] = "";
+            const OptionDef* def = nullptr;
+            for (const auto& s : defs)
+                if (s.name.size() == 1 && a == "-" + s.name) def = &s;
+            if (!def) throw UsageError("unknown option '" + a + "'");
+            if (!def->takesValue) {
+                out.values[def->name] = "";
             } else {
                 if (i + 1 >= args.size()) throw UsageError("option '" + a + "' needs a value");
-                out.values[spec->name] = args[++i];
+                out.values[def->name] = args[++i];
             }
             continue;
         }
@@ -70,10 +70,10 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
 }
 
 std::string HelpText(const std::string& usage, const std::string& summary,
-                     const std::vector<OptionSpec>& specs) {
+                     const std::vector<OptionDef>& defs) {
     std::ostringstream os;
     os << "usage: " << usage << "\n\n" << summary << "\n\noptions:\n";
-    for (const auto& s : specs) {
+    for (const auto& s : defs) {
         const std::string dashes = s.name.size() == 1 ? "-" : "--";
         std::string left = "  " + dashes + s.name + (s.valueName.empty() ? "" : " " + s.valueName);
         if (left.size() < 28)
@@ -95,7 +95,7 @@ double ParseNumber(const std::string& option, const std::string& text) {
     return v;
 }
 
-std::vector<OptionSpec> SolarOptionSpecs() {
+std::vector<OptionDef> SolarOptionDefs() {
     return {
         {"lat", true, "DEG[:MIN[:SEC]]", "site latitude, north (default 36:00:00)"},
         {"city", true, "NAME", "take the latitude of a listed place, e.g. 東京 or 北海道"},
@@ -173,7 +173,7 @@ const char* SeasonName(Season s) {
     return "winter";
 }
 
-std::vector<OptionSpec> TimeRangeSpecs() {
+std::vector<OptionDef> TimeRangeOptionDefs() {
     return {
         {"start", true, "H", "first time, hours of true solar time (default 8.0)"},
         {"end", true, "H", "last time (default 16.0)"},

@@ -17,7 +17,7 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionDef {
     std::string name;  // without the leading dashes
     bool takesValue = true;
     std::string valueName;  // shown in --help
@@ -37,11 +37,11 @@ class ParsedArgs {
 
 // Parses "--name value", "--name=value" and flags. Unknown options, missing values and more
 // positional arguments than allowed raise UsageError.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionDef>& defs,
                      std::size_t maxPositional);
 
 std::string HelpText(const std::string& usage, const std::string& summary,
-                     const std::vector<OptionSpec>& specs);
+                     const std::vector<OptionDef>& defs);
 
 // A finite decimal number, or UsageError naming the option and the text.
 double ParseNumber(const std::string& option, const std::string& text);
@@ -55,8 +55,8 @@ struct SolarOptions {
     Season season = Season::Winter;
 };
 
-// The option specs of --lat, --city and --season.
-std::vector<OptionSpec> SolarOptionSpecs();
+// The option defs of --lat, --city and --season.
+std::vector<OptionDef> SolarOptionDefs();
 // Reads --lat DEG[:MIN[:SEC]] or --city NAME, and --season; checks 0 <= latitude <= 90.
 SolarOptions ReadSolarOptions(const ParsedArgs& args);
 const char* SeasonName(Season s);
@@ -67,7 +67,7 @@ struct TimeRange {
     double end = 16.0;
     double interval = 1.0;
 };
-std::vector<OptionSpec> TimeRangeSpecs();
+std::vector<OptionDef> TimeRangeOptionDefs();
 TimeRange ReadTimeRange(const ParsedArgs& args);
 
 }  // namespace umbrant::cli

@@ -12,7 +12,7 @@
 namespace umbrant::cli {
 
 namespace {
-std::vector<OptionSpec> Concat(std::vector<OptionSpec> a, const std::vector<OptionSpec>& b) {
+std::vector<OptionDef> Concat(std::vector<OptionDef> a, const std::vector<OptionDef>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -46,9 +46,9 @@ void WriteXY(JsonWriter& w, const TAcadPoint& p) {
 }  // namespace
 
 int RunHourly(const std::vector<std::string>& args) {
-    std::vector<OptionSpec> specs = Concat(SolarOptionSpecs(), TimeRangeSpecs());
-    specs = Concat(
-        specs,
+    std::vector<OptionDef> defs = Concat(SolarOptionDefs(), TimeRangeOptionDefs());
+    defs = Concat(
+        defs,
         {
             {"north", true, "DEG", "drawing angle of true north, counter-clockwise from +X (default 90.0)"},
             {"plane", true, "M", "height of the measurement plane in metres (default 4.0)"},
@@ -56,16 +56,16 @@ int RunHourly(const std::vector<std::string>& args) {
             {"with-azimuth", false, "", "write the sun's azimuth after each time label"},
             {"layer", true, "NAME", "layer of the outlines (default UMBRANT_JIKOKU)"},
         });
-    specs = Concat(specs, SessionSpecs());
+    defs = Concat(defs, SessionOptionDefs());
     if (WantsHelp(args)) {
         std::cout << HelpText(
             "umbrant-cli hourly DRAWING.dxf [options]",
             "Acquires the building from the selected entities and draws its hourly shadow outlines\n"
             "with their time labels, as the window's \"時刻\" button does.",
-            specs);
+            defs);
         return 0;
     }
-    const ParsedArgs parsed = ParseArgs(args, specs, 1);
+    const ParsedArgs parsed = ParseArgs(args, defs, 1);
     const SolarOptions solar = ReadSolarOptions(parsed);
     const TimeRange range = ReadTimeRange(parsed);
     HourlySettings s;
@@ -140,16 +140,16 @@ int RunHourly(const std::vector<std::string>& args) {
 }
 
 int RunBoundary(const std::vector<std::string>& args) {
-    const std::vector<OptionSpec> specs = SessionSpecs();
+    const std::vector<OptionDef> defs = SessionOptionDefs();
     if (WantsHelp(args)) {
         std::cout << HelpText(
             "umbrant-cli boundary DRAWING.dxf --select SITE_LAYER [options]",
             "Draws the deemed boundary lines 5 m and 10 m outside the selected site outline, as the\n"
             "window's \"境界線作成\" button does.",
-            specs);
+            defs);
         return 0;
     }
-    const ParsedArgs parsed = ParseArgs(args, specs, 1);
+    const ParsedArgs parsed = ParseArgs(args, defs, 1);
     const SessionOptions options = ReadSessionOptions(parsed, true);
     DrawingSession session(options);
     session.MarkStart();
@@ -183,21 +183,21 @@ int RunBoundary(const std::vector<std::string>& args) {
 }
 
 int RunPreview(const std::vector<std::string>& args) {
-    std::vector<OptionSpec> specs = {
+    std::vector<OptionDef> defs = {
         {"turn", true, "DEG", "horizontal turn, degrees (default 315, as after an acquisition)"},
         {"tilt", true, "DEG", "vertical tilt, degrees (default 60)"},
         {"ground", false, "", "add the ground projection and the drop lines (\"直下\")"},
     };
-    specs = Concat(specs, SessionSpecs());
+    defs = Concat(defs, SessionOptionDefs());
     if (WantsHelp(args)) {
         std::cout << HelpText(
             "umbrant-cli preview DRAWING.dxf [options]",
             "Acquires the building and draws its turned and tilted wire frame into the drawing as\n"
             "a placed block, as the preview's \"表示中のイメージを描画\" button does.",
-            specs);
+            defs);
         return 0;
     }
-    const ParsedArgs parsed = ParseArgs(args, specs, 1);
+    const ParsedArgs parsed = ParseArgs(args, defs, 1);
     PreviewState state;
     ResetPreviewAfterAcquisition(state);
     const double turn = parsed.Number("turn", state.GB_Draw3dHdeg);

@@ -19,24 +19,24 @@ struct SunRow {
     double ratio;
 };
 
-std::vector<OptionSpec> SunSpecs() {
-    std::vector<OptionSpec> specs = SolarOptionSpecs();
-    for (auto& s : TimeRangeSpecs()) specs.push_back(s);
-    specs.push_back({"json", false, "", "print one JSON object instead of a table"});
-    specs.push_back({"help", false, "", "show this help"});
-    return specs;
+std::vector<OptionDef> SunOptionDefs() {
+    std::vector<OptionDef> defs = SolarOptionDefs();
+    for (auto& s : TimeRangeOptionDefs()) defs.push_back(s);
+    defs.push_back({"json", false, "", "print one JSON object instead of a table"});
+    defs.push_back({"help", false, "", "show this help"});
+    return defs;
 }
 }  // namespace
 
 int RunSun(const std::vector<std::string>& args) {
-    const auto specs = SunSpecs();
-    const ParsedArgs parsed = ParseArgs(args, specs, 0);
+    const auto defs = SunOptionDefs();
+    const ParsedArgs parsed = ParseArgs(args, defs, 0);
     if (parsed.Has("help")) {
         std::cout << HelpText(
             "umbrant-cli sun [options]",
             "Prints the sun's azimuth (degrees from south, west positive), its altitude and the\n"
             "shadow ratio (shadow length per unit of height) for each time of the chosen day.",
-            specs);
+            defs);
         return 0;
     }
     const SolarOptions solar = ReadSolarOptions(parsed);
