@@ -4,7 +4,6 @@
 namespace umbrant {
 
 namespace {
-constexpr double kRadToDeg = 57.29577951308232;
 
 void ReadPlanarPolyline(const CadPlanarPolyline& pl, int valuesPerVertex, acq::RawEntities& raw) {
     acq::TLwpEnt h;

@@ -6,8 +6,6 @@
 namespace umbrant {
 
 namespace {
-constexpr long double kDegToRadL = kPiL / 180;
-constexpr double kRadToDeg = 57.29577951308232;
 // Two chord points closer than this in x, y and z are the same point.
 constexpr long double kSamePoint = 1e-5L;
 

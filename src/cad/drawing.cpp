@@ -5,15 +5,11 @@
 #include <cctype>
 #include <charconv>
 
+#include "geometry/text_encoding.h"
+
 namespace umbrant {
 
 namespace {
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 // The whole text as a decimal integer, else 0.
 long long NumberOrZero(const std::string& s) {
     long long v = 0;
@@ -41,11 +37,11 @@ std::shared_ptr<CadEntity> LastEntity(CadDocument& doc) {
 }  // namespace
 
 std::shared_ptr<CadBlock> AddNumberedBlock(CadDocument& doc, const std::string& prefix) {
-    const std::string p = Upper(prefix);
+    const std::string p = UpperAscii(prefix);
     long long n = 0;
     std::shared_ptr<CadBlocks> blocks = doc.GetBlocks();
     for (int i = 0; i < blocks->Count(); ++i) {
-        const std::string name = Upper(blocks->Item(i)->GetName());
+        const std::string name = UpperAscii(blocks->Item(i)->GetName());
         if (name.rfind(p, 0) != 0) continue;
         n = std::max(n, NumberOrZero(name.substr(p.size())));
     }
@@ -54,9 +50,9 @@ std::shared_ptr<CadBlock> AddNumberedBlock(CadDocument& doc, const std::string& 
 
 bool EnsureLinetype(CadDocument& doc, const std::string& name, const std::string& file) {
     std::shared_ptr<CadLinetypes> types = doc.GetLinetypes();
-    const std::string wanted = Upper(name);
+    const std::string wanted = UpperAscii(name);
     for (int i = 0; i < types->Count(); ++i)
-        if (Upper(types->Item(i)->GetName()) == wanted) return true;
+        if (UpperAscii(types->Item(i)->GetName()) == wanted) return true;
     types->LoadLinetype(name, file);
     return types->Count() > 0;
 }
@@ -69,10 +65,10 @@ bool EnsureLayer(CadDocument& doc, const std::string& name) {
 void DeleteBlockDefinition(CadDocument& doc, const std::string& name) {
     try {
         std::shared_ptr<CadBlocks> blocks = doc.GetBlocks();
-        const std::string wanted = Upper(name);
+        const std::string wanted = UpperAscii(name);
         for (int i = 0; i < blocks->Count(); ++i) {
             std::shared_ptr<CadBlock> b = blocks->Item(i);
-            if (Upper(b->GetName()) == wanted) {
+            if (UpperAscii(b->GetName()) == wanted) {
                 b->Delete();
                 return;
             }

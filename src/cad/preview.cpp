@@ -7,7 +7,6 @@
 namespace umbrant {
 
 namespace {
-constexpr long double kDegToRadL = kPiL / 180;
 // The preview scale leaves a fifth of margin around the projected extent.
 constexpr double kPreviewMargin = 1.2;
 
@@ -125,7 +124,10 @@ PreviewDrawResult DrawWaku3D(std::span<const TLineEnt> model, PreviewState& stat
     result.projected = ProjectPreview(model, state);
     if (result.projected.empty() || !cad.CadIsRunning()) return result;
     result.ran = true;
-    double xmin = result.projected[0].x1, ymin = result.projected[0].y1;
+    double& xmin = result.corner.x;
+    double& ymin = result.corner.y;
+    xmin = result.projected[0].x1;
+    ymin = result.projected[0].y1;
     for (const PreviewSegment& s : result.projected) {
         xmin = std::min({xmin, s.x1, s.x2});
         ymin = std::min({ymin, s.y1, s.y2});

@@ -55,6 +55,9 @@ struct PreviewDrawResult {
     bool ran = false;
     InsertResult insert;
     std::vector<PreviewSegment> projected;
+    // The lower left corner of the projection: the block's base point stands for it, so a segment
+    // lies at (x - corner.x, y - corner.y) from the insertion point in the drawing.
+    CadPoint corner;
 };
 
 // "表示中のイメージを描画": the view as lines in a numbered block that the user places.

@@ -9,41 +9,18 @@
 #include <iostream>
 
 #include "cad/memory/svg_writer.h"
+#include "geometry/text_encoding.h"
 
 namespace umbrant::cli {
 
 namespace {
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
-std::vector<std::string> SplitList(const std::string& text) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : text) {
-        if (c == ',') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    parts.push_back(cur);
-    return parts;
-}
-
 CadPoint ParseAt(const std::string& text) {
-    const auto comma = text.find(',');
-    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
-        throw UsageError("bad point for --at: '" + text + "' (expected X,Y)");
+    const std::vector<std::string> xy = SplitText(text, ',');
     try {
-        return CadPoint{ParseNumber("--at", text.substr(0, comma)),
-                        ParseNumber("--at", text.substr(comma + 1)), 0};
+        if (xy.size() == 2) return CadPoint{ParseNumber("--at", xy[0]), ParseNumber("--at", xy[1]), 0};
     } catch (const UsageError&) {
-        throw UsageError("bad point for --at: '" + text + "' (expected X,Y)");
     }
+    throw UsageError("bad point for --at: '" + text + "' (expected X,Y)");
 }
 
 // Points that bound an entity in plan (enough for a free spot beside the drawing).
@@ -118,7 +95,7 @@ SessionOptions ReadSessionOptions(const ParsedArgs& args, bool selectRequired) {
     if (args.positional.empty()) throw UsageError("missing drawing file (DRAWING.dxf)");
     o.drawing = args.positional[0];
     if (auto sel = args.Get("select")) {
-        for (const std::string& layer : SplitList(*sel)) {
+        for (const std::string& layer : SplitText(*sel, ',')) {
             if (layer.empty()) throw UsageError("empty layer name in --select: '" + *sel + "'");
             o.layers.push_back(layer);
         }
@@ -158,9 +135,9 @@ void DrawingSession::QueueSelection() {
         return;
     }
     std::vector<std::string> wanted;
-    for (const auto& l : options_.layers) wanted.push_back(Upper(l));
+    for (const auto& l : options_.layers) wanted.push_back(UpperAscii(l));
     Document().PushInput(ScriptedInput::SelectWhere([wanted](const CadEntity& e) {
-        return std::find(wanted.begin(), wanted.end(), Upper(e.GetLayer())) != wanted.end();
+        return std::find(wanted.begin(), wanted.end(), UpperAscii(e.GetLayer())) != wanted.end();
     }));
 }
 

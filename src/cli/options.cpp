@@ -85,6 +85,17 @@ std::string HelpText(const std::string& usage, const std::string& summary,
     return os.str();
 }
 
+std::vector<std::string> SplitText(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
 double ParseNumber(const std::string& option, const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
@@ -105,17 +116,7 @@ std::vector<OptionDef> SolarOptionDefs() {
 
 namespace {
 void SplitLatitude(const std::string& text, SolarOptions& o) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : text) {
-        if (c == ':') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    parts.push_back(cur);
+    const std::vector<std::string> parts = SplitText(text, ':');
     if (parts.size() > 3) throw UsageError("bad latitude for --lat: '" + text + "'");
     double v[3] = {0, 0, 0};
     for (std::size_t i = 0; i < parts.size(); ++i) {

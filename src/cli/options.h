@@ -43,6 +43,9 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Opt
 std::string HelpText(const std::string& usage, const std::string& summary,
                      const std::vector<OptionDef>& defs);
 
+// The parts of a text between the separators (an empty text is one empty part).
+std::vector<std::string> SplitText(const std::string& text, char separator);
+
 // A finite decimal number, or UsageError naming the option and the text.
 double ParseNumber(const std::string& option, const std::string& text);
 

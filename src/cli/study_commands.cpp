@@ -83,7 +83,6 @@ int RunHourly(const std::vector<std::string>& args) {
     s.timeOnly = !parsed.Has("with-azimuth");
     s.layer = parsed.Get("layer").value_or(s.layer);
     if (s.layer.empty()) throw UsageError("empty layer name for --layer");
-    if (const std::string why = CheckHourlySettings(s); !why.empty()) throw UsageError(why);
     const SessionOptions options = ReadSessionOptions(parsed, false);
 
     DrawingSession session(options);
@@ -228,13 +227,8 @@ int RunPreview(const std::vector<std::string>& args) {
         },
         [&](JsonWriter& w) {
             w.Key("block").Value(run.insert.blockName).Key("placed").Value(run.insert.placed);
-            double xmin = 0, ymin = 0;
-            bool first = true;
-            for (const auto& s : run.projected) {
-                xmin = first ? std::min(s.x1, s.x2) : std::min({xmin, s.x1, s.x2});
-                ymin = first ? std::min(s.y1, s.y2) : std::min({ymin, s.y1, s.y2});
-                first = false;
-            }
+            const double xmin = run.corner.x;
+            const double ymin = run.corner.y;
             const CadPoint p = run.insert.insertionPoint;
             w.Key("segments").BeginArray();
             for (const auto& s : run.projected) {

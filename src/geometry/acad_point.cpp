@@ -137,17 +137,21 @@ TAcadPoint CrossProduct(const TAcadPoint& a, const TAcadPoint& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-TAcadPoint OcsToWcs(const TAcadPoint& p, const TAcadPoint& normal) {
+void OcsAxes(const TAcadPoint& normal, TAcadPoint& ax, TAcadPoint& ay, TAcadPoint& az) {
     // Arbitrary-axis rule: normals within 1/64 of the Z axis take the world Y axis as helper.
     constexpr long double kArbitraryAxisLimit = 1.0L / 64;
-    const TAcadPoint n = NormalizeVector(normal);
-    TAcadPoint ax;
-    if (std::fabs(n.x) < kArbitraryAxisLimit && std::fabs(n.y) < kArbitraryAxisLimit)
-        ax = CrossProduct(MakeAcadPoint(0, 1, 0), n);
+    az = NormalizeVector(normal);
+    if (std::fabs(az.x) < kArbitraryAxisLimit && std::fabs(az.y) < kArbitraryAxisLimit)
+        ax = CrossProduct(MakeAcadPoint(0, 1, 0), az);
     else
-        ax = CrossProduct(MakeAcadPoint(0, 0, 1), n);
+        ax = CrossProduct(MakeAcadPoint(0, 0, 1), az);
     ax = NormalizeVector(ax);
-    const TAcadPoint ay = NormalizeVector(CrossProduct(n, ax));
+    ay = NormalizeVector(CrossProduct(az, ax));
+}
+
+TAcadPoint OcsToWcs(const TAcadPoint& p, const TAcadPoint& normal) {
+    TAcadPoint ax, ay, n;
+    OcsAxes(normal, ax, ay, n);
     return AddPoints(AddPoints(ScalePoint(ax, p.x), ScalePoint(ay, p.y)), ScalePoint(n, p.z));
 }
 

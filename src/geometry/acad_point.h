@@ -11,6 +11,10 @@ struct TAcadPoint {
 };
 
 inline constexpr long double kPiL = 3.14159265358979323846264338327950288L;
+// Degrees and radians, with the constants the studies print their results with.
+inline constexpr double kDegToRad = 0.017453292519943295;
+inline constexpr double kRadToDeg = 57.29577951308232;
+inline constexpr long double kDegToRadL = kPiL / 180;
 
 TAcadPoint MakeAcadPoint(long double x, long double y, long double z);
 
@@ -54,6 +58,8 @@ TAcadPoint SubtractPoints(const TAcadPoint& a, const TAcadPoint& b);
 TAcadPoint RotateXY(const TAcadPoint& p, long double t);
 TAcadPoint NormalizeVector(const TAcadPoint& v);
 TAcadPoint CrossProduct(const TAcadPoint& a, const TAcadPoint& b);
+// The axes of the object coordinate system of a normal (the DXF arbitrary-axis algorithm).
+void OcsAxes(const TAcadPoint& normal, TAcadPoint& ax, TAcadPoint& ay, TAcadPoint& az);
 // Object coordinates to world coordinates by the DXF arbitrary-axis algorithm.
 TAcadPoint OcsToWcs(const TAcadPoint& p, const TAcadPoint& normal);
 TAcadPoint TransformPoint(const TAcadPoint& p, const TAcadPoint& o, const TAcadPoint& ax,

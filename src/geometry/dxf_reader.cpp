@@ -72,11 +72,6 @@ bool ParseSmall(std::string_view text, std::int16_t& out) {
     return true;
 }
 
-void UpperAscii(std::string& s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -139,11 +134,7 @@ class DxfParser {
     void Progress();
 
     std::string Decode(std::string_view raw) const;
-    std::string DecodeUpper(std::string_view raw) const {
-        std::string s = Decode(raw);
-        UpperAscii(s);
-        return s;
-    }
+    std::string DecodeUpper(std::string_view raw) const { return UpperAscii(Decode(raw)); }
 
     void StartObject(std::string_view name);
     void FinishObject();

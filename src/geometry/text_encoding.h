@@ -4,10 +4,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace umbrant {
 
 bool IsValidUtf8(std::string_view bytes);
+
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t c);
+// The code points of a UTF-8 text; every byte that does not start a well-formed sequence (stray
+// bytes, overlong forms, surrogates, values above U+10FFFF) gives U+FFFD.
+std::vector<char32_t> DecodeUtf8(std::string_view bytes);
+
+// ASCII letters upper-cased, other bytes unchanged: names of layers, linetypes and blocks ignore
+// the case of ASCII letters.
+std::string UpperAscii(std::string_view text);
 
 // Code page 932 bytes to UTF-8; nullopt when the bytes are not valid CP932.
 std::optional<std::string> Cp932ToUtf8(std::string_view bytes);

@@ -1,6 +1,6 @@
 // The deemed boundary lines: the traced site outline offset outward, corners rounded or cut.
 //
-// The line at distance d first comes out as it always has: every outline segment's offset, cut
+// The line at distance d is first built plainly: every outline segment's offset, cut
 // where it crosses the next one's (a concave corner), or joined to it by an arc of radius d around
 // the site corner (a convex corner). Where that line is a simple loop it is the answer. Otherwise
 // (a concave corner whose offsets miss each other because an edge is shorter than the offset, or a
@@ -16,13 +16,12 @@
 #include <optional>
 #include <unordered_map>
 
+#include "cad/building.h"
+
 namespace umbrant {
 
 namespace {
 
-// Degrees per radian and radians per degree of the corner arcs.
-constexpr double kDegPerRad = 57.29577951308232;
-constexpr double kRadPerDeg = 0.017453292519943295;
 constexpr long double kTwoPi = 2 * kPiL;
 // Join tolerance: points of the line closer than this are one point, and a point this close to an
 // offset or an arc lies on it (the outline engine's coincidence tolerance).
@@ -34,12 +33,7 @@ constexpr long double kTangentTie = 1e-9L;
 constexpr long double kParallelSine = 1e-12L;
 
 // A corner arc: centre, radius and the angles of its ends in degrees, counter-clockwise.
-struct TArcEnt {
-    TAcadPoint center;
-    double hankei = 0;
-    double stdeg = 0;
-    double eddeg = 0;
-};
+using acq::TArcEnt;
 
 // Counter-clockwise sweep of a corner arc in degrees, in [0, 360).
 double SweepDegrees(const TArcEnt& arc) {
@@ -49,7 +43,7 @@ double SweepDegrees(const TArcEnt& arc) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The line as it has always been built.
+// The plain line: offsets cut at crossing corners, arcs at the others.
 
 struct PlainLine {
     // One offset per outline segment plus a copy of the first; id is the 1-based number of the arc
@@ -89,8 +83,8 @@ PlainLine BuildPlainLine(std::span<const TLineEnt> chain, double d) {
             TArcEnt arc;
             arc.center = chain[k].ed;
             arc.hankei = d;
-            arc.stdeg = static_cast<double>(LineAngle(arc.center, cur.ed) * kDegPerRad);
-            arc.eddeg = static_cast<double>(LineAngle(arc.center, next.st) * kDegPerRad);
+            arc.stdeg = static_cast<double>(LineAngle(arc.center, cur.ed) * kRadToDeg);
+            arc.eddeg = static_cast<double>(LineAngle(arc.center, next.st) * kRadToDeg);
             line.arcs.push_back(arc);
             cur.id = static_cast<int>(line.arcs.size());
         }
@@ -103,7 +97,7 @@ PlainLine BuildPlainLine(std::span<const TLineEnt> chain, double d) {
             continue;
         }
         const double s = SweepDegrees(line.arcs[static_cast<std::size_t>(o.id - 1)]);
-        line.vertices.push_back(VertexAt(o.ed, std::tan(s * kRadPerDeg / 4)));
+        line.vertices.push_back(VertexAt(o.ed, std::tan(s * kDegToRad / 4)));
         line.vertices.push_back(VertexAt(line.offsets[k + 1].st, 0));
     }
     return line;
@@ -316,9 +310,9 @@ RawLine BuildRawLine(const PlainLine& plain, std::span<const TLineEnt> chain) {
             joint.isArc = true;
             joint.centre = Plan(arc.center);
             joint.radius = arc.hankei;
-            joint.start = arc.stdeg * kRadPerDeg;
-            joint.sweep = s * kRadPerDeg;
-            joint.bulge = std::tan(s * kRadPerDeg / 4);
+            joint.start = arc.stdeg * kDegToRad;
+            joint.sweep = s * kDegToRad;
+            joint.bulge = std::tan(s * kDegToRad / 4);
         }
         raw.elements.push_back(joint);
     }

@@ -1,24 +1,9 @@
 // The built-in list of prefectural capitals and the parse of its lines.
 #include "solar/city_list.h"
 
+#include "cad/text_utils.h"
+
 namespace umbrant {
-
-namespace {
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
-// Trimmed text after the last `open` up to the next `close` (or to the end).
-std::string Between(std::string_view s, std::string_view open, std::string_view close) {
-    const auto start = s.rfind(open);
-    if (start == std::string_view::npos) return {};
-    const std::string_view rest = s.substr(start + open.size());
-    return Trim(rest.substr(0, rest.find(close)));
-}
-}  // namespace
 
 const std::vector<std::string>& DesignCityList() {
     static const std::vector<std::string> list = {
@@ -36,18 +21,18 @@ const std::vector<std::string>& DesignCityList() {
 
 CityLatitude ParseCityLine(std::string_view line) {
     CityLatitude c;
-    c.name = Trim(line.substr(0, line.find(',')));
-    c.degrees = Between(line, ",", "°");
+    c.name = TrimText(line.substr(0, line.find(',')));
+    c.degrees = TextBetween(",", "°", line);
     if (c.degrees.empty()) c.degrees = "36";
-    c.minutes = Between(line, "°", "′");
+    c.minutes = TextBetween("°", "′", line);
     if (c.minutes.empty()) c.minutes = "00";
-    c.seconds = Between(line, "′", "″");
+    c.seconds = TextBetween("′", "″", line);
     if (c.seconds.empty()) c.seconds = "00";
     return c;
 }
 
 std::optional<CityLatitude> FindCity(std::string_view name) {
-    const std::string wanted = Trim(name);
+    const std::string wanted = TrimText(name);
     for (const std::string& line : DesignCityList()) {
         CityLatitude c = ParseCityLine(line);
         if (c.name == wanted) return c;

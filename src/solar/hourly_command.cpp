@@ -82,10 +82,8 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
             shell.SetProgressPosition(shell.ProgressPosition() + 1);
             if (!shell.RunFlag()) break;
             shell.ProcessPendingEvents();
-            double A = 0, R = 1;
-            ctx.SunPosition(t, A, R);
-            auto draw = [&](const HourlyOutline& outline) {
-                DrawnOutline drawn = DrawOutline(*modelSpace, s, outline, t, A, planeHeight);
+            auto draw = [&](const HourlyStep& step, const HourlyOutline& outline) {
+                DrawnOutline drawn = DrawOutline(*modelSpace, s, outline, t, step.A, planeHeight);
                 if (animate) {
                     doc->Regen(0);
                     shell.Sleep(kAnimationMilliseconds);

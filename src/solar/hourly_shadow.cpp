@@ -62,7 +62,7 @@ std::string HourlyLabel(double t, double A, bool timeOnly) {
 HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx,
                              double t, double planeHeight, double northDegrees,
                              const std::function<bool()>& keepGoing,
-                             const std::function<bool(const HourlyOutline&)>& onOutline) {
+                             const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline) {
     HourlyStep step;
     step.t = t;
     // Outside 8 to 16 hours the sun model answers A = 0, R = 1; callers refuse such times first.
@@ -86,7 +86,7 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
         outline.chain = engine.WorkSegs;
         engine.NorthmostVertex(northDegrees * kDegToRad, outline.labelAnchor);
         step.outlines.push_back(outline);
-        if (onOutline && !onOutline(step.outlines.back())) break;
+        if (onOutline && !onOutline(step, step.outlines.back())) break;
         engine.RemoveTracedOutline();
     } while (engine.OutlineSegs.size() >= 3);
     return step;
@@ -111,8 +111,7 @@ bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, dou
         for (const TLineEnt& edge : model) {
             for (const TAcadPoint* p : {&edge.st, &edge.ed}) {
                 widen(*p);
-                if (p->z > planeHeight)
-                    widen(PolarPoint(*p, static_cast<double>((p->z - planeHeight) * R), theta));
+                if (p->z > planeHeight) widen(ShadowOfPoint(*p, planeHeight, R, theta));
             }
         }
     }

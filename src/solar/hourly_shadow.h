@@ -61,11 +61,12 @@ struct HourlyStep {
 std::string HourlyLabel(double t, double A, bool timeOnly);
 
 // Outlines of one instant with the outline engine's standard build. onOutline, when given, is
-// called as each outline is traced and may stop the build by returning false.
-HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx,
-                             double t, double planeHeight, double northDegrees,
-                             const std::function<bool()>& keepGoing = {},
-                             const std::function<bool(const HourlyOutline&)>& onOutline = {});
+// called with the step so far (its time, azimuth and ratio set) as each outline is traced, and
+// may stop the build by returning false.
+HourlyStep ComputeHourlyStep(
+    OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx, double t,
+    double planeHeight, double northDegrees, const std::function<bool()>& keepGoing = {},
+    const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline = {});
 
 struct PlanExtent {
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;

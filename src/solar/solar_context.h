@@ -10,8 +10,6 @@ namespace umbrant {
 // 4.5*pi: the offset that turns an azimuth (from south, west positive) and the true-north rotation
 // into a counter-clockwise drawing angle.
 inline constexpr double kShadowAngleOffset = 14.137166941154069;
-inline constexpr double kDegToRad = 0.017453292519943295;
-inline constexpr double kRadToDeg = 57.29577951308232;
 // Solar declination at the solstices (23.45 degrees).
 inline constexpr double kSolsticeDeclination = 0.4092797095926703;
 

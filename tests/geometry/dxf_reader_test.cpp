@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "geometry/text_encoding.h"
+
 namespace umbrant {
 namespace {
 
@@ -475,23 +477,6 @@ class JsonParser {
     void Expect(char c) {
         if (!Take(c)) Fail();
     }
-    static void Utf8(std::string& out, unsigned c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
     unsigned Hex4() {
         if (s_.size() - i_ < 4) Fail();
         const unsigned v = std::stoul(std::string(s_.substr(i_, 4)), nullptr, 16);
@@ -531,7 +516,7 @@ class JsonParser {
                         i_ += 2;
                         u = 0x10000 + ((u - 0xD800) << 10) + (Hex4() - 0xDC00);
                     }
-                    Utf8(out, u);
+                    AppendUtf8(out, u);
                     break;
                 }
                 default:

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cad/memory/memory_host.h"
+#include "geometry/text_encoding.h"
 
 namespace umbrant {
 namespace {
@@ -29,11 +30,6 @@ BuildingModel Box(double x0, double y0, double x1, double y1, double h) {
         m.push_back(Edge(xs[i], ys[i], 0, xs[i], ys[i], h));
     }
     return m;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 struct Drawn {
@@ -70,7 +66,7 @@ TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(d.polylines[i]->GetClosed());
         EXPECT_EQ(d.polylines[i]->GetLayer(), "UMBRANT_JIKOKU");
-        EXPECT_EQ(Upper(d.polylines[i]->GetLinetype()), "BYLAYER");
+        EXPECT_EQ(UpperAscii(d.polylines[i]->GetLinetype()), "BYLAYER");
         EXPECT_EQ(d.texts[i]->GetTextString(), labels[i]);
         EXPECT_DOUBLE_EQ(d.texts[i]->GetHeight(), 300);
         EXPECT_DOUBLE_EQ(d.texts[i]->GetScaleFactor(), 0.8);
@@ -100,7 +96,7 @@ TEST_F(HourlyTest, HalfHoursAreDashed) {
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 17u);
     for (int i = 0; i < 17; ++i)
-        EXPECT_EQ(Upper(d.polylines[i]->GetLinetype()), i % 2 ? "HIDDEN2" : "BYLAYER") << i;
+        EXPECT_EQ(UpperAscii(d.polylines[i]->GetLinetype()), i % 2 ? "HIDDEN2" : "BYLAYER") << i;
     EXPECT_EQ(d.texts[1]->GetTextString(), "08:30");
 }
 

@@ -114,14 +114,6 @@ bool SegmentsMeet(const CadPoint& a, const CadPoint& b, const CadPoint& c, const
 
 }  // namespace
 
-std::string UpperAscii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 bool SameName(const std::string& a, const std::string& b) {
     return UpperAscii(a) == UpperAscii(b);
 }
@@ -180,15 +172,15 @@ double Placement::PlaneScale(const CadPoint& normal) const {
 }
 
 void OcsAxes(const CadPoint& normal, CadPoint& ax, CadPoint& ay, CadPoint& az) {
-    // Arbitrary-axis algorithm: normals within 1/64 of the world Z axis take world Y as helper.
-    constexpr double kArbitraryAxisLimit = 1.0 / 64.0;
-    az = Unit(normal);
-    if (std::fabs(az.x) < kArbitraryAxisLimit && std::fabs(az.y) < kArbitraryAxisLimit) {
-        ax = Unit(Cross({0, 1, 0}, az));
-    } else {
-        ax = Unit(Cross({0, 0, 1}, az));
-    }
-    ay = Unit(Cross(az, ax));
+    if (Length(normal) == 0) throw CadError("zero-length direction vector");
+    TAcadPoint x, y, z;
+    OcsAxes(MakeAcadPoint(normal.x, normal.y, normal.z), x, y, z);
+    auto toCad = [](const TAcadPoint& v) {
+        return CadPoint{static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z)};
+    };
+    ax = toCad(x);
+    ay = toCad(y);
+    az = toCad(z);
 }
 
 CadPoint OcsToWorld(const CadPoint& p, const CadPoint& normal) {

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "cad/cad_host.h"
+#include "geometry/acad_point.h"
+#include "geometry/text_encoding.h"
 
 namespace umbrant {
 
 class MemoryDocument;
 class MemoryBlock;
 
-// Upper-case copy of an ASCII text (other bytes unchanged): symbol names ignore letter case.
-std::string UpperAscii(const std::string& text);
+// Symbol names are equal when they differ only in the case of ASCII letters (UpperAscii).
 bool SameName(const std::string& a, const std::string& b);
 
 // The placement of a block reference: p -> insertion + M * (p - base), M = rotation about Z times
