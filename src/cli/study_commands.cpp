@@ -91,14 +91,11 @@ int RunHourly(const std::vector<std::string>& args) {
     const HourlyRunResult run = Button3Click(s, session.Connection(), session.GetShell(), model);
     if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
-    SolarContext ctx;
-    ctx.RadioGroup1Click(s.season);
-    const double latitude = ctx.SetLatitude(s.latDegrees, s.latMinutes, s.latSeconds);
     session.Finish(
         "hourly",
         [&](JsonWriter& w) {
             WriteSelection(w, options);
-            w.Key("latitude_deg").Value(latitude);
+            w.Key("latitude_deg").Value(run.latitude);
             w.Key("latitude")
                 .BeginArray()
                 .Value(s.latDegrees)

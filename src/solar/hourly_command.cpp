@@ -66,7 +66,7 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
 
         SolarContext ctx;
         ctx.RadioGroup1Click(s.season);
-        ctx.SetLatitude(s.latDegrees, s.latMinutes, s.latSeconds);
+        result.latitude = ctx.SetLatitude(s.latDegrees, s.latMinutes, s.latSeconds);
         ctx.SetNorth(s.north);
         const double planeHeight = s.planeHeight * 1000;
         shell.SetProgressMax(progressMax);

@@ -16,6 +16,7 @@ inline constexpr const char* kAppTitle = "Umbrant";
 struct HourlyRunResult {
     bool ran = false;      // a CAD system and a building were there and the settings were valid
     bool stopped = false;  // the stop button ended the run early
+    double latitude = 0;   // degrees, as the run used it
     std::vector<HourlyStep> steps;
 };
 
