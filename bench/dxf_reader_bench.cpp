@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "geometry/dxf_reader.h"
+#include "dxf/dxf_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "solar/hourly_shadow.h"
+#include "hourly/hourly_shadow.h"
 #include "solar/outline_engine.h"
 #include "solar/solar_context.h"
 

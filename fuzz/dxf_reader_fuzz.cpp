@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "geometry/dxf_reader.h"
-#include "geometry/text_encoding.h"
+#include "dxf/dxf_reader.h"
+#include "dxf/text_encoding.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the building model.
 #pragma once
 
-#include "cad/building.h"
+#include "geometry/building.h"
 #include "cad/cad_host.h"
 #include "cad/drawing.h"
 #include "cad/shell.h"

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "geometry/text_encoding.h"
+#include "dxf/text_encoding.h"
 
 namespace umbrant {
 

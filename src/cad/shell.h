@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/progress.h"
+#include "base/progress.h"
 
 namespace umbrant {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "cad/memory/svg_writer.h"
-#include "geometry/text_encoding.h"
+#include "dxf/text_encoding.h"
 
 namespace umbrant::cli {
 

@@ -3,11 +3,11 @@
 #include <iostream>
 
 #include "cad/acquisition.h"
-#include "cad/preview.h"
+#include "preview/preview_command.h"
 #include "cli/commands.h"
 #include "cli/drawing_session.h"
-#include "solar/boundary_command.h"
-#include "solar/hourly_command.h"
+#include "boundary/boundary_command.h"
+#include "hourly/hourly_command.h"
 
 namespace umbrant::cli {
 

@@ -1,7 +1,7 @@
 // The built-in list of prefectural capitals and the parse of its lines.
 #include "solar/city_list.h"
 
-#include "cad/text_utils.h"
+#include "base/text_utils.h"
 
 namespace umbrant {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/line_ent.h"
-#include "geometry/progress.h"
+#include "base/progress.h"
 
 namespace umbrant {
 

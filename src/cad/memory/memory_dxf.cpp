@@ -3,10 +3,10 @@
 #include <fstream>
 #include <numbers>
 
-#include "cad/memory/dxf_writer.h"
+#include "cad/memory/memory_dxf_writer.h"
 #include "cad/memory/memory_host.h"
 #include "cad/memory/memory_objects.h"
-#include "geometry/dxf_reader.h"
+#include "dxf/dxf_reader.h"
 
 namespace umbrant {
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cad/memory/memory_objects.h"
+#include "dxf/dxf_out.h"
 
 namespace umbrant {
 
@@ -21,12 +22,6 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 bool ValidSymbolName(const std::string& name) {
     if (name.empty()) return false;
     return name.find_first_of("<>/\\\":;?*|=`") == std::string::npos;
-}
-
-std::string HexHandle(std::uint64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(value));
-    return buffer;
 }
 
 // A whole text read as a number; nullopt when any of it is not.
@@ -371,7 +366,7 @@ std::shared_ptr<MemoryLinetype> MemoryDocument::FindLinetype(const std::string& 
 void MemoryDocument::Register(CadEntity& entity, bool currentProperties) {
     MemEntityCore& core = Core(entity);
     core.id = static_cast<std::int64_t>(nextHandle_);
-    core.handle = HexHandle(nextHandle_);
+    core.handle = DxfHandleText(nextHandle_);
     ++nextHandle_;
     if (!currentProperties) return;
     core.layer = std::get<std::string>(variables_.at("CLAYER"));

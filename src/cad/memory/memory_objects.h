@@ -10,7 +10,7 @@
 
 #include "cad/cad_host.h"
 #include "geometry/acad_point.h"
-#include "geometry/text_encoding.h"
+#include "dxf/text_encoding.h"
 
 namespace umbrant {
 

@@ -12,7 +12,7 @@
 
 #include "cad/memory/memory_host.h"
 #include "cad/memory/memory_objects.h"
-#include "geometry/text_encoding.h"
+#include "dxf/text_encoding.h"
 
 namespace umbrant {
 

@@ -1,0 +1,77 @@
+// Selecting the site outline and drawing its deemed boundary lines.
+#include "boundary/boundary_command.h"
+
+#include "cad/acquisition.h"
+#include "geometry/building.h"
+#include "cad/drawing.h"
+
+namespace umbrant {
+
+BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, bool& failed) {
+    failed = false;
+    if (siteSegs.size() <= 2) return {};
+    OutlineEngine engine;
+    BoundaryBuild build = MakeKyoukaisen(engine, std::move(siteSegs));
+    if (!build.traced) {
+        failed = true;
+        doc.GetUtility()->Prompt("\r\nみなし境界線の作成に失敗しました.\r\n");
+        return build;
+    }
+    std::shared_ptr<CadBlock> modelSpace = doc.GetModelSpace();
+    for (const BoundaryOffset& offset : build.offsets) {
+        std::vector<double> xy;
+        xy.reserve(offset.vertices.size() * 2);
+        for (const BoundaryVertex& v : offset.vertices) {
+            xy.push_back(v.x);
+            xy.push_back(v.y);
+        }
+        std::shared_ptr<CadLwPolyline> pl = modelSpace->AddLightWeightPolyline(xy);
+        pl->SetClosed(true);
+        for (std::size_t i = 0; i < offset.vertices.size(); ++i)
+            if (offset.vertices[i].bulge != 0) pl->SetBulge(static_cast<int>(i), offset.vertices[i].bulge);
+        pl->Update();
+    }
+    return build;
+}
+
+BoundaryRunResult Button20Click(CadConnection& cad, Shell& shell) {
+    BoundaryRunResult result;
+    if (!cad.CadIsRunning()) return result;
+    result.ran = true;
+    std::shared_ptr<CadApplication> app = cad.Application();
+    shell.BringToFront(app->GetMainWindowHandle());
+    std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
+    doc->StartUndoMark();
+    bool minimized = false;
+    try {
+        shell.MinimizeMainWindow();
+        minimized = true;
+        std::shared_ptr<CadSelectionSet> set = GetEmptySelectionSet(*doc);
+        doc->GetUtility()->Prompt("敷地の線分、ポリラインを選択 : \r\n");
+        acq::RawEntities raw;
+        std::vector<TLineEnt> workSegs;
+        try {
+            set->SelectOnScreen();
+            result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
+        } catch (...) {
+            set->Delete();
+            throw;
+        }
+        set->Delete();
+        shell.RestoreMainWindow();
+        minimized = false;
+        if (result.entitiesRead > 0) {
+            ConvertAcquiredEntities(raw, workSegs, false);
+            result.build = DrawKyoukaisen(*doc, std::move(workSegs), result.failed);
+        }
+    } catch (...) {
+        if (minimized) shell.RestoreMainWindow();
+        doc->EndUndoMark();
+        throw;
+    }
+    doc->EndUndoMark();
+    doc->Regen(0);
+    return result;
+}
+
+}  // namespace umbrant

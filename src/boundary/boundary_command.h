@@ -1,0 +1,25 @@
+// The deemed boundary lines as a command: the user selects the site outline and the lines 5 m and
+// 10 m outside it are drawn into model space.
+#pragma once
+
+#include "cad/cad_host.h"
+#include "cad/shell.h"
+#include "boundary/boundary_lines.h"
+
+namespace umbrant {
+
+struct BoundaryRunResult {
+    bool ran = false;      // a CAD system was there
+    int entitiesRead = 0;  // line edges, circles and polyline headers selected
+    BoundaryBuild build;   // the traced site and its offsets (when something was read)
+    bool failed = false;   // no closed site outline could be traced
+};
+
+// Builds the offsets of the selected site (already converted to plan segments) and draws them as
+// closed polylines with bulges on the current layer; writes the failure text when no outline closes.
+BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, bool& failed);
+
+// "境界線作成".
+BoundaryRunResult Button20Click(CadConnection& cad, Shell& shell);
+
+}  // namespace umbrant

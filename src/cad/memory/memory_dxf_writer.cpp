@@ -1,0 +1,566 @@
+// DXF output of the built-in drawing: the sections, tables and objects that CAD software expects
+// of an R2000-or-later file, and every entity kind of the host.
+#include "cad/memory/memory_dxf_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+#include "cad/memory/memory_host.h"
+#include "cad/memory/memory_objects.h"
+#include "dxf/dxf_out.h"
+
+namespace umbrant {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
+
+bool IsZAxis(const CadPoint& n) {
+    return n.x == 0 && n.y == 0 && n.z == 1;
+}
+
+// Handles of the objects the writer adds around the drawing's own entities.
+struct Handles {
+    std::string vportTable, ltypeTable, layerTable, styleTable, viewTable, ucsTable, appidTable,
+        dimstyleTable, blockRecordTable;
+    std::string rootDictionary, groupDictionary, layoutDictionary, modelLayout, paperLayout;
+    std::vector<std::string> blockRecords;  // per block of the document, same order
+};
+
+class Writer {
+  public:
+    Writer(MemoryDocument& doc, bool utf8) : doc_(doc), out_(utf8, doc.HandleSeed()) {}
+
+    std::string Run(const std::string& version);
+
+  private:
+    void Tables();
+    void TableHead(const char* name, const std::string& handle, std::size_t count);
+    void TableRecord(const char* type, int handleCode, const std::string& handle, const std::string& owner,
+                     const char* subclass);
+    void Blocks();
+    void Entities();
+    void Objects();
+    void Layout(const std::string& handle, const char* name, int tab, const std::string& blockRecord,
+                bool model);
+
+    void Entity(const CadEntity& entity, const std::string& owner, bool paper);
+    void Common(const char* dxfName, const CadEntity& entity, const std::string& owner, bool paper);
+    void Extrusion(const CadPoint& normal);
+    void Polyline(const CadEntity& entity, const MemEntityCore& core, const std::string& owner, bool paper);
+    std::string LinetypeName(const std::string& name) const;
+
+    MemoryDocument& doc_;
+    DxfOut out_;
+    Handles h_;
+};
+
+std::string Writer::LinetypeName(const std::string& name) const {
+    auto linetype = doc_.FindLinetype(name);
+    return linetype ? linetype->name : "ByLayer";
+}
+
+std::string Writer::Run(const std::string& version) {
+    h_.vportTable = out_.NewHandle();
+    h_.ltypeTable = out_.NewHandle();
+    h_.layerTable = out_.NewHandle();
+    h_.styleTable = out_.NewHandle();
+    h_.viewTable = out_.NewHandle();
+    h_.ucsTable = out_.NewHandle();
+    h_.appidTable = out_.NewHandle();
+    h_.dimstyleTable = out_.NewHandle();
+    h_.blockRecordTable = out_.NewHandle();
+    h_.rootDictionary = out_.NewHandle();
+    h_.groupDictionary = out_.NewHandle();
+    h_.layoutDictionary = out_.NewHandle();
+    h_.modelLayout = out_.NewHandle();
+    h_.paperLayout = out_.NewHandle();
+    for (std::size_t i = 0; i < doc_.Blocks().size(); ++i) h_.blockRecords.push_back(out_.NewHandle());
+
+    out_.Raw(0, "SECTION");
+    out_.Raw(2, "CLASSES");
+    out_.Raw(0, "ENDSEC");
+    Tables();
+    Blocks();
+    Entities();
+    Objects();
+    out_.Raw(0, "EOF");
+    std::string body = out_.Take();
+
+    // The header is made last because $HANDSEED must exceed every handle written.
+    DxfOut head(version >= "AC1021", 0);
+    head.Raw(0, "SECTION");
+    head.Raw(2, "HEADER");
+    head.Raw(9, "$ACADVER");
+    head.Raw(1, version);
+    head.Raw(9, "$ACADMAINTVER");
+    head.Int(70, 6);
+    head.Raw(9, "$DWGCODEPAGE");
+    head.Raw(3, "ANSI_932");
+    head.Raw(9, "$INSBASE");
+    head.Point(10, {});
+    head.Raw(9, "$LIMMIN");
+    head.Num(10, 0);
+    head.Num(20, 0);
+    head.Raw(9, "$LIMMAX");
+    head.Num(10, 420);
+    head.Num(20, 297);
+    head.Raw(9, "$LTSCALE");
+    head.Num(40, 1);
+    head.Raw(9, "$TEXTSTYLE");
+    head.Raw(7, "Standard");
+    head.Raw(9, "$CLAYER");
+    head.Str(8, std::get<std::string>(doc_.GetSystemVariable("CLAYER")));
+    head.Raw(9, "$CELTYPE");
+    head.Raw(6, "ByLayer");
+    head.Raw(9, "$DIMSCALE");
+    head.Num(40, std::get<double>(doc_.GetSystemVariable("DIMSCALE")));
+    head.Raw(9, "$DIMSTYLE");
+    head.Raw(2, "Standard");
+    head.Raw(9, "$MEASUREMENT");
+    head.Int(70, 1);
+    head.Raw(9, "$INSUNITS");
+    head.Int(70, 4);
+    head.Raw(9, "$HANDSEED");
+    head.Raw(5, DxfHandleText(out_.NextHandle()));
+    head.Raw(0, "ENDSEC");
+    return head.Take() + body;
+}
+
+void Writer::TableHead(const char* name, const std::string& handle, std::size_t count) {
+    out_.Raw(0, "TABLE");
+    out_.Raw(2, name);
+    out_.Raw(5, handle);
+    out_.Raw(330, "0");
+    out_.Raw(100, "AcDbSymbolTable");
+    out_.Int(70, static_cast<long long>(count));
+}
+
+// The head of one table record: its type, handle (group 5, or 105 for DIMSTYLE), owner table and
+// subclass marker.
+void Writer::TableRecord(const char* type, int handleCode, const std::string& handle,
+                         const std::string& owner, const char* subclass) {
+    out_.Raw(0, type);
+    out_.Raw(handleCode, handle);
+    out_.Raw(330, owner);
+    out_.Raw(100, "AcDbSymbolTableRecord");
+    out_.Raw(100, subclass);
+}
+
+void Writer::Tables() {
+    out_.Raw(0, "SECTION");
+    out_.Raw(2, "TABLES");
+
+    TableHead("VPORT", h_.vportTable, 1);
+    TableRecord("VPORT", 5, out_.NewHandle(), h_.vportTable, "AcDbViewportTableRecord");
+    out_.Raw(2, "*Active");
+    out_.Int(70, 0);
+    out_.Num(10, 0);
+    out_.Num(20, 0);
+    out_.Num(11, 1);
+    out_.Num(21, 1);
+    out_.Num(12, 0);
+    out_.Num(22, 0);
+    out_.Num(13, 0);
+    out_.Num(23, 0);
+    out_.Num(14, 10);
+    out_.Num(24, 10);
+    out_.Num(15, 10);
+    out_.Num(25, 10);
+    out_.Point(16, {0, 0, 1});
+    out_.Point(17, {0, 0, 0});
+    out_.Num(40, 1000);
+    out_.Num(41, 1.34);
+    out_.Num(42, 50);
+    out_.Num(43, 0);
+    out_.Num(44, 0);
+    out_.Num(50, 0);
+    out_.Num(51, 0);
+    out_.Int(71, 0);
+    out_.Int(72, 1000);
+    out_.Int(73, 1);
+    out_.Int(74, 3);
+    out_.Int(75, 0);
+    out_.Int(76, 0);
+    out_.Int(77, 0);
+    out_.Int(78, 0);
+    out_.Raw(0, "ENDTAB");
+
+    const auto& linetypes = doc_.Linetypes();
+    TableHead("LTYPE", h_.ltypeTable, linetypes.size());
+    for (const auto& linetype : linetypes) {
+        TableRecord("LTYPE", 5, out_.NewHandle(), h_.ltypeTable, "AcDbLinetypeTableRecord");
+        out_.Str(2, linetype->name);
+        out_.Int(70, 0);
+        out_.Str(3, linetype->description);
+        out_.Int(72, 65);
+        out_.Int(73, static_cast<long long>(linetype->pattern.size()));
+        double total = 0;
+        for (double d : linetype->pattern) total += std::fabs(d);
+        out_.Num(40, total);
+        for (double d : linetype->pattern) {
+            out_.Num(49, d);
+            out_.Int(74, 0);
+        }
+    }
+    out_.Raw(0, "ENDTAB");
+
+    const auto& layers = doc_.Layers();
+    TableHead("LAYER", h_.layerTable, layers.size());
+    for (const auto& layer : layers) {
+        TableRecord("LAYER", 5, out_.NewHandle(), h_.layerTable, "AcDbLayerTableRecord");
+        out_.Str(2, layer->name);
+        out_.Int(70, 0);
+        out_.Int(62, layer->color);
+        out_.Str(6, LinetypeName(layer->linetype));
+        out_.Int(370, -3);
+    }
+    out_.Raw(0, "ENDTAB");
+
+    TableHead("STYLE", h_.styleTable, 1);
+    TableRecord("STYLE", 5, out_.NewHandle(), h_.styleTable, "AcDbTextStyleTableRecord");
+    out_.Raw(2, "Standard");
+    out_.Int(70, 0);
+    out_.Num(40, 0);
+    out_.Num(41, 1);
+    out_.Num(50, 0);
+    out_.Int(71, 0);
+    out_.Num(42, 2.5);
+    out_.Raw(3, "txt");
+    out_.Raw(4, "");
+    out_.Raw(0, "ENDTAB");
+
+    TableHead("VIEW", h_.viewTable, 0);
+    out_.Raw(0, "ENDTAB");
+    TableHead("UCS", h_.ucsTable, 0);
+    out_.Raw(0, "ENDTAB");
+
+    TableHead("APPID", h_.appidTable, 1);
+    TableRecord("APPID", 5, out_.NewHandle(), h_.appidTable, "AcDbRegAppTableRecord");
+    out_.Raw(2, "ACAD");
+    out_.Int(70, 0);
+    out_.Raw(0, "ENDTAB");
+
+    TableHead("DIMSTYLE", h_.dimstyleTable, 1);
+    out_.Raw(100, "AcDbDimStyleTable");
+    TableRecord("DIMSTYLE", 105, out_.NewHandle(), h_.dimstyleTable, "AcDbDimStyleTableRecord");
+    out_.Raw(2, "Standard");
+    out_.Int(70, 0);
+    out_.Raw(0, "ENDTAB");
+
+    const auto& blocks = doc_.Blocks();
+    TableHead("BLOCK_RECORD", h_.blockRecordTable, blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        TableRecord("BLOCK_RECORD", 5, h_.blockRecords[i], h_.blockRecordTable, "AcDbBlockTableRecord");
+        out_.Str(2, blocks[i]->name);
+        if (blocks[i]->modelSpace) out_.Raw(340, h_.modelLayout);
+        if (blocks[i]->paperSpace) out_.Raw(340, h_.paperLayout);
+    }
+    out_.Raw(0, "ENDTAB");
+
+    out_.Raw(0, "ENDSEC");
+}
+
+void Writer::Blocks() {
+    out_.Raw(0, "SECTION");
+    out_.Raw(2, "BLOCKS");
+    const auto& blocks = doc_.Blocks();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto& block = *blocks[i];
+        const std::string& record = h_.blockRecords[i];
+        out_.Raw(0, "BLOCK");
+        out_.Raw(5, out_.NewHandle());
+        out_.Raw(330, record);
+        out_.Raw(100, "AcDbEntity");
+        if (block.paperSpace) out_.Int(67, 1);
+        out_.Raw(8, "0");
+        out_.Raw(100, "AcDbBlockBegin");
+        out_.Str(2, block.name);
+        out_.Int(70, 0);
+        out_.Point(10, block.origin);
+        out_.Str(3, block.name);
+        out_.Raw(1, "");
+        // Model and paper space entities belong to the ENTITIES section.
+        if (!block.modelSpace && !block.paperSpace) {
+            for (const auto& entity : block.entities) Entity(*entity, record, false);
+        }
+        out_.Raw(0, "ENDBLK");
+        out_.Raw(5, out_.NewHandle());
+        out_.Raw(330, record);
+        out_.Raw(100, "AcDbEntity");
+        if (block.paperSpace) out_.Int(67, 1);
+        out_.Raw(8, "0");
+        out_.Raw(100, "AcDbBlockEnd");
+    }
+    out_.Raw(0, "ENDSEC");
+}
+
+void Writer::Entities() {
+    out_.Raw(0, "SECTION");
+    out_.Raw(2, "ENTITIES");
+    const auto& blocks = doc_.Blocks();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (!blocks[i]->modelSpace && !blocks[i]->paperSpace) continue;
+        for (const auto& entity : blocks[i]->entities)
+            Entity(*entity, h_.blockRecords[i], blocks[i]->paperSpace);
+    }
+    out_.Raw(0, "ENDSEC");
+}
+
+void Writer::Layout(const std::string& handle, const char* name, int tab, const std::string& blockRecord,
+                    bool model) {
+    out_.Raw(0, "LAYOUT");
+    out_.Raw(5, handle);
+    out_.Raw(330, h_.layoutDictionary);
+    out_.Raw(100, "AcDbPlotSettings");
+    out_.Raw(1, "");
+    out_.Raw(2, "none_device");
+    out_.Raw(4, "");
+    out_.Raw(6, "");
+    for (int code : {40, 41, 42, 43}) out_.Num(code, 7.5);
+    out_.Num(44, 420);
+    out_.Num(45, 297);
+    for (int code : {46, 47, 48, 49, 140, 141}) out_.Num(code, 0);
+    out_.Num(142, 1);
+    out_.Num(143, 1);
+    out_.Int(70, model ? 1024 : 0);
+    out_.Int(72, 1);
+    out_.Int(73, 1);
+    out_.Int(74, 5);
+    out_.Raw(7, "");
+    out_.Int(75, 16);
+    out_.Int(76, 0);
+    out_.Int(77, 2);
+    out_.Int(78, 300);
+    out_.Num(147, 1);
+    out_.Num(148, 0);
+    out_.Num(149, 0);
+    out_.Raw(100, "AcDbLayout");
+    out_.Raw(1, name);
+    out_.Int(70, 1);
+    out_.Int(71, tab);
+    out_.Num(10, 0);
+    out_.Num(20, 0);
+    out_.Num(11, 420);
+    out_.Num(21, 297);
+    out_.Point(12, {});
+    out_.Point(14, {1e20, 1e20, 1e20});
+    out_.Point(15, {-1e20, -1e20, -1e20});
+    out_.Num(146, 0);
+    out_.Point(13, {});
+    out_.Point(16, {1, 0, 0});
+    out_.Point(17, {0, 1, 0});
+    out_.Int(76, 1);
+    out_.Raw(330, blockRecord);
+}
+
+void Writer::Objects() {
+    out_.Raw(0, "SECTION");
+    out_.Raw(2, "OBJECTS");
+    out_.Raw(0, "DICTIONARY");
+    out_.Raw(5, h_.rootDictionary);
+    out_.Raw(330, "0");
+    out_.Raw(100, "AcDbDictionary");
+    out_.Int(281, 1);
+    out_.Raw(3, "ACAD_GROUP");
+    out_.Raw(350, h_.groupDictionary);
+    out_.Raw(3, "ACAD_LAYOUT");
+    out_.Raw(350, h_.layoutDictionary);
+
+    out_.Raw(0, "DICTIONARY");
+    out_.Raw(5, h_.groupDictionary);
+    out_.Raw(330, h_.rootDictionary);
+    out_.Raw(100, "AcDbDictionary");
+    out_.Int(281, 1);
+
+    out_.Raw(0, "DICTIONARY");
+    out_.Raw(5, h_.layoutDictionary);
+    out_.Raw(330, h_.rootDictionary);
+    out_.Raw(100, "AcDbDictionary");
+    out_.Int(281, 1);
+    out_.Raw(3, "Model");
+    out_.Raw(350, h_.modelLayout);
+    out_.Raw(3, "Layout1");
+    out_.Raw(350, h_.paperLayout);
+
+    Layout(h_.modelLayout, "Model", 0, h_.blockRecords[0], true);
+    Layout(h_.paperLayout, "Layout1", 1, h_.blockRecords[1], false);
+    out_.Raw(0, "ENDSEC");
+}
+
+void Writer::Common(const char* dxfName, const CadEntity& entity, const std::string& owner, bool paper) {
+    out_.Raw(0, dxfName);
+    out_.Raw(5, entity.GetHandle());
+    out_.Raw(330, owner);
+    out_.Raw(100, "AcDbEntity");
+    if (paper) out_.Int(67, 1);
+    out_.Str(8, entity.GetLayer());
+    if (!SameName(entity.GetLinetype(), "ByLayer")) out_.Str(6, LinetypeName(entity.GetLinetype()));
+    if (entity.GetColor() != kCadColorByLayer) out_.Int(62, entity.GetColor());
+}
+
+void Writer::Extrusion(const CadPoint& normal) {
+    if (!IsZAxis(normal)) out_.Point(210, normal);
+}
+
+void Writer::Entity(const CadEntity& entity, const std::string& owner, bool paper) {
+    const MemEntityCore& core = Core(entity);
+    switch (entity.Kind()) {
+        case CadEntityKind::kLine: {
+            const auto& e = static_cast<const MemLine&>(core);
+            Common("LINE", entity, owner, paper);
+            out_.Raw(100, "AcDbLine");
+            if (e.thickness != 0) out_.Num(39, e.thickness);
+            out_.Point(10, e.start);
+            out_.Point(11, e.end);
+            Extrusion(e.normal);
+            return;
+        }
+        case CadEntityKind::kCircle:
+        case CadEntityKind::kArc: {
+            const auto& circle = dynamic_cast<const CadCircle&>(entity);
+            bool arc = entity.Kind() == CadEntityKind::kArc;
+            Common(arc ? "ARC" : "CIRCLE", entity, owner, paper);
+            out_.Raw(100, "AcDbCircle");
+            if (circle.GetThickness() != 0) out_.Num(39, circle.GetThickness());
+            out_.Point(10, WorldToOcs(circle.GetCenter(), circle.GetNormal()));
+            out_.Num(40, circle.GetRadius());
+            Extrusion(circle.GetNormal());
+            if (arc) {
+                const auto& a = static_cast<const MemArc&>(core);
+                out_.Raw(100, "AcDbArc");
+                out_.Num(50, a.startAngle * kDegreesPerRadian);
+                out_.Num(51, a.endAngle * kDegreesPerRadian);
+            }
+            return;
+        }
+        case CadEntityKind::kEllipse: {
+            const auto& e = static_cast<const MemEllipse&>(core);
+            Common("ELLIPSE", entity, owner, paper);
+            out_.Raw(100, "AcDbEllipse");
+            out_.Point(10, e.center);
+            out_.Point(11, e.major);
+            out_.Point(210, e.normal);
+            out_.Num(40, e.ratio);
+            out_.Num(41, e.startParam);
+            out_.Num(42, e.endParam);
+            return;
+        }
+        case CadEntityKind::kLwPolyline: {
+            const auto& e = static_cast<const MemLwPolyline&>(core);
+            Common("LWPOLYLINE", entity, owner, paper);
+            out_.Raw(100, "AcDbPolyline");
+            out_.Int(90, static_cast<long long>(e.vertices.size()));
+            out_.Int(70, e.closed ? 1 : 0);
+            if (e.elevation != 0) out_.Num(38, e.elevation);
+            if (e.thickness != 0) out_.Num(39, e.thickness);
+            for (std::size_t i = 0; i < e.vertices.size(); ++i) {
+                out_.Num(10, e.vertices[i].x);
+                out_.Num(20, e.vertices[i].y);
+                if (e.bulges[i] != 0) out_.Num(42, e.bulges[i]);
+            }
+            Extrusion(e.normal);
+            return;
+        }
+        case CadEntityKind::kPolyline2d:
+        case CadEntityKind::kPolyline3d:
+            Polyline(entity, core, owner, paper);
+            return;
+        case CadEntityKind::kText: {
+            const auto& e = static_cast<const MemText&>(core);
+            Common("TEXT", entity, owner, paper);
+            out_.Raw(100, "AcDbText");
+            out_.Point(10, e.insertion);
+            out_.Num(40, e.height);
+            out_.Str(1, e.text);
+            if (e.rotation != 0) out_.Num(50, e.rotation * kDegreesPerRadian);
+            if (e.widthFactor != 1) out_.Num(41, e.widthFactor);
+            out_.Raw(7, e.style);
+            if (e.hAlign != 0) out_.Int(72, e.hAlign);
+            if (e.hAlign != 0 || e.vAlign != 0) out_.Point(11, e.alignment);
+            out_.Raw(100, "AcDbText");
+            if (e.vAlign != 0) out_.Int(73, e.vAlign);
+            return;
+        }
+        case CadEntityKind::kBlockReference: {
+            const auto& e = static_cast<const MemBlockReference&>(core);
+            Common("INSERT", entity, owner, paper);
+            out_.Raw(100, "AcDbBlockReference");
+            out_.Str(2, e.name);
+            out_.Point(10, e.insertion);
+            if (e.scales.x != 1) out_.Num(41, e.scales.x);
+            if (e.scales.y != 1) out_.Num(42, e.scales.y);
+            if (e.scales.z != 1) out_.Num(43, e.scales.z);
+            if (e.rotation != 0) out_.Num(50, e.rotation * kDegreesPerRadian);
+            return;
+        }
+    }
+}
+
+// A POLYLINE entity with its VERTEX entities and SEQEND.
+void Writer::Polyline(const CadEntity& entity, const MemEntityCore& core, const std::string& owner,
+                      bool paper) {
+    bool threeD = entity.Kind() == CadEntityKind::kPolyline3d;
+    Common("POLYLINE", entity, owner, paper);
+    std::vector<CadPoint> vertices;
+    std::vector<double> bulges;
+    if (threeD) {
+        const auto& e = static_cast<const MemPolyline3d&>(core);
+        out_.Raw(100, "AcDb3dPolyline");
+        out_.Int(66, 1);
+        out_.Point(10, {});
+        out_.Int(70, 8 | (e.closed ? 1 : 0));
+        vertices = e.vertices;
+        bulges.assign(vertices.size(), 0);
+    } else {
+        const auto& e = static_cast<const MemPolyline2d&>(core);
+        out_.Raw(100, "AcDb2dPolyline");
+        out_.Int(66, 1);
+        out_.Point(10, {0, 0, e.elevation});
+        if (e.thickness != 0) out_.Num(39, e.thickness);
+        out_.Int(70, e.closed ? 1 : 0);
+        Extrusion(e.normal);
+        for (const CadPoint& v : e.vertices) vertices.push_back({v.x, v.y, e.elevation});
+        bulges = e.bulges;
+    }
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        out_.Raw(0, "VERTEX");
+        out_.Raw(5, out_.NewHandle());
+        out_.Raw(330, entity.GetHandle());
+        out_.Raw(100, "AcDbEntity");
+        if (paper) out_.Int(67, 1);
+        out_.Str(8, entity.GetLayer());
+        out_.Raw(100, "AcDbVertex");
+        out_.Raw(100, threeD ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
+        out_.Point(10, vertices[i]);
+        if (bulges[i] != 0) out_.Num(42, bulges[i]);
+        out_.Int(70, threeD ? 32 : 0);
+    }
+    out_.Raw(0, "SEQEND");
+    out_.Raw(5, out_.NewHandle());
+    out_.Raw(330, entity.GetHandle());
+    out_.Raw(100, "AcDbEntity");
+    if (paper) out_.Int(67, 1);
+    out_.Str(8, entity.GetLayer());
+}
+
+}  // namespace
+
+bool IsDxfWriterVersion(const std::string& version) {
+    for (const char* known : {"AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"}) {
+        if (version == known) return true;
+    }
+    return false;
+}
+
+std::string WriteDxf(MemoryDocument& document, const std::string& version) {
+    if (!IsDxfWriterVersion(version)) throw CadError("DXF version not supported for writing: " + version);
+    Writer writer(document, version >= "AC1021");
+    return writer.Run(version);
+}
+
+}  // namespace umbrant

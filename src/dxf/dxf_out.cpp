@@ -1,0 +1,42 @@
+// Group code / value pairs of ASCII DXF output.
+#include "dxf/dxf_out.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "dxf/text_encoding.h"
+
+namespace umbrant {
+
+std::string DxfHandleText(std::uint64_t value) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+void DxfOut::Raw(int code, std::string_view value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%3d\n", code);
+    text_ += buffer;
+    text_ += value;
+    text_ += '\n';
+}
+
+void DxfOut::Str(int code, const std::string& value) {
+    Raw(code, utf8_ ? value : Utf8ToCp932(value));
+}
+
+void DxfOut::Int(int code, long long value) {
+    Raw(code, std::to_string(value));
+}
+
+void DxfOut::Num(int code, double value) {
+    if (value == 0) value = 0;  // no "-0.0"
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string s(buffer, result.ptr);
+    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+    Raw(code, s);
+}
+
+}  // namespace umbrant

@@ -1,0 +1,50 @@
+// The writing side of the DXF format: group code / value pairs as ASCII DXF text, numbers in their
+// shortest exact form, strings in the file's encoding, and fresh entity handles.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace umbrant {
+
+// A handle as DXF writes it: upper-case hexadecimal without leading zeros.
+std::string DxfHandleText(std::uint64_t value);
+
+class DxfOut {
+  public:
+    // utf8: strings are written as they are (AC1021 and later); otherwise in code page 932.
+    DxfOut(bool utf8, std::uint64_t firstHandle) : utf8_(utf8), next_(firstHandle) {}
+
+    // The code right-aligned in three columns, then the value, each on its own line.
+    void Raw(int code, std::string_view value);
+    // A text of the drawing (UTF-8 in memory).
+    void Str(int code, const std::string& value);
+    void Int(int code, long long value);
+    // The shortest form that reads back to the same double, always with a decimal point or an
+    // exponent; zero is never written as "-0.0".
+    void Num(int code, double value);
+    // A point's coordinates under code, code + 10 and code + 20.
+    struct Xyz {
+        double x = 0, y = 0, z = 0;
+    };
+    void Point(int code, const Xyz& p) {
+        Num(code, p.x);
+        Num(code + 10, p.y);
+        Num(code + 20, p.z);
+    }
+    template <class P>
+    void Point(int code, const P& p) {
+        Point(code, Xyz{static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
+    }
+    std::string NewHandle() { return DxfHandleText(next_++); }
+    std::uint64_t NextHandle() const { return next_; }
+    std::string Take() { return std::move(text_); }
+
+  private:
+    std::string text_;
+    bool utf8_;
+    std::uint64_t next_;
+};
+
+}  // namespace umbrant

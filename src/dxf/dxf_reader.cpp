@@ -1,0 +1,900 @@
+// One-pass reader of ASCII DXF: group code / value pairs into the plain records of DxfDrawing.
+#include "dxf/dxf_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <unordered_map>
+
+#include "dxf/text_encoding.h"
+
+namespace umbrant {
+
+namespace {
+
+// The longest value, in bytes, that an error text repeats.
+constexpr std::size_t kErrorValueLimit = 256;
+
+constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// The first version whose strings are UTF-8 (AutoCAD 2007).
+constexpr std::string_view kFirstUtf8Version = "AC1021";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A leading '+' is accepted as other DXF readers do; std::from_chars does not take it.
+std::string_view StripPlus(std::string_view s) {
+    if (s.size() > 1 && s.front() == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
+    return s;
+}
+
+// Decimal number with '.' as separator, whatever the locale; infinities and NaN are not numbers here.
+bool ParseDouble(std::string_view text, double& out) {
+    const std::string_view s = StripPlus(Trim(text));
+    if (s.empty()) return false;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool ParseInt(std::string_view text, long& out) {
+    const std::string_view s = StripPlus(Trim(text));
+    if (s.empty()) return false;
+    long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    out = v;
+    return true;
+}
+
+// A 16-bit integer value (colours, flags); values outside its range are invalid.
+bool ParseSmall(std::string_view text, std::int16_t& out) {
+    long v = 0;
+    if (!ParseInt(text, v) || v < std::numeric_limits<std::int16_t>::min() ||
+        v > std::numeric_limits<std::int16_t>::max())
+        return false;
+    out = static_cast<std::int16_t>(v);
+    return true;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsJapaneseCodePage(std::string_view name) {
+    const std::string_view n = Trim(name);
+    return EqualsNoCase(n, "ANSI_932") || EqualsNoCase(n, "DOS932");
+}
+
+// The value to repeat in an error text: valid UTF-8, at most kErrorValueLimit bytes.
+std::string ErrorValue(std::string_view raw) {
+    std::string s = ToValidUtf8(raw.substr(0, kErrorValueLimit));
+    if (s.size() > kErrorValueLimit) {
+        std::size_t cut = kErrorValueLimit;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+        s.resize(cut);
+    }
+    return s;
+}
+
+// The objects the reader tells apart; everything else is Skip.
+enum class Obj {
+    Skip,
+    Section,
+    Layer,
+    View,
+    Block,
+    Line,
+    Circle,
+    Arc,
+    LwPolyline,
+    Polyline,
+    Vertex,
+    Text,
+    Insert,
+    Face,
+    Ellipse,
+    Point
+};
+
+enum class Section { None, Header, Tables, Blocks, Entities, Other };
+
+class DxfParser {
+  public:
+    DxfParser(std::string_view data, DxfDrawing& out, ProgressSink* progress)
+        : data_(data), out_(out), progress_(progress) {}
+
+    bool Run(std::string& version, std::string& error, std::string* report);
+
+  private:
+    bool NextLine(std::string_view& line);
+    bool RestIsBlank() const;
+    void Progress();
+
+    std::string Decode(std::string_view raw) const;
+    std::string DecodeUpper(std::string_view raw) const { return UpperAscii(Decode(raw)); }
+
+    void StartObject(std::string_view name);
+    void FinishObject();
+    // false when a number does not parse.
+    bool Group(int code, std::string_view value);
+    bool HeaderGroup(int code, std::string_view value);
+    bool CommonEntityGroup(int code, std::string_view value, std::string& layer, std::string* ltype,
+                           std::int16_t& color, bool& handled);
+
+    DxfEntities* Target() {
+        if (section_ == Section::Entities) return &out_.entities;
+        if (section_ == Section::Blocks && inBlock_) return &out_.blockContents;
+        return nullptr;
+    }
+    std::int16_t ResolveColor(std::int16_t color, const std::string& layer);
+    void AddLayerIndex(const std::string& name, std::size_t index) { layerIndex_.try_emplace(name, index); }
+
+    std::string_view data_;
+    std::size_t pos_ = 0;
+    long long lineNo_ = 0;
+    DxfDrawing& out_;
+    ProgressSink* progress_;
+    long long progressEvery_ = 1;
+    long long pairs_ = 0;
+    int progressPos_ = 0;
+
+    Section section_ = Section::None;
+    bool inSection_ = false;
+    bool inTable_ = false;
+    bool inBlock_ = false;
+    std::string blockName_;
+    bool inPolyline_ = false;
+    DxfEntities* polylineTarget_ = nullptr;
+    int polylineIndex_ = 0;
+
+    std::string headerVar_;
+    std::string version_;
+    bool utf8_ = false;
+    bool japanese_ = false;
+
+    // First layer of each name, so that resolving colours stays linear in the file size.
+    std::unordered_map<std::string, std::size_t> layerIndex_;
+
+    Obj obj_ = Obj::Skip;
+    DxfEntities* target_ = nullptr;  // where the current entity goes
+    TLayer layer_;
+    TViewTbl view_;
+    TBlockBlk block_;
+    TAcadLineBlk line_;
+    TArcBlk arc_;  // circles and arcs
+    TLwpBlk lwp_;
+    std::vector<TLwpEle> vertices_;  // vertices of the current LWPOLYLINE or VERTEX
+    TTextBlk text_;
+    TInsertBlk insert_;
+    TFaceBlk face_;
+    TEllipseBlk ellipse_;
+    TPointEnt point_;
+};
+
+bool DxfParser::NextLine(std::string_view& line) {
+    if (pos_ >= data_.size()) return false;
+    const std::size_t nl = data_.find('\n', pos_);
+    const std::size_t end = nl == std::string_view::npos ? data_.size() : nl;
+    line = data_.substr(pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos_ = nl == std::string_view::npos ? data_.size() : nl + 1;
+    ++lineNo_;
+    return true;
+}
+
+bool DxfParser::RestIsBlank() const {
+    for (std::size_t i = pos_; i < data_.size(); ++i)
+        if (!IsBlank(data_[i])) return false;
+    return true;
+}
+
+void DxfParser::Progress() {
+    if (!progress_) return;
+    if (++pairs_ % progressEvery_ != 0 || progressPos_ >= 50) return;
+    progress_->SetProgressPosition(++progressPos_);
+    progress_->ProcessPendingEvents();
+}
+
+std::string DxfParser::Decode(std::string_view raw) const {
+    bool plain = true;
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return std::string(raw);
+    std::string s;
+    if (japanese_ && !utf8_) {
+        if (auto sj = Cp932ToUtf8(raw))
+            s = std::move(*sj);
+        else
+            s = IsValidUtf8(raw) ? std::string(raw) : ToValidUtf8(raw);
+    } else if (IsValidUtf8(raw)) {
+        s = std::string(raw);
+    } else if (auto sj = Cp932ToUtf8(raw)) {
+        s = std::move(*sj);
+    } else {
+        s = ToValidUtf8(raw);
+    }
+    return DecodeUnicodeEscapes(s);
+}
+
+std::int16_t DxfParser::ResolveColor(std::int16_t color, const std::string& layer) {
+    if (color != kColorByLayer) return color;
+    if (const auto it = layerIndex_.find(layer); it != layerIndex_.end())
+        return out_.layers[it->second].color;
+    TLayer added;
+    added.Name = layer;
+    out_.layers.push_back(std::move(added));
+    AddLayerIndex(layer, out_.layers.size() - 1);
+    return kColorWhite;
+}
+
+void DxfParser::StartObject(std::string_view name) {
+    obj_ = Obj::Skip;
+    target_ = nullptr;
+    if (name != "VERTEX") inPolyline_ = false;
+
+    if (name == "SECTION") {
+        obj_ = Obj::Section;
+        section_ = Section::Other;
+        inSection_ = true;
+        inTable_ = inBlock_ = false;
+        return;
+    }
+    if (name == "ENDSEC") {
+        section_ = Section::None;
+        inSection_ = inTable_ = inBlock_ = false;
+        return;
+    }
+    if (name == "POINT") {
+        obj_ = Obj::Point;
+        point_ = TPointEnt{};
+        return;
+    }
+    switch (section_) {
+        case Section::Tables:
+            if (name == "TABLE") {
+                inTable_ = true;
+            } else if (name == "ENDTAB") {
+                inTable_ = false;
+            } else if (inTable_ && name == "LAYER") {
+                obj_ = Obj::Layer;
+                layer_ = TLayer{};
+            } else if (inTable_ && name == "VIEW") {
+                obj_ = Obj::View;
+                view_ = TViewTbl{};
+            }
+            return;
+        case Section::Blocks:
+            if (name == "BLOCK") {
+                obj_ = Obj::Block;
+                block_ = TBlockBlk{};
+                inBlock_ = false;
+                return;
+            }
+            if (name == "ENDBLK") {
+                inBlock_ = false;
+                return;
+            }
+            break;
+        case Section::Entities:
+            break;
+        default:
+            return;
+    }
+    target_ = Target();
+    if (!target_) return;
+    const bool drawing = target_ == &out_.entities;
+    const std::string bname = drawing ? std::string() : blockName_;
+    if (name == "LINE") {
+        obj_ = Obj::Line;
+        line_ = TAcadLineBlk{};
+        line_.bname = bname;
+    } else if (name == "CIRCLE" || name == "ARC") {
+        obj_ = name == "ARC" ? Obj::Arc : Obj::Circle;
+        arc_ = TArcBlk{};
+        arc_.bname = bname;
+    } else if (name == "LWPOLYLINE" || name == "POLYLINE") {
+        obj_ = name == "POLYLINE" ? Obj::Polyline : Obj::LwPolyline;
+        lwp_ = TLwpBlk{};
+        lwp_.bname = bname;
+        vertices_.clear();
+    } else if (name == "VERTEX") {
+        // Only inside a POLYLINE of this same block or section.
+        if (inPolyline_ && polylineTarget_ == target_) {
+            obj_ = Obj::Vertex;
+            vertices_.clear();
+        }
+    } else if (name == "SEQEND") {
+        inPolyline_ = false;
+    } else if (name == "TEXT" || name == "ATTRIB" || name == "MTEXT") {
+        obj_ = Obj::Text;
+        text_ = TTextBlk{};
+        text_.bname = bname;
+        text_.mtflag = name == "MTEXT";
+    } else if (name == "ELLIPSE") {
+        obj_ = Obj::Ellipse;
+        ellipse_ = TEllipseBlk{};
+        ellipse_.bname = bname;
+    } else if (drawing && name == "INSERT") {
+        obj_ = Obj::Insert;
+        insert_ = TInsertBlk{};
+    } else if (drawing && name == "3DFACE") {
+        obj_ = Obj::Face;
+        face_ = TFaceBlk{};
+    }
+}
+
+void DxfParser::FinishObject() {
+    switch (obj_) {
+        case Obj::Layer:
+            out_.layers.push_back(std::move(layer_));
+            AddLayerIndex(out_.layers.back().Name, out_.layers.size() - 1);
+            break;
+        case Obj::View:
+            out_.views.push_back(std::move(view_));
+            break;
+        case Obj::Block:
+            out_.blocks.push_back(std::move(block_));
+            blockName_ = out_.blocks.back().name;
+            inBlock_ = true;
+            break;
+        case Obj::Line:
+            line_.color = ResolveColor(line_.color, line_.layer);
+            target_->lines.push_back(std::move(line_));
+            break;
+        case Obj::Circle:
+            arc_.color = ResolveColor(arc_.color, arc_.layer);
+            target_->circles.push_back(static_cast<TCircleBlk&&>(std::move(arc_)));
+            break;
+        case Obj::Arc:
+            arc_.color = ResolveColor(arc_.color, arc_.layer);
+            target_->arcs.push_back(std::move(arc_));
+            break;
+        case Obj::LwPolyline:
+        case Obj::Polyline: {
+            lwp_.color = ResolveColor(lwp_.color, lwp_.layer);
+            const int index = static_cast<int>(target_->lwps.size());
+            lwp_.ihand = index;
+            target_->lwps.push_back(std::move(lwp_));
+            for (TLwpEle& v : vertices_) {
+                v.ihand = index;
+                target_->lwpEles.push_back(v);
+            }
+            vertices_.clear();
+            if (obj_ == Obj::Polyline) {
+                inPolyline_ = true;
+                polylineTarget_ = target_;
+                polylineIndex_ = index;
+            }
+            break;
+        }
+        case Obj::Vertex:
+            for (TLwpEle& v : vertices_) {
+                v.ihand = polylineIndex_;
+                target_->lwpEles.push_back(v);
+            }
+            vertices_.clear();
+            inPolyline_ = true;
+            break;
+        case Obj::Text:
+            // A text without characters is not kept.
+            if (!text_.str.empty()) {
+                text_.color = ResolveColor(text_.color, text_.layer);
+                target_->texts.push_back(std::move(text_));
+            }
+            break;
+        case Obj::Insert:
+            insert_.color = ResolveColor(insert_.color, insert_.layer);
+            out_.inserts.push_back(std::move(insert_));
+            break;
+        case Obj::Face:
+            face_.color = ResolveColor(face_.color, face_.layer);
+            out_.faces.push_back(std::move(face_));
+            break;
+        case Obj::Ellipse:
+            ellipse_.color = ResolveColor(ellipse_.color, ellipse_.layer);
+            target_->ellipses.push_back(std::move(ellipse_));
+            break;
+        case Obj::Point:
+            out_.points.push_back(std::move(point_));
+            break;
+        case Obj::Skip:
+        case Obj::Section:
+            break;
+    }
+    obj_ = Obj::Skip;
+}
+
+// Sets the x, y or z of p from a group 10..39 style code whose last digit picks the point.
+bool SetCoordinate(TAcadPoint& p, int axis, std::string_view value) {
+    double v = 0;
+    if (!ParseDouble(value, v)) return false;
+    if (axis == 0)
+        p.x = v;
+    else if (axis == 1)
+        p.y = v;
+    else
+        p.z = v;
+    return true;
+}
+
+bool SetNormal(TAcadPoint& n, int code, std::string_view value) {
+    return SetCoordinate(n, (code - 210) / 10, value);
+}
+
+bool DxfParser::CommonEntityGroup(int code, std::string_view value, std::string& layer, std::string* ltype,
+                                  std::int16_t& color, bool& handled) {
+    handled = true;
+    switch (code) {
+        case 8:
+            layer = Decode(value);
+            return true;
+        case 6:
+            if (!ltype) break;
+            *ltype = DecodeUpper(value);
+            return true;
+        case 62:
+            return ParseSmall(value, color);
+        default:
+            break;
+    }
+    handled = false;
+    return true;
+}
+
+bool DxfParser::HeaderGroup(int code, std::string_view value) {
+    if (code == 9) {
+        headerVar_ = Trim(value);
+    } else if (code == 1 && headerVar_ == "$ACADVER") {
+        version_ = ToValidUtf8(Trim(value));
+        utf8_ = version_ >= kFirstUtf8Version;
+    } else if (code == 3 && headerVar_ == "$DWGCODEPAGE") {
+        japanese_ = IsJapaneseCodePage(value);
+    }
+    return true;
+}
+
+bool DxfParser::Group(int code, std::string_view value) {
+    if (obj_ == Obj::Section) {
+        if (code == 2) {
+            const std::string_view n = value;
+            section_ = n == "HEADER"     ? Section::Header
+                       : n == "TABLES"   ? Section::Tables
+                       : n == "BLOCKS"   ? Section::Blocks
+                       : n == "ENTITIES" ? Section::Entities
+                                         : Section::Other;
+            obj_ = Obj::Skip;
+        }
+        return true;
+    }
+    if (section_ == Section::Header && obj_ == Obj::Skip) return HeaderGroup(code, value);
+
+    bool handled = false;
+    switch (obj_) {
+        case Obj::Skip:
+        case Obj::Section:
+            return true;
+        case Obj::Layer:
+            switch (code) {
+                case 2:
+                    layer_.Name = Decode(value);
+                    return true;
+                case 6:
+                    layer_.ltype = DecodeUpper(value);
+                    return true;
+                case 62:
+                    return ParseSmall(value, layer_.color);
+                case 70:
+                    return ParseSmall(value, layer_.code70);
+                default:
+                    return true;
+            }
+        case Obj::View:
+            switch (code) {
+                case 2:
+                    view_.name = Decode(value);
+                    return true;
+                case 10:
+                case 20:
+                    return SetCoordinate(view_.center, code / 10 - 1, value);
+                case 40:
+                    return ParseDouble(value, view_.height);
+                case 41:
+                    return ParseDouble(value, view_.width);
+                case 70:
+                    return ParseSmall(value, view_.code70);
+                default:
+                    return true;
+            }
+        case Obj::Block:
+            switch (code) {
+                case 2:
+                    block_.name = Decode(value);
+                    return true;
+                case 6:
+                    block_.ltype = DecodeUpper(value);
+                    return true;
+                case 8:
+                    block_.layer = Decode(value);
+                    return true;
+                case 10:
+                case 20:
+                case 30:
+                    return SetCoordinate(block_.base, code / 10 - 1, value);
+                default:
+                    return true;
+            }
+        case Obj::Line: {
+            const bool ok = CommonEntityGroup(code, value, line_.layer, &line_.ltype, line_.color, handled);
+            if (handled) return ok;
+            switch (code) {
+                case 10:
+                case 20:
+                case 30:
+                    return SetCoordinate(line_.st, code / 10 - 1, value);
+                case 11:
+                case 21:
+                case 31:
+                    return SetCoordinate(line_.ed, code / 10 - 1, value);
+                case 39:
+                    return ParseDouble(value, line_.atsumi);
+                case 210:
+                case 220:
+                case 230:
+                    return SetNormal(line_.code210, code, value);
+                default:
+                    return true;
+            }
+        }
+        case Obj::Circle:
+        case Obj::Arc: {
+            const bool ok = CommonEntityGroup(code, value, arc_.layer, &arc_.ltype, arc_.color, handled);
+            if (handled) return ok;
+            switch (code) {
+                case 10:
+                case 20:
+                case 30:
+                    return SetCoordinate(arc_.center, code / 10 - 1, value);
+                case 39:
+                    return ParseDouble(value, arc_.atsumi);
+                case 40:
+                    return ParseDouble(value, arc_.hankei);
+                case 67:
+                    return ParseSmall(value, arc_.code67);
+                case 210:
+                case 220:
+                case 230:
+                    return SetNormal(arc_.code210, code, value);
+                case 50:
+                    return obj_ == Obj::Arc ? ParseDouble(value, arc_.st) : true;
+                case 51:
+                    return obj_ == Obj::Arc ? ParseDouble(value, arc_.ed) : true;
+                default:
+                    return true;
+            }
+        }
+        case Obj::LwPolyline:
+        case Obj::Polyline: {
+            const bool ok = CommonEntityGroup(code, value, lwp_.layer, &lwp_.ltype, lwp_.color, handled);
+            if (handled) return ok;
+            switch (code) {
+                case 38:
+                    return ParseDouble(value, lwp_.Koudo);
+                case 39:
+                    return ParseDouble(value, lwp_.atsumi);
+                case 67:
+                    return ParseSmall(value, lwp_.code67);
+                case 70:
+                    return ParseSmall(value, lwp_.code70);
+                case 71:
+                    return ParseSmall(value, lwp_.code71);
+                case 72:
+                    return ParseSmall(value, lwp_.code72);
+                case 73:
+                    return ParseSmall(value, lwp_.code73);
+                case 74:
+                    return ParseSmall(value, lwp_.code74);
+                case 210:
+                case 220:
+                case 230:
+                    return SetNormal(lwp_.code210, code, value);
+                default:
+                    break;
+            }
+            if (obj_ == Obj::Polyline) {
+                // A POLYLINE keeps its elevation as the z of its (otherwise empty) group 10 point.
+                return code == 30 ? ParseDouble(value, lwp_.Koudo) : true;
+            }
+            break;  // LWPOLYLINE vertex groups below
+        }
+        case Obj::Vertex:
+            break;
+        case Obj::Text: {
+            const bool ok = CommonEntityGroup(code, value, text_.layer, nullptr, text_.color, handled);
+            if (handled) return ok;
+            switch (code) {
+                case 1:
+                case 3:
+                    // Parts are kept in file order (MTEXT sends its leading parts in group 3).
+                    text_.str += Decode(value);
+                    return true;
+                case 10:
+                case 20:
+                case 30:
+                    return SetCoordinate(text_.pt10, code / 10 - 1, value);
+                case 11:
+                case 21:
+                case 31:
+                    return SetCoordinate(text_.pt11, code / 10 - 1, value);
+                case 40:
+                    return ParseDouble(value, text_.code40);
+                case 41:
+                    return ParseDouble(value, text_.code41);
+                case 50:
+                    return ParseDouble(value, text_.code50);
+                case 67:
+                    return ParseSmall(value, text_.code67);
+                case 70:
+                    return ParseSmall(value, text_.code70);
+                case 71:
+                    return ParseSmall(value, text_.code71);
+                case 72:
+                    return ParseSmall(value, text_.code72);
+                case 73:
+                case 74:
+                    return ParseSmall(value, text_.code73);
+                default:
+                    return true;
+            }
+        }
+        case Obj::Insert: {
+            const bool ok =
+                CommonEntityGroup(code, value, insert_.layer, &insert_.ltype, insert_.color, handled);
+            if (handled) return ok;
+            switch (code) {
+                case 2:
+                    insert_.name = Decode(value);
+                    return true;
+                case 10:
+                case 20:
+                case 30:
+                    return SetCoordinate(insert_.base, code / 10 - 1, value);
+                case 41:
+                case 42:
+                case 43:
+                    return SetCoordinate(insert_.scale, code - 41, value);
+                case 50:
+                    return ParseDouble(value, insert_.rotate);
+                case 66:
+                    return ParseSmall(value, insert_.code66);
+                case 67:
+                    return ParseSmall(value, insert_.code67);
+                default:
+                    return true;
+            }
+        }
+        case Obj::Face: {
+            const bool ok = CommonEntityGroup(code, value, face_.layer, &face_.ltype, face_.color, handled);
+            if (handled) return ok;
+            if (code >= 10 && code <= 33 && code % 10 <= 3) {
+                if (code == 13) face_.count = 4;
+                return SetCoordinate(face_.pt[code % 10], code / 10 - 1, value);
+            }
+            if (code == 67) return ParseSmall(value, face_.code67);
+            if (code == 70) return ParseSmall(value, face_.code70);
+            return true;
+        }
+        case Obj::Ellipse: {
+            const bool ok =
+                CommonEntityGroup(code, value, ellipse_.layer, &ellipse_.ltype, ellipse_.color, handled);
+            if (handled) return ok;
+            switch (code) {
+                case 10:
+                case 20:
+                case 30:
+                    return SetCoordinate(ellipse_.center, code / 10 - 1, value);
+                case 11:
+                case 21:
+                case 31:
+                    return SetCoordinate(ellipse_.endpoint, code / 10 - 1, value);
+                case 40:
+                    return ParseDouble(value, ellipse_.henpei);
+                case 41:
+                    return ParseDouble(value, ellipse_.kaisi);
+                case 42:
+                    return ParseDouble(value, ellipse_.owari);
+                case 210:
+                case 220:
+                case 230:
+                    return SetNormal(ellipse_.code210, code, value);
+                default:
+                    return true;
+            }
+        }
+        case Obj::Point:
+            switch (code) {
+                case 8:
+                    point_.layer = Decode(value);
+                    return true;
+                case 10:
+                case 20:
+                case 30:
+                    return SetCoordinate(point_.pt, code / 10 - 1, value);
+                default:
+                    return true;
+            }
+    }
+
+    // Vertex groups of an LWPOLYLINE or a VERTEX: each group 10 starts a new vertex.
+    switch (code) {
+        case 10: {
+            TLwpEle v;
+            if (!SetCoordinate(v.code10, 0, value)) return false;
+            vertices_.push_back(v);
+            return true;
+        }
+        case 20:
+        case 30:
+            if (vertices_.empty()) return true;
+            return SetCoordinate(vertices_.back().code10, code / 10 - 1, value);
+        case 42:
+            if (vertices_.empty()) return true;
+            return ParseDouble(value, vertices_.back().code42);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::Run(std::string& version, std::string& error, std::string* report) {
+    if (data_.substr(0, kUtf8Bom.size()) == kUtf8Bom) pos_ = kUtf8Bom.size();
+    if (progress_) {
+        progressEvery_ = static_cast<long long>(data_.size()) * 65 / 1024 / 50 + 1;
+        progress_->SetProgressMax(50);
+    }
+    bool ok = true;
+    std::string_view codeText, value;
+    if (data_.empty()) {
+        ok = false;
+        error = "empty";
+    } else if (data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
+        ok = false;
+        error = "binary";
+    } else {
+        while (true) {
+            const std::size_t before = pos_;
+            if (!NextLine(codeText)) {
+                if (inSection_) {
+                    ok = false;
+                    error = "truncated";
+                }
+                break;
+            }
+            const long long codeLine = lineNo_;
+            if (Trim(codeText).empty() && RestIsBlank()) {
+                // Blank lines at the very end.
+                pos_ = before;
+                if (inSection_) {
+                    ok = false;
+                    error = "truncated";
+                }
+                break;
+            }
+            if (!NextLine(value)) {
+                ok = false;
+                error = "truncated";
+                break;
+            }
+            long code = 0;
+            bool good = ParseInt(codeText, code) && code >= std::numeric_limits<int>::min() &&
+                        code <= std::numeric_limits<int>::max();
+            if (good) {
+                if (code == 0) {
+                    FinishObject();
+                    if (value == "EOF") break;
+                    StartObject(value);
+                } else {
+                    good = Group(static_cast<int>(code), value);
+                }
+            }
+            if (!good) {
+                const std::string c = ErrorValue(Trim(codeText));
+                const std::string v = ErrorValue(value);
+                error = std::to_string(codeLine) + ":" + c + "/" + std::to_string(lineNo_) + ":" + v;
+                if (report)
+                    *report =
+                        std::to_string(codeLine) + " : " + c + " / " + std::to_string(lineNo_) + " : " + v;
+                ok = false;
+                break;
+            }
+            Progress();
+        }
+        if (ok) FinishObject();
+    }
+    if (out_.layers.empty()) {
+        TLayer zero;
+        zero.Name = "0";
+        out_.layers.push_back(std::move(zero));
+    }
+    if (progress_) progress_->SetProgressPosition(0);
+    version = version_;
+    return ok;
+}
+
+}  // namespace
+
+bool ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress, std::string& version,
+                   std::string& error, std::string* report) {
+    out = DxfDrawing{};
+    version.clear();
+    error.clear();
+    if (report) report->clear();
+    DxfParser parser(data, out, progress);
+    return parser.Run(version, error, report);
+}
+
+bool ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress, std::string& version,
+                 std::string& error, std::string* report) {
+    out = DxfDrawing{};
+    version.clear();
+    error.clear();
+    if (report) report->clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec)) {
+        error = "missing";
+        return false;
+    }
+    std::string data;
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fileName.c_str(), "rb"),
+                                                                &std::fclose);
+        if (!f || std::filesystem::is_directory(fileName, ec)) {
+            error = "busy";
+            return false;
+        }
+        char buffer[1 << 16];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) data.append(buffer, n);
+        if (std::ferror(f.get())) {
+            error = "busy";
+            return false;
+        }
+    }
+    return ReadDxfBuffer(data, out, progress, version, error, report);
+}
+
+std::int16_t LayerColor(DxfDrawing& drawing, const std::string& name) {
+    for (const TLayer& l : drawing.layers)
+        if (l.Name == name) return l.color;
+    TLayer added;
+    added.Name = name;
+    drawing.layers.push_back(std::move(added));
+    return kColorWhite;
+}
+
+}  // namespace umbrant

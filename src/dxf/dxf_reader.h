@@ -1,0 +1,239 @@
+// Reader of ASCII DXF files into plain records: layers, views, blocks with their contents, and entities.
+//
+// Results of ReadDxfFile / ReadDxfBuffer (return value, error text, what the drawing holds):
+//   read to the end           true,  ""        everything read; layer "0" added when no layer was listed
+//   value not a number        false, "12:10/13:abc"   (code line : code / value line : value; the value
+//                                                   cut to 256 bytes, as valid UTF-8); the records completed
+//                                                   before it stay, the record being read is dropped;
+//                                                   *report gets "12 : 10 / 13 : abc" for the "DxfReport" box
+//   file ends inside a section or a code without value (truncated)
+//                             false, "truncated"  completed records stay, the record being read is dropped
+//   empty file (0 bytes)      false, "empty"      no records, only layer "0"
+//   binary DXF                false, "binary"     no records, only layer "0"
+//   file does not exist       false, "missing"    drawing left empty (no layer either)
+//   file cannot be opened     false, "busy"       drawing left empty (window shows kDxfBusyMessage of base/app_texts.h)
+// In every case but "missing" and "busy" the drawing ends with at least one layer. Reading stops at the
+// object "EOF"; anything after it is ignored.
+//
+// Strings: files of $ACADVER "AC1021" or later are UTF-8. Older files are read in the code page of their
+// $DWGCODEPAGE when it names the Japanese one (ANSI_932 or DOS932, any case), otherwise as UTF-8; a string
+// that is not valid in the chosen encoding is tried in the other one, and bytes valid in neither become
+// U+FFFD. \U+XXXX escapes are decoded afterwards. Every string in the records is UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/acad_point.h"
+#include "base/progress.h"
+
+namespace umbrant {
+
+// Colour numbers of DXF group 62.
+inline constexpr std::int16_t kColorByLayer = 256;
+inline constexpr std::int16_t kColorWhite = 7;
+
+struct TLayer {
+    std::string Name;
+    std::int16_t color = kColorWhite;
+    std::int16_t code70 = 0;
+    std::string ltype = "CONTINUOUS";
+    bool visible = true;
+    std::string Comment;
+};
+
+struct TViewTbl {
+    std::string name;
+    TAcadPoint center;  // x and y used
+    double height = 0;
+    double width = 0;
+    std::int16_t code70 = 0;
+};
+
+struct TBlockBlk {
+    std::string name;
+    std::string layer = "0";
+    std::string ltype = "BYLAYER";
+    TAcadPoint base;
+    std::int16_t layindex = 0;
+};
+
+inline TAcadPoint DefaultNormal() {
+    return TAcadPoint{0, 0, 1};
+}
+
+struct TAcadLineBlk {
+    std::string bname;
+    std::string layer = "0";
+    std::string ltype = "BYLAYER";
+    std::int16_t color = kColorByLayer;
+    TAcadPoint st;
+    TAcadPoint ed;
+    int PenColor = 0;
+    int PenStyle = 0;
+    std::int16_t code67 = 0;
+    TAcadPoint code210 = DefaultNormal();
+    std::int16_t layindex = 0;
+    double atsumi = 0;
+    std::int16_t convtype = 0;
+};
+
+struct TCircleBlk {
+    std::string bname;
+    std::string layer = "0";
+    std::string ltype = "BYLAYER";
+    std::int16_t color = kColorByLayer;
+    TAcadPoint center;
+    double hankei = 0;
+    int PenColor = 0;
+    int PenStyle = 0;
+    std::int16_t code67 = 0;
+    TAcadPoint code210 = DefaultNormal();
+    std::int16_t layindex = 0;
+    double atsumi = 0;
+};
+
+// Start and end angles in degrees.
+struct TArcBlk : TCircleBlk {
+    double st = 0;
+    double ed = 0;
+};
+
+struct TInsertBlk {
+    std::string name;
+    std::string layer = "0";
+    std::string ltype = "BYLAYER";
+    TAcadPoint base;
+    TAcadPoint scale{1, 1, 1};
+    std::int16_t color = kColorByLayer;
+    double rotate = 0;
+    std::int16_t code66 = 0;
+    int PenColor = 0;
+    int PenStyle = 0;
+    std::int16_t code67 = 0;
+    TAcadPoint code210 = DefaultNormal();
+    std::int16_t layindex = 0;
+};
+
+// Polyline header (LWPOLYLINE or POLYLINE); ihand is its own index in its array.
+struct TLwpBlk {
+    std::string bname;
+    std::string layer = "0";
+    std::string ltype = "BYLAYER";
+    int ihand = 0;
+    std::int16_t color = kColorByLayer;
+    std::int16_t code67 = 0;
+    std::int16_t code70 = 0;
+    std::int16_t code71 = 0;
+    std::int16_t code72 = 0;
+    std::int16_t code73 = 0;
+    std::int16_t code74 = 0;
+    TAcadPoint code210 = DefaultNormal();
+    int PenColor = 0;
+    int PenStyle = 0;
+    std::int16_t layindex = 0;
+    double atsumi = 0;
+    double Koudo = 0;  // elevation
+};
+
+// Polyline vertex; ihand is the index of its header in the header array beside it.
+struct TLwpEle {
+    int ihand = 0;
+    TAcadPoint code10;
+    double code42 = 0;  // bulge
+};
+
+struct TTextBlk {
+    std::string bname;
+    std::string layer = "0";
+    std::int16_t color = kColorByLayer;
+    TAcadPoint pt10;
+    TAcadPoint pt11;
+    double code40 = 0;
+    double code41 = 1.0;
+    double code50 = 0;
+    std::int16_t code72 = 0;
+    std::int16_t code73 = 0;
+    std::int16_t code70 = 0;
+    std::int16_t code71 = 0;
+    std::string str;
+    bool mtflag = false;
+    int PenColor = 0;
+    std::int16_t code67 = 0;
+    TAcadPoint code210 = DefaultNormal();
+    std::int16_t layindex = 0;
+};
+
+struct TFaceBlk {
+    std::string bname;
+    std::string layer = "0";
+    std::string ltype = "BYLAYER";
+    std::int16_t color = kColorByLayer;
+    TAcadPoint pt[4];
+    int PenColor = 0;
+    int PenStyle = 0;
+    std::int16_t code67 = 0;
+    std::int16_t code70 = 0;
+    std::int16_t count = 3;  // 4 once the fourth corner is given
+    std::int16_t layindex = 0;
+};
+
+struct TEllipseBlk {
+    std::string bname;
+    std::string layer = "0";
+    std::string ltype = "BYLAYER";
+    std::int16_t color = kColorByLayer;
+    TAcadPoint center;
+    TAcadPoint endpoint;  // major-axis vector from the centre
+    double henpei = 0;    // minor / major axis ratio
+    double kaisi = 0;     // start parameter
+    double owari = 0;     // end parameter
+    TAcadPoint code210 = DefaultNormal();
+    std::int16_t layindex = 0;
+};
+
+struct TPointEnt {
+    std::string layer = "0";
+    TAcadPoint pt;
+};
+
+// The entity kinds that occur both in block definitions and in the drawing.
+struct DxfEntities {
+    std::vector<TAcadLineBlk> lines;
+    std::vector<TCircleBlk> circles;
+    std::vector<TArcBlk> arcs;
+    std::vector<TLwpBlk> lwps;     // polyline headers
+    std::vector<TLwpEle> lwpEles;  // their vertices
+    std::vector<TTextBlk> texts;
+    std::vector<TEllipseBlk> ellipses;
+};
+
+// Everything one reading fills; each reading starts from an empty drawing.
+struct DxfDrawing {
+    std::vector<TLayer> layers;
+    std::vector<TViewTbl> views;
+    std::vector<TBlockBlk> blocks;
+    DxfEntities blockContents;  // each record's bname is its block's name
+    DxfEntities entities;       // the ENTITIES section (bname empty)
+    std::vector<TInsertBlk> inserts;
+    std::vector<TFaceBlk> faces;
+    std::vector<TPointEnt> points;  // from any section
+};
+
+// Reads a DXF file into out (see the table at the top for results). progress may be null: its maximum is
+// 50 and it advances once every (size * 65 / 1024 / 50 + 1) group pairs, back to 0 at the end. When
+// report is given it receives the text of the "DxfReport" box after a parse error, else "".
+bool ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress, std::string& version,
+                 std::string& error, std::string* report = nullptr);
+
+// The same on DXF text already in memory.
+bool ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress, std::string& version,
+                   std::string& error, std::string* report = nullptr);
+
+// The colour of the first layer named name (exact comparison). When there is none, a layer of that name
+// (colour 7, code70 0, CONTINUOUS, visible) is appended and 7 returned.
+std::int16_t LayerColor(DxfDrawing& drawing, const std::string& name);
+
+}  // namespace umbrant

@@ -1,0 +1,728 @@
+// DXF reader: tiny inline drawings for each rule, the failure results, and fixtures written by ezdxf.
+#include "dxf/dxf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dxf/text_encoding.h"
+
+namespace umbrant {
+namespace {
+
+// DXF text from alternating group codes and values.
+std::string Dxf(std::initializer_list<std::string_view> items, std::string_view eol = "\n") {
+    std::string s;
+    for (std::string_view item : items) {
+        s += item;
+        s += eol;
+    }
+    return s;
+}
+
+std::string Cp932(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += static_cast<char>(b);
+    return s;
+}
+
+const std::string kKenbutuCp932 = Cp932({0x8C, 0x9A, 0x95, 0xA8});  // "建物" in code page 932
+
+struct Read {
+    DxfDrawing d;
+    std::string version, error, report;
+    bool ok = false;
+};
+
+Read ReadText(std::string_view text) {
+    Read r;
+    r.ok = ReadDxfBuffer(text, r.d, nullptr, r.version, r.error, &r.report);
+    return r;
+}
+
+// A header with version and code page, then a LAYER table with one layer.
+std::string LayerFile(std::string_view version, std::string_view codePage, std::string_view layerName) {
+    std::string s = Dxf({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1"}) + std::string(version) + "\n";
+    if (!codePage.empty()) s += Dxf({"9", "$DWGCODEPAGE", "3"}) + std::string(codePage) + "\n";
+    s += Dxf({"0", "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "0", "LAYER", "2"});
+    s += std::string(layerName) + "\n";
+    s += Dxf({"62", "3", "0", "ENDTAB", "0", "ENDSEC", "0", "EOF"});
+    return s;
+}
+
+TEST(DxfReader, LayerNamesAreDecodedByVersionAndCodePage) {
+    struct Case {
+        const char* what;
+        std::string version, codePage, rawName;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"code page 932 file", "AC1015", "ANSI_932", kKenbutuCp932, "建物"},
+        {"code page name in any case", "AC1009", "dos932", kKenbutuCp932, "建物"},
+        {"UTF-8 file (AC1021)", "AC1021", "ANSI_1252", "建物", "建物"},
+        {"UTF-8 file (AC1032)", "AC1032", "", "建物", "建物"},
+        {"old file without Japanese code page, UTF-8 bytes", "AC1015", "ANSI_1252", "建物", "建物"},
+        {"old file, code page 932 bytes without the code page", "AC1015", "ANSI_1252", kKenbutuCp932, "建物"},
+        {"escapes in an old file", "AC1015", "ANSI_1252", "\\U+5EFA\\U+7269", "建物"},
+        {"escapes in a code page 932 file", "AC1009", "ANSI_932", "A\\U+20AC", "A€"},
+        {"bytes valid in no encoding", "AC1015", "", Cp932({'a', 0xFD, 0xFF, 0x85}), "a\uFFFD\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        const Read r = ReadText(LayerFile(c.version, c.codePage, c.rawName));
+        ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.version, c.version) << c.what;
+        ASSERT_EQ(r.d.layers.size(), 1u) << c.what;
+        EXPECT_EQ(r.d.layers[0].Name, c.expected) << c.what;
+        EXPECT_EQ(r.d.layers[0].color, 3) << c.what;
+    }
+}
+
+TEST(DxfReader, ByLayerColourComesFromTheLayerTable) {
+    const std::string text = Dxf(
+        {"0",  "SECTION", "2",  "TABLES",  "0",  "TABLE",  "2",  "LAYER",  "0",  "LAYER",   "2",  "WALL",
+         "62", "3",       "6",  "hidden2", "0",  "ENDTAB", "0",  "ENDSEC", "0",  "SECTION", "2",  "ENTITIES",
+         "0",  "LINE",    "8",  "WALL",    "10", "1",      "20", "2",      "30", "3",       "11", "4",
+         "21", "5",       "31", "6",       "0",  "LINE",   "8",  "ROOF",   "0",  "LINE",    "8",  "WALL",
+         "62", "0",       "0",  "ENDSEC",  "0",  "EOF"});
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.entities.lines.size(), 3u);
+    EXPECT_EQ(r.d.entities.lines[0].color, 3);  // by layer: the table says 3
+    EXPECT_EQ(r.d.entities.lines[1].color, 7);  // a layer the table does not list
+    EXPECT_EQ(r.d.entities.lines[2].color, 0);  // by block stays
+    const TAcadLineBlk& l = r.d.entities.lines[0];
+    EXPECT_EQ(l.st.x, 1);
+    EXPECT_EQ(l.st.y, 2);
+    EXPECT_EQ(l.st.z, 3);
+    EXPECT_EQ(l.ed.x, 4);
+    EXPECT_EQ(l.ed.y, 5);
+    EXPECT_EQ(l.ed.z, 6);
+    EXPECT_EQ(l.ltype, "BYLAYER");
+    ASSERT_EQ(r.d.layers.size(), 2u);
+    EXPECT_EQ(r.d.layers[0].ltype, "HIDDEN2");  // linetypes in upper case
+    EXPECT_EQ(r.d.layers[1].Name, "ROOF");
+    EXPECT_EQ(r.d.layers[1].color, 7);
+    EXPECT_EQ(r.d.layers[1].ltype, "CONTINUOUS");
+    EXPECT_TRUE(r.d.layers[1].visible);
+}
+
+TEST(LayerColor, FindsTheFirstOrAppends) {
+    DxfDrawing d;
+    for (std::int16_t color : {5, 6}) {
+        TLayer layer;
+        layer.Name = "A";
+        layer.color = color;
+        d.layers.push_back(layer);
+    }
+    EXPECT_EQ(LayerColor(d, "A"), 5);
+    EXPECT_EQ(LayerColor(d, "a"), 7);  // exact comparison
+    ASSERT_EQ(d.layers.size(), 3u);
+    EXPECT_EQ(d.layers[2].Name, "a");
+    EXPECT_EQ(LayerColor(d, "a"), 7);
+    EXPECT_EQ(d.layers.size(), 3u);
+}
+
+TEST(DxfReader, TextsKeepPartsInFileOrderAndEmptyTextsAreDropped) {
+    const std::string text =
+        Dxf({"0", "SECTION", "2",  "ENTITIES", "0",  "MTEXT",  "3",  "first ", "3",  "second ",
+             "1", "last",    "10", "5",        "0",  "TEXT",   "8",  "T",      "10", "1",
+             "0", "TEXT",    "1",  "plain",    "41", "0.8",    "73", "2",      "0",  "ATTRIB",
+             "1", "tag",     "74", "3",        "0",  "ENDSEC", "0",  "EOF"});
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto& t = r.d.entities.texts;
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].str, "first second last");
+    EXPECT_TRUE(t[0].mtflag);
+    EXPECT_EQ(t[0].pt10.x, 5);
+    EXPECT_EQ(t[0].code41, 1.0);  // default
+    EXPECT_EQ(t[1].str, "plain");
+    EXPECT_FALSE(t[1].mtflag);
+    EXPECT_EQ(t[1].code41, 0.8);
+    EXPECT_EQ(t[1].code73, 2);
+    EXPECT_EQ(t[2].str, "tag");
+    EXPECT_EQ(t[2].code73, 3);  // group 74 of an ATTRIB
+}
+
+TEST(DxfReader, BlockContentsCarryTheBlockNameAndInsertsOnlyComeFromEntities) {
+    const std::string text = Dxf(
+        {"0",  "SECTION", "2",  "BLOCKS",  "0",  "BLOCK",    "8",  "0",      "2",  "DOOR",   "10", "100",
+         "20", "200",     "30", "0",       "6",  "dashed",   "0",  "LINE",   "10", "1",      "0",  "INSERT",
+         "2",  "WIN",     "0",  "3DFACE",  "0",  "CIRCLE",   "40", "50",     "0",  "ENDBLK", "0",  "LINE",
+         "0",  "ENDSEC",  "0",  "SECTION", "2",  "ENTITIES", "0",  "INSERT", "2",  "DOOR",   "10", "7",
+         "41", "2",       "50", "90",      "66", "1",        "0",  "3DFACE", "10", "1",      "11", "2",
+         "12", "3",       "0",  "3DFACE",  "13", "4",        "0",  "ENDSEC", "0",  "EOF"});
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.blocks.size(), 1u);
+    EXPECT_EQ(r.d.blocks[0].name, "DOOR");
+    EXPECT_EQ(r.d.blocks[0].ltype, "DASHED");
+    EXPECT_EQ(r.d.blocks[0].base.x, 100);
+    EXPECT_EQ(r.d.blocks[0].base.y, 200);
+    // The LINE after ENDBLK belongs to no block and is not read.
+    ASSERT_EQ(r.d.blockContents.lines.size(), 1u);
+    EXPECT_EQ(r.d.blockContents.lines[0].bname, "DOOR");
+    ASSERT_EQ(r.d.blockContents.circles.size(), 1u);
+    EXPECT_EQ(r.d.blockContents.circles[0].hankei, 50);
+    EXPECT_TRUE(r.d.entities.lines.empty());
+    // The INSERT and 3DFACE inside the block are skipped.
+    ASSERT_EQ(r.d.inserts.size(), 1u);
+    EXPECT_EQ(r.d.inserts[0].name, "DOOR");
+    EXPECT_EQ(r.d.inserts[0].base.x, 7);
+    EXPECT_EQ(r.d.inserts[0].scale.x, 2);
+    EXPECT_EQ(r.d.inserts[0].scale.y, 1);
+    EXPECT_EQ(r.d.inserts[0].scale.z, 1);
+    EXPECT_EQ(r.d.inserts[0].rotate, 90);
+    EXPECT_EQ(r.d.inserts[0].code66, 1);
+    ASSERT_EQ(r.d.faces.size(), 2u);
+    EXPECT_EQ(r.d.faces[0].count, 3);
+    EXPECT_EQ(r.d.faces[0].pt[2].x, 3);
+    EXPECT_EQ(r.d.faces[1].count, 4);
+}
+
+TEST(DxfReader, WithoutLayerTableTheOnlyLayerIsZero) {
+    const Read r = ReadText(Dxf({"0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"}));
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.d.layers.size(), 1u);
+    EXPECT_EQ(r.d.layers[0].Name, "0");
+    EXPECT_EQ(r.d.layers[0].color, 7);
+    EXPECT_EQ(r.d.layers[0].code70, 0);
+    EXPECT_EQ(r.d.layers[0].ltype, "CONTINUOUS");
+}
+
+TEST(DxfReader, PointsStartOnlyAtGroupZero) {
+    const std::string text = Dxf(
+        {"0", "POINT",   "8",  "P",      "10", "1",       "20", "2",      "30", "3",       "0",  "SECTION",
+         "2", "HEADER",  "9",  "$X",     "1",  "POINT",   "0",  "POINT",  "10", "4",       "0",  "ENDSEC",
+         "0", "SECTION", "2",  "TABLES", "0",  "TABLE",   "2",  "POINT",  "0",  "POINT",   "10", "5",
+         "0", "ENDTAB",  "0",  "ENDSEC", "0",  "SECTION", "2",  "BLOCKS", "0",  "BLOCK",   "2",  "B",
+         "0", "POINT",   "10", "6",      "0",  "ENDBLK",  "0",  "ENDSEC", "0",  "SECTION", "2",  "ENTITIES",
+         "0", "TEXT",    "1",  "POINT",  "0",  "POINT",   "10", "7",      "0",  "ENDSEC",  "0",  "EOF"});
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.points.size(), 5u);
+    EXPECT_EQ(r.d.points[0].layer, "P");
+    EXPECT_EQ(r.d.points[0].pt.z, 3);
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(r.d.points[i].pt.x, i + 3);
+    EXPECT_EQ(r.d.entities.texts.size(), 1u);
+}
+
+TEST(DxfReader, PolylineVerticesPointAtTheirHeaders) {
+    const std::string text =
+        Dxf({"0",  "SECTION",  "2",  "BLOCKS",     "0",  "BLOCK",    "2",  "B",      "0",  "LWPOLYLINE",
+             "10", "9",        "20", "9",          "0",  "ENDBLK",   "0",  "ENDSEC", "0",  "SECTION",
+             "2",  "ENTITIES", "0",  "LWPOLYLINE", "70", "1",        "38", "2.5",    "39", "3000",
+             "10", "0",        "20", "0",          "42", "1",        "10", "10",     "20", "0",
+             "10", "10",       "20", "10",         "0",  "POLYLINE", "66", "1",      "10", "0",
+             "20", "0",        "30", "7.5",        "70", "0",        "0",  "VERTEX", "10", "1",
+             "20", "2",        "70", "32",         "0",  "VERTEX",   "10", "3",      "20", "4",
+             "30", "5",        "42", "-0.5",       "0",  "SEQEND",   "0",  "VERTEX", "10", "99",
+             "0",  "ENDSEC",   "0",  "EOF"});
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.blockContents.lwps.size(), 1u);
+    ASSERT_EQ(r.d.blockContents.lwpEles.size(), 1u);
+    EXPECT_EQ(r.d.blockContents.lwpEles[0].ihand, 0);
+
+    const auto& e = r.d.entities;
+    ASSERT_EQ(e.lwps.size(), 2u);
+    EXPECT_EQ(e.lwps[0].ihand, 0);
+    EXPECT_EQ(e.lwps[0].code70, 1);
+    EXPECT_EQ(e.lwps[0].Koudo, 2.5);
+    EXPECT_EQ(e.lwps[0].atsumi, 3000);
+    EXPECT_EQ(e.lwps[1].ihand, 1);
+    EXPECT_EQ(e.lwps[1].Koudo, 7.5);  // a POLYLINE's elevation is the z of its group 10 point
+    EXPECT_EQ(e.lwps[1].code70, 0);   // a vertex's flags do not reach its header
+    ASSERT_EQ(e.lwpEles.size(), 5u);  // the VERTEX after SEQEND is not read
+    const double expected[5][5] = {   // ihand, x, y, z, bulge
+                                   {0, 0, 0, 0, 1},
+                                   {0, 10, 0, 0, 0},
+                                   {0, 10, 10, 0, 0},
+                                   {1, 1, 2, 0, 0},
+                                   {1, 3, 4, 5, -0.5}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(e.lwpEles[i].ihand, expected[i][0]) << i;
+        EXPECT_EQ(e.lwpEles[i].code10.x, expected[i][1]) << i;
+        EXPECT_EQ(e.lwpEles[i].code10.y, expected[i][2]) << i;
+        EXPECT_EQ(e.lwpEles[i].code10.z, expected[i][3]) << i;
+        EXPECT_EQ(e.lwpEles[i].code42, expected[i][4]) << i;
+    }
+}
+
+TEST(DxfReader, LineEndsSpacesAndNumberForms) {
+    // CR LF line ends, group codes with leading blanks, numbers in the forms DXF writers use.
+    const std::string text =
+        Dxf({"  0", "SECTION", "  2", "ENTITIES", "  0",  "ARC", " 10",  "  1.5",  " 20", "-2.25E+01", " 30",
+             "+3",  " 40",     ".5",  " 50",      "180.", " 51", "1e-3", "210",    "0",   "220",       "0",
+             "230", "-1.0",    " 39", "0",        " 67",  "1",   "  0",  "ENDSEC", "  0", "EOF"},
+            "\r\n");
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.entities.arcs.size(), 1u);
+    const TArcBlk& a = r.d.entities.arcs[0];
+    EXPECT_EQ(a.center.x, 1.5);
+    EXPECT_EQ(a.center.y, -22.5);
+    EXPECT_EQ(a.center.z, 3);
+    EXPECT_EQ(a.hankei, 0.5);
+    EXPECT_EQ(a.st, 180);
+    EXPECT_EQ(a.ed, 0.001);
+    EXPECT_EQ(a.code210.z, -1);
+    EXPECT_EQ(a.code67, 1);
+    EXPECT_EQ(a.layer, "0");
+}
+
+TEST(DxfReader, EllipseViewAndHeaderVersion) {
+    const std::string text = Dxf({"0",  "SECTION",  "2",  "HEADER",
+                                  "9",  "$ACADVER", "1",  "AC1032",
+                                  "0",  "ENDSEC",   "0",  "SECTION",
+                                  "2",  "TABLES",   "0",  "TABLE",
+                                  "2",  "VIEW",     "0",  "VIEW",
+                                  "2",  "V1",       "10", "5",
+                                  "20", "6",        "40", "7",
+                                  "41", "8",        "70", "1",
+                                  "0",  "ENDTAB",   "0",  "ENDSEC",
+                                  "0",  "SECTION",  "2",  "ENTITIES",
+                                  "0",  "ELLIPSE",  "10", "1",
+                                  "11", "20",       "40", "0.5",
+                                  "41", "0",        "42", "6.283185307179586",
+                                  "0",  "ENDSEC",   "0",  "EOF"});
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.version, "AC1032");
+    ASSERT_EQ(r.d.views.size(), 1u);
+    EXPECT_EQ(r.d.views[0].name, "V1");
+    EXPECT_EQ(r.d.views[0].center.y, 6);
+    EXPECT_EQ(r.d.views[0].width, 8);
+    ASSERT_EQ(r.d.entities.ellipses.size(), 1u);
+    EXPECT_EQ(r.d.entities.ellipses[0].endpoint.x, 20);
+    EXPECT_EQ(r.d.entities.ellipses[0].henpei, 0.5);
+    EXPECT_EQ(r.d.entities.ellipses[0].owari, 6.283185307179586);
+}
+
+// The failure results, with their exact error texts.
+TEST(DxfReader, FailuresGiveTheirErrorTexts) {
+    const std::string head = Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "10", "1", "0", "LINE"});
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string error;
+        std::size_t lines;  // complete records kept
+    };
+    const Case cases[] = {
+        {"number", head + Dxf({"10", "abc", "0", "ENDSEC"}), "11:10/12:abc", 1},
+        {"integer", head + Dxf({"62", "1.5"}), "11:62/12:1.5", 1},
+        {"small integer out of range", head + Dxf({"62", "40000"}), "11:62/12:40000", 1},
+        {"infinite number", head + Dxf({"10", "inf"}), "11:10/12:inf", 1},
+        {"code", head + Dxf({"x1", "5"}), "11:x1/12:5", 1},
+        {"blank code line", head + Dxf({"", "5"}), "11:/12:5", 1},
+        {"ends inside a section", head + Dxf({"10", "2"}), "truncated", 1},
+        {"code without value", head + "10\n", "truncated", 1},
+        {"empty", "", "empty", 0},
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "\x01\x02", "binary", 0},
+        {"garbage",
+         "\x7f"
+         "ELF\x01\x02\n\x03",
+         "1:\x7f"
+         "ELF\x01\x02/2:\x03",
+         0},
+    };
+    for (const auto& c : cases) {
+        const Read r = ReadText(c.text);
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_EQ(r.d.entities.lines.size(), c.lines) << c.what;
+        ASSERT_EQ(r.d.layers.size(), 1u) << c.what;
+        EXPECT_EQ(r.d.layers[0].Name, "0") << c.what;
+    }
+}
+
+TEST(DxfReader, ParseErrorReportText) {
+    const std::string text = Dxf({"0", "SECTION", "2", "ENTITIES", "0", "CIRCLE", "40", "1,5"});
+    const Read r = ReadText(text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "7:40/8:1,5");  // a comma is no decimal separator
+    EXPECT_EQ(r.report, "7 : 40 / 8 : 1,5");
+}
+
+TEST(DxfReader, CleanEndsAndEverythingAfterEof) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"blank lines after the last section",
+         Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "0", "ENDSEC"}) + "\n\n  \n"},
+        {"no final newline", Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "0", "ENDSEC", "0"}) + "EOF"},
+        {"garbage after EOF",
+         Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "0", "ENDSEC", "0", "EOF"}) + "\x1a\x1a junk"},
+        {"byte order mark",
+         "\xEF\xBB\xBF" + Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "0", "ENDSEC"})},
+    };
+    for (const auto& c : cases) {
+        const Read r = ReadText(c.text);
+        EXPECT_TRUE(r.ok) << c.what << ": " << r.error;
+        EXPECT_EQ(r.error, "") << c.what;
+        EXPECT_EQ(r.d.entities.lines.size(), 1u) << c.what;
+    }
+}
+
+TEST(DxfReader, MissingAndUnreadableFiles) {
+    Read r;
+    const auto dir = std::filesystem::temp_directory_path() / "umbrant_dxf_reader_test";
+    std::filesystem::create_directories(dir);
+    r.ok = ReadDxfFile((dir / "no such file.dxf").string(), r.d, nullptr, r.version, r.error);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "missing");
+    EXPECT_TRUE(r.d.layers.empty());
+
+    r.ok = ReadDxfFile(dir.string(), r.d, nullptr, r.version, r.error);  // a directory cannot be read
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "busy");
+    EXPECT_TRUE(r.d.layers.empty());
+
+    const auto file = dir / "one line.dxf";
+    std::ofstream(file, std::ios::binary)
+        << Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "0", "ENDSEC"});
+    r.ok = ReadDxfFile(file.string(), r.d, nullptr, r.version, r.error);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.d.entities.lines.size(), 1u);
+    std::filesystem::remove_all(dir);
+}
+
+class RecordingProgress : public ProgressSink {
+  public:
+    void SetProgressMax(int m) override { max = m; }
+    void SetProgressPosition(int p) override {
+        position = p;
+        positions.push_back(p);
+    }
+    int ProgressPosition() const override { return position; }
+    void ProcessPendingEvents() override {}
+    int max = -1, position = 0;
+    std::vector<int> positions;
+};
+
+TEST(DxfReader, ProgressStepsOverFiftyAndReturnsToZero) {
+    std::string text = Dxf({"0", "SECTION", "2", "ENTITIES"});
+    for (int i = 0; i < 2000; ++i) text += Dxf({"0", "POINT", "10", "1"});
+    text += Dxf({"0", "ENDSEC", "0", "EOF"});
+    RecordingProgress progress;
+    DxfDrawing d;
+    std::string version, error;
+    ASSERT_TRUE(ReadDxfBuffer(text, d, &progress, version, error));
+    EXPECT_EQ(d.points.size(), 2000u);
+    EXPECT_EQ(progress.max, 50);
+    // 4003 pairs are counted before EOF; one step every size * 65 / 1024 / 50 + 1 of them.
+    const long long every = static_cast<long long>(text.size()) * 65 / 1024 / 50 + 1;
+    const long long steps = std::min<long long>(4003 / every, 50);
+    ASSERT_EQ(progress.positions.size(), static_cast<std::size_t>(steps + 1));
+    EXPECT_EQ(progress.positions[0], 1);
+    EXPECT_EQ(progress.positions[steps - 1], steps);
+    EXPECT_EQ(progress.positions.back(), 0);
+}
+
+// A small JSON reader for the expectations that ezdxf wrote beside each fixture.
+struct Json {
+    enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
+    bool boolean = false;
+    double number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::vector<std::string> keys;  // of an object, beside their values in items
+
+    const Json& operator[](std::string_view key) const {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return items[i];
+        ADD_FAILURE() << "no key " << key;
+        static const Json none;
+        return none;
+    }
+    const Json& operator[](std::size_t i) const { return items.at(i); }
+    std::size_t size() const { return items.size(); }
+};
+
+class JsonParser {
+  public:
+    explicit JsonParser(std::string_view s) : s_(s) {}
+    Json Parse() {
+        Json v = Value();
+        Blank();
+        if (i_ != s_.size()) Fail();
+        return v;
+    }
+
+  private:
+    void Fail() { throw std::runtime_error("bad JSON at " + std::to_string(i_)); }
+    void Blank() {
+        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+    }
+    bool Take(char c) {
+        Blank();
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    void Expect(char c) {
+        if (!Take(c)) Fail();
+    }
+    unsigned Hex4() {
+        if (s_.size() - i_ < 4) Fail();
+        const unsigned v = std::stoul(std::string(s_.substr(i_, 4)), nullptr, 16);
+        i_ += 4;
+        return v;
+    }
+    std::string String() {
+        Expect('"');
+        std::string out;
+        while (i_ < s_.size() && s_[i_] != '"') {
+            char c = s_[i_++];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= s_.size()) Fail();
+            c = s_[i_++];
+            switch (c) {
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'u': {
+                    unsigned u = Hex4();
+                    if (u >= 0xD800 && u < 0xDC00 && s_.substr(i_, 2) == "\\u") {
+                        i_ += 2;
+                        u = 0x10000 + ((u - 0xD800) << 10) + (Hex4() - 0xDC00);
+                    }
+                    AppendUtf8(out, u);
+                    break;
+                }
+                default:
+                    out += c;
+            }
+        }
+        Expect('"');
+        return out;
+    }
+    Json Value() {
+        Json v;
+        Blank();
+        if (i_ >= s_.size()) Fail();
+        const char c = s_[i_];
+        if (c == '{') {
+            v.kind = Json::Kind::Object;
+            ++i_;
+            if (Take('}')) return v;
+            do {
+                Blank();
+                v.keys.push_back(String());
+                Expect(':');
+                v.items.push_back(Value());
+            } while (Take(','));
+            Expect('}');
+        } else if (c == '[') {
+            v.kind = Json::Kind::Array;
+            ++i_;
+            if (Take(']')) return v;
+            do v.items.push_back(Value());
+            while (Take(','));
+            Expect(']');
+        } else if (c == '"') {
+            v.kind = Json::Kind::String;
+            v.text = String();
+        } else if (s_.substr(i_, 4) == "true" || s_.substr(i_, 5) == "false") {
+            v.kind = Json::Kind::Bool;
+            v.boolean = c == 't';
+            i_ += v.boolean ? 4 : 5;
+        } else if (s_.substr(i_, 4) == "null") {
+            i_ += 4;
+        } else {
+            v.kind = Json::Kind::Number;
+            std::size_t used = 0;
+            v.number = std::stod(std::string(s_.substr(i_, 40)), &used);
+            i_ += used;
+        }
+        return v;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+std::string FileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void ExpectPoint(const TAcadPoint& p, const Json& j, const std::string& where) {
+    ASSERT_EQ(j.size(), 3u) << where;
+    EXPECT_DOUBLE_EQ(static_cast<double>(p.x), j[0].number) << where;
+    EXPECT_DOUBLE_EQ(static_cast<double>(p.y), j[1].number) << where;
+    EXPECT_DOUBLE_EQ(static_cast<double>(p.z), j[2].number) << where;
+}
+
+template <typename Record>
+void ExpectCommon(const Record& r, const Json& j, const std::string& where) {
+    EXPECT_EQ(r.layer, j["layer"].text) << where;
+    EXPECT_EQ(r.color, j["color"].number) << where;
+}
+
+// One kind of entity: the same count, then each record against its expectation.
+template <typename Record, typename Check>
+void ExpectAll(const std::vector<Record>& records, const Json& list, const std::string& where, Check check) {
+    ASSERT_EQ(records.size(), list.size()) << where;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        check(records[i], list[i], where + "[" + std::to_string(i) + "]");
+}
+
+void ExpectEntities(const DxfEntities& e, const Json& j, bool inBlock, const std::string& where) {
+    auto block = [&](const auto& r, const Json& x, const std::string& w) {
+        EXPECT_EQ(r.bname, inBlock ? x["block"].text : std::string()) << w;
+    };
+    ExpectAll(e.lines, j["lines"], where + ".lines",
+              [&](const TAcadLineBlk& r, const Json& x, const std::string& w) {
+                  block(r, x, w);
+                  ExpectCommon(r, x, w);
+                  EXPECT_EQ(r.ltype, x["linetype"].text) << w;
+                  ExpectPoint(r.st, x["start"], w);
+                  ExpectPoint(r.ed, x["end"], w);
+                  EXPECT_DOUBLE_EQ(r.atsumi, x["thickness"].number) << w;
+                  ExpectPoint(r.code210, x["extrusion"], w);
+              });
+    auto circle = [&](const TCircleBlk& r, const Json& x, const std::string& w) {
+        block(r, x, w);
+        ExpectCommon(r, x, w);
+        ExpectPoint(r.center, x["center"], w);
+        EXPECT_DOUBLE_EQ(r.hankei, x["radius"].number) << w;
+        EXPECT_DOUBLE_EQ(r.atsumi, x["thickness"].number) << w;
+        ExpectPoint(r.code210, x["extrusion"], w);
+    };
+    ExpectAll(e.circles, j["circles"], where + ".circles", circle);
+    ExpectAll(e.arcs, j["arcs"], where + ".arcs", [&](const TArcBlk& r, const Json& x, const std::string& w) {
+        circle(r, x, w);
+        EXPECT_DOUBLE_EQ(r.st, x["start_angle"].number) << w;
+        EXPECT_DOUBLE_EQ(r.ed, x["end_angle"].number) << w;
+    });
+    ExpectAll(e.lwps, j["polylines"], where + ".polylines",
+              [&](const TLwpBlk& r, const Json& x, const std::string& w) {
+                  block(r, x, w);
+                  ExpectCommon(r, x, w);
+                  EXPECT_EQ(r.code70, x["flags"].number) << w;
+                  EXPECT_DOUBLE_EQ(r.Koudo, x["elevation"].number) << w;
+                  EXPECT_DOUBLE_EQ(r.atsumi, x["thickness"].number) << w;
+                  ExpectPoint(r.code210, x["extrusion"], w);
+                  std::vector<TLwpEle> vertices;
+                  for (const TLwpEle& v : e.lwpEles)
+                      if (v.ihand == r.ihand) vertices.push_back(v);
+                  const Json& xv = x["vertices"];
+                  ASSERT_EQ(vertices.size(), xv.size()) << w;
+                  for (std::size_t k = 0; k < vertices.size(); ++k) {
+                      const std::string wk = w + ".vertex" + std::to_string(k);
+                      EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.x), xv[k][0].number) << wk;
+                      EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.y), xv[k][1].number) << wk;
+                      EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.z), xv[k][2].number) << wk;
+                      EXPECT_DOUBLE_EQ(vertices[k].code42, xv[k][3].number) << wk;
+                  }
+              });
+    ExpectAll(e.texts, j["texts"], where + ".texts",
+              [&](const TTextBlk& r, const Json& x, const std::string& w) {
+                  block(r, x, w);
+                  ExpectCommon(r, x, w);
+                  EXPECT_EQ(r.str, x["text"].text) << w;
+                  EXPECT_EQ(r.mtflag, x["mtext"].boolean) << w;
+                  ExpectPoint(r.pt10, x["insert"], w);
+                  EXPECT_DOUBLE_EQ(r.code40, x["height"].number) << w;
+                  EXPECT_DOUBLE_EQ(r.code50, x["rotation"].number) << w;
+              });
+    ExpectAll(e.ellipses, j["ellipses"], where + ".ellipses",
+              [&](const TEllipseBlk& r, const Json& x, const std::string& w) {
+                  block(r, x, w);
+                  ExpectCommon(r, x, w);
+                  ExpectPoint(r.center, x["center"], w);
+                  ExpectPoint(r.endpoint, x["major_axis"], w);
+                  EXPECT_DOUBLE_EQ(r.henpei, x["ratio"].number) << w;
+                  EXPECT_DOUBLE_EQ(r.kaisi, x["start_param"].number) << w;
+                  EXPECT_DOUBLE_EQ(r.owari, x["end_param"].number) << w;
+                  ExpectPoint(r.code210, x["extrusion"], w);
+              });
+}
+
+// Fixtures written by ezdxf (tests/data/make_dxf_fixtures.py) against what ezdxf reads from them.
+TEST(DxfReader, AgreesWithEzdxfOnItsFixtures) {
+    const std::filesystem::path dir = std::filesystem::path(UMBRANT_TEST_DATA) / "dxf";
+    int fixtures = 0;
+    for (const char* name : {"building_r12", "building_r2000", "building_r2018"}) {
+        SCOPED_TRACE(name);
+        ++fixtures;
+        const Json j = JsonParser(FileText(dir / (std::string(name) + ".json"))).Parse();
+        Read r;
+        r.ok = ReadDxfFile((dir / (std::string(name) + ".dxf")).string(), r.d, nullptr, r.version, r.error);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.version, j["version"].text);
+
+        const Json& layers = j["layers"];
+        ASSERT_GE(r.d.layers.size(), layers.size());
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            EXPECT_EQ(r.d.layers[i].Name, layers[i]["name"].text);
+            EXPECT_EQ(r.d.layers[i].color, layers[i]["color"].number);
+            EXPECT_EQ(r.d.layers[i].ltype, layers[i]["linetype"].text);
+        }
+        const Json& blocks = j["blocks"];
+        ASSERT_EQ(r.d.blocks.size(), blocks.size());
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks[i]["layout"].boolean) continue;
+            const auto it = std::find_if(r.d.blocks.begin(), r.d.blocks.end(), [&](const TBlockBlk& b) {
+                return b.name == blocks[i]["name"].text;
+            });
+            ASSERT_NE(it, r.d.blocks.end()) << blocks[i]["name"].text;
+            ExpectPoint(it->base, blocks[i]["base"], it->name);
+        }
+        ExpectEntities(r.d.entities, j["entities"], false, "entities");
+        ExpectEntities(r.d.blockContents, j["blockContents"], true, "blockContents");
+        ExpectAll(r.d.inserts, j["inserts"], "inserts",
+                  [](const TInsertBlk& x, const Json& e, const std::string& w) {
+                      ExpectCommon(x, e, w);
+                      EXPECT_EQ(x.name, e["name"].text) << w;
+                      ExpectPoint(x.base, e["insert"], w);
+                      ExpectPoint(x.scale, e["scale"], w);
+                      EXPECT_DOUBLE_EQ(x.rotate, e["rotation"].number) << w;
+                  });
+        ExpectAll(r.d.faces, j["faces"], "faces", [](const TFaceBlk& x, const Json& e, const std::string& w) {
+            ExpectCommon(x, e, w);
+            for (std::size_t k = 0; k < 4; ++k) ExpectPoint(x.pt[k], e["points"][k], w);
+        });
+        ExpectAll(r.d.points, j["points"], "points",
+                  [](const TPointEnt& x, const Json& e, const std::string& w) {
+                      EXPECT_EQ(x.layer, e["layer"].text) << w;
+                      ExpectPoint(x.pt, e["location"], w);
+                  });
+    }
+    EXPECT_EQ(fixtures, 3);
+}
+
+}  // namespace
+}  // namespace umbrant

@@ -1,0 +1,229 @@
+// The hourly shadow diagram drawn into the built-in host, against outlines worked out by hand.
+#include "hourly/hourly_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cad/memory/memory_host.h"
+#include "dxf/text_encoding.h"
+
+namespace umbrant {
+namespace {
+
+TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
+    TLineEnt e;
+    e.st = MakeAcadPoint(x1, y1, z1);
+    e.ed = MakeAcadPoint(x2, y2, z2);
+    return e;
+}
+
+// A box standing on the ground: bottom ring, top ring at height h, four verticals.
+BuildingModel Box(double x0, double y0, double x1, double y1, double h) {
+    const double xs[] = {x0, x1, x1, x0};
+    const double ys[] = {y0, y0, y1, y1};
+    BuildingModel m;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        m.push_back(Edge(xs[i], ys[i], 0, xs[j], ys[j], 0));
+        m.push_back(Edge(xs[i], ys[i], h, xs[j], ys[j], h));
+        m.push_back(Edge(xs[i], ys[i], 0, xs[i], ys[i], h));
+    }
+    return m;
+}
+
+struct Drawn {
+    std::vector<std::shared_ptr<CadLwPolyline>> polylines;
+    std::vector<std::shared_ptr<CadText>> texts;
+};
+
+Drawn Collect(MemoryDocument& doc) {
+    Drawn d;
+    auto ms = doc.GetModelSpace();
+    for (int i = 0; i < ms->Count(); ++i) {
+        if (auto p = CadAs<CadLwPolyline>(ms->Item(i))) d.polylines.push_back(p);
+        if (auto t = CadAs<CadText>(ms->Item(i))) d.texts.push_back(t);
+    }
+    return d;
+}
+
+class HourlyTest : public ::testing::Test {
+  protected:
+    MemoryConnection cad;
+    RecordingShell shell;
+    HourlySettings settings;
+    MemoryDocument& doc() { return cad.Document(); }
+};
+
+TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
+    const HourlyRunResult r = Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    ASSERT_TRUE(r.ran);
+    ASSERT_EQ(r.steps.size(), 9u);
+    const Drawn d = Collect(doc());
+    ASSERT_EQ(d.polylines.size(), 9u);
+    ASSERT_EQ(d.texts.size(), 9u);
+    const char* labels[] = {"08:00", "09:00", "10:00", "11:00", "12:00", "13:00", "14:00", "15:00", "16:00"};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_TRUE(d.polylines[i]->GetClosed());
+        EXPECT_EQ(d.polylines[i]->GetLayer(), "UMBRANT_JIKOKU");
+        EXPECT_EQ(UpperAscii(d.polylines[i]->GetLinetype()), "BYLAYER");
+        EXPECT_EQ(d.texts[i]->GetTextString(), labels[i]);
+        EXPECT_DOUBLE_EQ(d.texts[i]->GetHeight(), 300);
+        EXPECT_DOUBLE_EQ(d.texts[i]->GetScaleFactor(), 0.8);
+        EXPECT_DOUBLE_EQ(d.texts[i]->GetInsertionPoint().z, 4000);  // on the measurement plane
+    }
+    // At noon the shadow of the top (6 m above the plane) runs 6000 * R due north:
+    // the outline is the box plus that strip, with its northernmost corners at y = 10000 + 6000 R.
+    double A = 0, R = 0;
+    SolarContext ctx;
+    ctx.SetLatitude(36, 0, 0);
+    ctx.SunPosition(12.0, A, R);
+    const auto xy = d.polylines[4]->GetCoordinates();
+    // The outline keeps the in-between vertices on its sides where the shadows of the vertical
+    // edges at the south corners end (y = 6000 R) and where the plan corners stand (y = 10000).
+    const double s = 6000 * R;
+    const double expected[] = {0,     0,         10000, 0,         10000, 10000, 10000, s,
+                               10000, 10000 + s, 0,     10000 + s, 0,     s,     0,     10000};
+    ASSERT_EQ(xy.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(xy[i], expected[i], 1e-6) << i;
+    // The label stands at the northernmost vertex.
+    EXPECT_NEAR(d.texts[4]->GetInsertionPoint().y, 10000 + 6000 * R, 1e-6);
+}
+
+TEST_F(HourlyTest, HalfHoursAreDashed) {
+    settings.interval = 0.5;
+    Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    const Drawn d = Collect(doc());
+    ASSERT_EQ(d.polylines.size(), 17u);
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(UpperAscii(d.polylines[i]->GetLinetype()), i % 2 ? "HIDDEN2" : "BYLAYER") << i;
+    EXPECT_EQ(d.texts[1]->GetTextString(), "08:30");
+}
+
+TEST_F(HourlyTest, TwoBuildingsFarApart) {
+    BuildingModel m = Box(0, 0, 5000, 5000, 8000);
+    const BuildingModel far = Box(500000, 0, 505000, 5000, 8000);
+    m.insert(m.end(), far.begin(), far.end());
+    settings.start = settings.end = 12.0;
+    const HourlyRunResult r = Button3Click(settings, cad, shell, m);
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(r.steps[0].outlines.size(), 2u);
+    const Drawn d = Collect(doc());
+    EXPECT_EQ(d.polylines.size(), 2u);
+    EXPECT_EQ(d.texts.size(), 2u);
+    EXPECT_LT(d.polylines[0]->GetCoordinates()[0], d.polylines[1]->GetCoordinates()[0]);  // leftmost first
+}
+
+TEST_F(HourlyTest, BuildingBelowThePlaneDrawsItsPlan) {
+    settings.start = settings.end = 9.0;
+    Button3Click(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m, plane at 4 m
+    const Drawn d = Collect(doc());
+    ASSERT_EQ(d.polylines.size(), 1u);
+    EXPECT_NEAR(d.polylines[0]->GetArea(), 6e6, 1e-6);
+}
+
+TEST_F(HourlyTest, AzimuthInTheLabel) {
+    settings.start = settings.end = 9.0;
+    settings.timeOnly = false;
+    Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    const Drawn d = Collect(doc());
+    ASSERT_EQ(d.texts.size(), 1u);
+    EXPECT_EQ(d.texts[0]->GetTextString(), "09:00 -42.69%%d");
+}
+
+TEST_F(HourlyTest, OneUndoRemovesTheRun) {
+    doc().GetModelSpace()->AddLine({0, 0, 0}, {1, 1, 0});  // drawn before: stays
+    Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    EXPECT_EQ(doc().GetModelSpace()->Count(), 1 + 18);
+    EXPECT_TRUE(doc().Undo());
+    EXPECT_EQ(doc().GetModelSpace()->Count(), 1);
+}
+
+TEST_F(HourlyTest, AnimationLeavesNothing) {
+    const HourlyRunResult r = Button17Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    EXPECT_EQ(r.steps.size(), 9u);
+    EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
+    EXPECT_EQ(std::count(shell.events.begin(), shell.events.end(), "sleep 500"), 9);
+}
+
+TEST_F(HourlyTest, StopEndsTheRunAndClosesTheUndoGroup) {
+    // Events are processed once per time step, once per building edge and once before each trace:
+    // the stop button is pressed at the start of the third time step.
+    const BuildingModel box = Box(0, 0, 10000, 10000, 10000);
+    shell.stopAtEventCall = 2 * (2 + static_cast<int>(box.size()));
+    const HourlyRunResult r = Button3Click(settings, cad, shell, box);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(Collect(doc()).polylines.size(), 2u);
+    EXPECT_EQ(shell.progressPosition, 0);
+    EXPECT_TRUE(doc().Undo());  // the group was closed: one undo takes the two outlines
+    EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
+}
+
+TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
+    struct Case {
+        double start, end, interval;
+    };
+    const Case cases[] = {{7.5, 16, 1}, {8, 16.5, 1}, {8, 16, 0}, {8, 16, -1}, {12, 10, 1}};
+    for (const auto& c : cases) {
+        settings.start = c.start;
+        settings.end = c.end;
+        settings.interval = c.interval;
+        shell.messages.clear();
+        const HourlyRunResult r = Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+        EXPECT_FALSE(r.ran);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_EQ(shell.messages[0].caption, "Umbrant");
+        EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
+    }
+}
+
+TEST_F(HourlyTest, NothingWithoutBuildingOrCad) {
+    EXPECT_FALSE(Button3Click(settings, cad, shell, {}).ran);
+    cad.SetRunning(false);
+    EXPECT_FALSE(Button3Click(settings, cad, shell, Box(0, 0, 1, 1, 1)).ran);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(HourlyTest, CourtyardGivesOnlyTheOuterOutline) {
+    // Four low wings (below the plane) around an empty yard: the outline is the outer square.
+    BuildingModel m = Box(0, 0, 30000, 10000, 3000);
+    for (const BuildingModel& wing : {Box(0, 20000, 30000, 30000, 3000), Box(0, 10000, 10000, 20000, 3000),
+                                      Box(20000, 10000, 30000, 20000, 3000)})
+        m.insert(m.end(), wing.begin(), wing.end());
+    settings.start = settings.end = 10.0;
+    Button3Click(settings, cad, shell, m);
+    const Drawn d = Collect(doc());
+    ASSERT_EQ(d.polylines.size(), 1u);
+    EXPECT_NEAR(d.polylines[0]->GetArea(), 30000.0 * 30000, 1e-3);
+}
+
+TEST(HourlyTimes, RepeatedAddition) {
+    EXPECT_EQ(HourlyTimes(8, 16, 1).size(), 9u);
+    EXPECT_EQ(HourlyTimes(8, 16, 0.5).size(), 17u);
+    // 0.3 does not divide the range: the last time reached by addition stays below 16.
+    const auto t = HourlyTimes(8, 16, 0.3);
+    EXPECT_EQ(t.size(), 27u);
+    EXPECT_NEAR(t.back(), 15.8, 1e-9);
+}
+
+TEST(GetShadowHani, WholeHoursOnly) {
+    SolarContext ctx;
+    ctx.SetLatitude(36, 0, 0);
+    ctx.SetNorth(90);
+    const BuildingModel pole = {Edge(0, 0, 0, 0, 0, 5000)};
+    PlanExtent e;
+    ASSERT_TRUE(GetShadowHani(pole, ctx, 8.5, 16.0, 4000, e));
+    // 8.5, 9.5, ..., 15.5: the longest shadows are those of 8:30 and 15:30, mirrored east and west.
+    double A = 0, R = 0;
+    ctx.SunPosition(8.5, A, R);
+    const double theta = ctx.ShadowDirection(A);
+    EXPECT_NEAR(e.xmin, 1000 * R * std::cos(theta), 1e-6);
+    EXPECT_NEAR(e.xmax, -e.xmin, 1e-6);
+    EXPECT_DOUBLE_EQ(e.ymin, 0);
+    PlanExtent untouched{1, 2, 3, 4};
+    EXPECT_FALSE(GetShadowHani({}, ctx, 8, 16, 4000, untouched));
+    EXPECT_EQ(untouched.xmin, 1);
+}
+
+}  // namespace
+}  // namespace umbrant

@@ -1,0 +1,93 @@
+// The hourly outlines of the sample drawing's building against the union of its shadow
+// quadrilaterals computed by GEOS.
+#include <geos_c.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cad/acquisition.h"
+#include "cad/memory/memory_host.h"
+#include "hourly/hourly_shadow.h"
+
+namespace umbrant {
+namespace {
+
+double ChainArea(const std::vector<TLineEnt>& chain) {
+    long double a = 0;
+    for (const TLineEnt& s : chain) a += s.st.x * s.ed.y - s.ed.x * s.st.y;
+    return static_cast<double>(a / 2);
+}
+
+// Areas of the exterior rings of everything the shadow figure encloses, largest first: every
+// edge's plan and its shadow quadrilateral's sides are noded and polygonized by GEOS, and the faces
+// united. (The quadrilaterals alone would leave out the building's own plan, which the plan edges
+// enclose.)
+std::vector<double> EnclosedRingAreas(GEOSContextHandle_t g, const std::vector<TLineEnt>& figure) {
+    std::vector<GEOSGeometry*> lines;
+    for (const TLineEnt& s : figure) {
+        if (SamePoint2D(s.st, s.ed, 1e-9L)) continue;
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(g, 2, 2);
+        GEOSCoordSeq_setX_r(g, seq, 0, static_cast<double>(s.st.x));
+        GEOSCoordSeq_setY_r(g, seq, 0, static_cast<double>(s.st.y));
+        GEOSCoordSeq_setX_r(g, seq, 1, static_cast<double>(s.ed.x));
+        GEOSCoordSeq_setY_r(g, seq, 1, static_cast<double>(s.ed.y));
+        lines.push_back(GEOSGeom_createLineString_r(g, seq));
+    }
+    GEOSGeometry* all = GEOSGeom_createCollection_r(g, GEOS_MULTILINESTRING, lines.data(),
+                                                    static_cast<unsigned>(lines.size()));
+    GEOSGeometry* noded = GEOSUnaryUnion_r(g, all);
+    const GEOSGeometry* nodedPtr = noded;
+    GEOSGeometry* faces = GEOSPolygonize_r(g, &nodedPtr, 1);
+    GEOSGeometry* u = GEOSUnaryUnion_r(g, faces);
+    std::vector<double> areas;
+    for (int i = 0; i < GEOSGetNumGeometries_r(g, u); ++i) {
+        const GEOSGeometry* p = GEOSGetGeometryN_r(g, u, i);
+        GEOSGeometry* shell =
+            GEOSGeom_createPolygon_r(g, GEOSGeom_clone_r(g, GEOSGetExteriorRing_r(g, p)), nullptr, 0);
+        double a = 0;
+        GEOSArea_r(g, shell, &a);
+        areas.push_back(a);
+        GEOSGeom_destroy_r(g, shell);
+    }
+    for (GEOSGeometry* x : {u, faces, noded, all}) GEOSGeom_destroy_r(g, x);
+    std::sort(areas.rbegin(), areas.rend());
+    return areas;
+}
+
+TEST(HourlyShadowGeos, SampleBuildingAtEveryHalfHour) {
+    MemoryConnection cad;
+    cad.Document().LoadDxf(std::string(UMBRANT_TEST_DATA) + "/../../examples/sample_site.dxf");
+    cad.Document().PushInput(ScriptedInput::SelectLayer("BUILDING"));
+    RecordingShell shell;
+    BuildingModel model;
+    ASSERT_TRUE(Button2Click(cad, shell, model).selected);
+    ASSERT_GT(model.size(), 100u);
+
+    GEOSContextHandle_t g = GEOS_init_r();
+    for (int season = 0; season < 3; ++season) {
+        SolarContext ctx;
+        ctx.RadioGroup1Click(season);
+        ctx.SetLatitude(36, 0, 0);
+        ctx.SetNorth(90);
+        for (double t : HourlyTimes(8, 16, 0.5)) {
+            OutlineEngine engine;
+            const HourlyStep step = ComputeHourlyStep(engine, model, ctx, t, 4000, 90);
+            ASSERT_FALSE(step.failed) << t;
+            std::vector<double> traced;
+            for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
+            std::sort(traced.rbegin(), traced.rend());
+            const std::vector<double> expected =
+                EnclosedRingAreas(g, ShadowFigure(model, 4000, step.R, ctx.ShadowDirection(step.A)));
+            ASSERT_EQ(traced.size(), expected.size()) << "season " << season << " t " << t;
+            for (std::size_t i = 0; i < traced.size(); ++i)
+                EXPECT_NEAR(traced[i], expected[i], 1e-6 * expected[i]) << "season " << season << " t " << t;
+        }
+    }
+    GEOS_finish_r(g);
+}
+
+}  // namespace
+}  // namespace umbrant

@@ -1,0 +1,150 @@
+// The preview projection, its view controls and its pixel mapping, worked by hand.
+#include "preview/preview_command.h"
+
+#include "cad/memory/memory_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace umbrant {
+namespace {
+
+TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
+    TLineEnt e;
+    e.st = MakeAcadPoint(x1, y1, z1);
+    e.ed = MakeAcadPoint(x2, y2, z2);
+    return e;
+}
+
+TEST(PreviewState, ArrowsWrapAtZeroAnd360) {
+    PreviewState s;
+    ResetPreviewAfterAcquisition(s);
+    EXPECT_EQ(s.GB_Draw3dHdeg, 315);
+    EXPECT_EQ(s.GB_Draw3dVdeg, 60);
+    s.GB_Draw3dHdeg = 360;
+    UpDown3Click(s, true);
+    EXPECT_EQ(s.GB_Draw3dHdeg, 0);
+    UpDown3Click(s, false);
+    EXPECT_EQ(s.GB_Draw3dHdeg, 360);
+    UpDown3Click(s, false);
+    EXPECT_EQ(s.GB_Draw3dHdeg, 355);
+    s.GB_Draw3dVdeg = 0;
+    UpDown4Click(s, false);
+    EXPECT_EQ(s.GB_Draw3dVdeg, 360);
+    s.GB_cvsc = 12;
+    CheckBox1Click(s, true);
+    EXPECT_EQ(s.GB_cvsc, 0);
+    EXPECT_TRUE(s.ground);
+}
+
+TEST(ProjectPreview, TurnedAndTilted) {
+    PreviewState s;
+    ResetPreviewAfterAcquisition(s);  // H = 45 degrees, V = 60 degrees
+    const std::vector<TLineEnt> model = {Edge(1000, 0, 0, 0, 0, 3000), Edge(-1000, 0, 0, 0, 0, 0)};
+    const auto segs = ProjectPreview(model, s);
+    ASSERT_EQ(segs.size(), 2u);
+    const double r2 = std::sqrt(0.5);
+    EXPECT_NEAR(segs[0].x1, 1000 * r2, 1e-9);         // turned back by 45 degrees
+    EXPECT_NEAR(segs[0].y1, -1000 * r2 * 0.5, 1e-9);  // and tilted: cos 60 = 0.5
+    EXPECT_NEAR(segs[0].x2, 0, 1e-9);
+    EXPECT_NEAR(segs[0].y2, 3000 * std::sqrt(3) / 2, 1e-9);  // height seen at sin 60
+    // Negative x is turned like everything else, not folded.
+    EXPECT_NEAR(segs[1].x1, -1000 * r2, 1e-9);
+    EXPECT_NEAR(segs[1].y1, 1000 * r2 * 0.5, 1e-9);
+}
+
+TEST(ProjectPreview, GroundCopiesAndDropLines) {
+    PreviewState s;
+    const std::vector<TLineEnt> tall = {Edge(0, 0, 5000, 1000, 0, 5000), Edge(0, 0, 0, 0, 1000, 0)};
+    EXPECT_EQ(ProjectPreview(tall, s).size(), 2u);  // only the edges
+    s.ground = true;
+    const auto segs = ProjectPreview(tall, s);
+    // 2 edges, 2 ground copies, 2 drop lines (both ends of the high edge).
+    ASSERT_EQ(segs.size(), 6u);
+    const int kinds[] = {0, 0, 1, 1, 2, 2};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(segs[i].kind, kinds[i]);
+    const std::vector<TLineEnt> flat = {Edge(0, 0, 0, 1000, 0, 0)};
+    EXPECT_EQ(ProjectPreview(flat, s).size(), 2u);  // drawn twice, no drops
+}
+
+TEST(PreviewPixels, ScaleAndCentre) {
+    PreviewState s;
+    // Extent 0..1000 in x, 0..500 in y: the scale is 1.2 * 1000 / 100 = 12 units per pixel.
+    const std::vector<PreviewSegment> projected = {{0, 0, 0, 1000, 500}};
+    const auto px = PreviewPixels(projected, s, 100, 100);
+    ASSERT_EQ(px.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.GB_cvsc, 12);
+    EXPECT_DOUBLE_EQ(s.GB_xcen, 500);
+    EXPECT_DOUBLE_EQ(s.GB_ycen, 250);
+    // x: (0 - 500) / 12 + 50 = 8.33 -> 8; y: 100 - round((0 - 250) / 12 + 50 = 29.17) = 71.
+    EXPECT_EQ(px[0].x1, 8);
+    EXPECT_EQ(px[0].y1, 71);
+    EXPECT_EQ(px[0].x2, 92);  // 41.67 + 50 = 91.67 -> 92
+    EXPECT_EQ(px[0].y2, 29);  // 100 - round(70.83)
+    // The scale stays while the view turns.
+    const std::vector<PreviewSegment> bigger = {{0, 0, 0, 5000, 0}};
+    PreviewPixels(bigger, s, 100, 100);
+    EXPECT_DOUBLE_EQ(s.GB_cvsc, 12);
+    // Halves round to even: (x - 0) / 1 + 50 with x = 0.5 gives 50, with 1.5 gives 52.
+    PreviewState unit;
+    unit.GB_cvsc = 1;
+    const std::vector<PreviewSegment> halves = {{0, -0.5, 0, 0.5, 0}};  // centre 0
+    const auto hp = PreviewPixels(halves, unit, 100, 100);
+    EXPECT_EQ(hp[0].x1, 50);  // 49.5 -> 50
+    EXPECT_EQ(hp[0].x2, 50);  // 50.5 -> 50
+    // Nothing to draw when every point coincides.
+    PreviewState fresh;
+    const std::vector<PreviewSegment> point = {{0, 3, 3, 3, 3}};
+    EXPECT_TRUE(PreviewPixels(point, fresh, 100, 100).empty());
+}
+
+}  // namespace
+}  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+TEST(DrawWaku3D, PlacedBlockIsExplodedIntoColouredLines) {
+    MemoryConnection cad;
+    RecordingShell shell;
+    cad.Document().GetBlocks()->AddBlock(CadPoint{}, "UMBRANT_3");  // the next free number is 4
+    PreviewState s;
+    ResetPreviewAfterAcquisition(s);
+    s.ground = true;
+    const std::vector<TLineEnt> model = {Edge(0, 0, 3000, 1000, 0, 3000)};
+    cad.Document().PushInput(ScriptedInput::Point({500, 600, 0}));
+    const PreviewDrawResult r = DrawWaku3D(model, s, cad, shell);
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.insert.blockName, "UMBRANT_4");
+    EXPECT_TRUE(r.insert.placed);
+    EXPECT_THROW(cad.Document().GetBlocks()->Item("UMBRANT_4"), CadError);  // definition removed
+    auto ms = cad.Document().GetModelSpace();
+    ASSERT_EQ(ms->Count(), 4);  // the edge, its ground copy and two drop lines
+    const int colors[] = {1, 9, 8, 8};
+    double xmin = 1e300, ymin = 1e300;
+    for (int i = 0; i < 4; ++i) {
+        auto line = CadAs<CadLine>(ms->Item(i));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->GetColor(), colors[i]);
+        xmin = std::min({xmin, line->GetStartPoint().x, line->GetEndPoint().x});
+        ymin = std::min({ymin, line->GetStartPoint().y, line->GetEndPoint().y});
+    }
+    // The projection's lower left corner lands on the picked point.
+    EXPECT_NEAR(xmin, 500, 1e-9);
+    EXPECT_NEAR(ymin, 600, 1e-9);
+}
+
+TEST(DrawWaku3D, NothingWithoutBuildingOrCad) {
+    MemoryConnection cad;
+    RecordingShell shell;
+    PreviewState s;
+    EXPECT_FALSE(DrawWaku3D({}, s, cad, shell).ran);
+    cad.SetRunning(false);
+    const std::vector<TLineEnt> model = {Edge(0, 0, 0, 1, 0, 0)};
+    EXPECT_FALSE(DrawWaku3D(model, s, cad, shell).ran);
+    EXPECT_EQ(cad.Document().GetModelSpace()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace umbrant
