@@ -2,8 +2,8 @@
 #include "boundary/boundary_command.h"
 
 #include "cad/acquisition.h"
-#include "geometry/building.h"
 #include "cad/drawing.h"
+#include "geometry/building.h"
 
 namespace umbrant {
 

@@ -2,9 +2,9 @@
 // 10 m outside it are drawn into model space.
 #pragma once
 
+#include "boundary/boundary_lines.h"
 #include "cad/cad_host.h"
 #include "cad/shell.h"
-#include "boundary/boundary_lines.h"
 
 namespace umbrant {
 

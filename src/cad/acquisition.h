@@ -2,10 +2,10 @@
 // the building model.
 #pragma once
 
-#include "geometry/building.h"
 #include "cad/cad_host.h"
 #include "cad/drawing.h"
 #include "cad/shell.h"
+#include "geometry/building.h"
 
 namespace umbrant {
 

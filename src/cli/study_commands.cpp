@@ -2,12 +2,12 @@
 #include <cmath>
 #include <iostream>
 
+#include "boundary/boundary_command.h"
 #include "cad/acquisition.h"
-#include "preview/preview_command.h"
 #include "cli/commands.h"
 #include "cli/drawing_session.h"
-#include "boundary/boundary_command.h"
 #include "hourly/hourly_command.h"
+#include "preview/preview_command.h"
 
 namespace umbrant::cli {
 

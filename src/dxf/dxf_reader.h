@@ -11,7 +11,8 @@
 //   empty file (0 bytes)      false, "empty"      no records, only layer "0"
 //   binary DXF                false, "binary"     no records, only layer "0"
 //   file does not exist       false, "missing"    drawing left empty (no layer either)
-//   file cannot be opened     false, "busy"       drawing left empty (window shows kDxfBusyMessage of base/app_texts.h)
+//   file cannot be opened     false, "busy"       drawing left empty (window shows kDxfBusyMessage of
+//   base/app_texts.h)
 // In every case but "missing" and "busy" the drawing ends with at least one layer. Reading stops at the
 // object "EOF"; anything after it is ignored.
 //
@@ -26,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "geometry/acad_point.h"
 #include "base/progress.h"
+#include "geometry/acad_point.h"
 
 namespace umbrant {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "geometry/building.h"
 #include "cad/cad_host.h"
 #include "cad/shell.h"
+#include "geometry/building.h"
 #include "hourly/hourly_shadow.h"
 
 namespace umbrant {

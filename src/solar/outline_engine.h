@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "geometry/line_ent.h"
 #include "base/progress.h"
+#include "geometry/line_ent.h"
 
 namespace umbrant {
 

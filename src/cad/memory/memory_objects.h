@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cad/cad_host.h"
-#include "geometry/acad_point.h"
 #include "dxf/text_encoding.h"
+#include "geometry/acad_point.h"
 
 namespace umbrant {
 
