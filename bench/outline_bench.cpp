@@ -58,10 +58,7 @@ std::vector<TLineEnt> Extrude(const std::vector<TAcadPoint>& plan, double height
 // its shadow (st', ed') and the two sides (st', plan st), (ed', plan ed). Winter at latitude 36,
 // north at 90 degrees, 10:00.
 std::vector<TLineEnt> HourlyFigure(const std::vector<TLineEnt>& model) {
-    SolarContext ctx;
-    ctx.RadioGroup1Click(0);
-    ctx.SetLatitude(36, 0, 0);
-    ctx.SetNorth(90);
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     double A = 0;
     double R = 1;
     ctx.SunPosition(10.0, A, R);

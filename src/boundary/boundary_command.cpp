@@ -2,6 +2,7 @@
 #include "boundary/boundary_command.h"
 
 #include "cad/acquisition.h"
+#include "cad/command_scope.h"
 #include "cad/drawing.h"
 #include "geometry/building.h"
 
@@ -34,42 +35,30 @@ BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, b
     return build;
 }
 
-BoundaryRunResult Button20Click(CadConnection& cad, Shell& shell) {
+BoundaryRunResult DrawBoundaryLines(CadConnection& cad, Shell& shell) {
     BoundaryRunResult result;
     if (!cad.CadIsRunning()) return result;
     result.ran = true;
     std::shared_ptr<CadApplication> app = cad.Application();
     shell.BringToFront(app->GetMainWindowHandle());
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
-    doc->StartUndoMark();
-    bool minimized = false;
-    try {
-        shell.MinimizeMainWindow();
-        minimized = true;
-        std::shared_ptr<CadSelectionSet> set = GetEmptySelectionSet(*doc);
+    UndoGroup undo(*doc);
+    MinimizedWindow minimized(shell);
+    acq::RawEntities raw;
+    std::vector<TLineEnt> workSegs;
+    {
+        TemporarySelectionSet set(GetEmptySelectionSet(*doc));
         doc->GetUtility()->Prompt("敷地の線分、ポリラインを選択 : \r\n");
-        acq::RawEntities raw;
-        std::vector<TLineEnt> workSegs;
-        try {
-            set->SelectOnScreen();
-            result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
-        } catch (...) {
-            set->Delete();
-            throw;
-        }
-        set->Delete();
-        shell.RestoreMainWindow();
-        minimized = false;
-        if (result.entitiesRead > 0) {
-            ConvertAcquiredEntities(raw, workSegs, false);
-            result.build = DrawKyoukaisen(*doc, std::move(workSegs), result.failed);
-        }
-    } catch (...) {
-        if (minimized) shell.RestoreMainWindow();
-        doc->EndUndoMark();
-        throw;
+        set->SelectOnScreen();
+        result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
+        set.Delete();
     }
-    doc->EndUndoMark();
+    minimized.Restore();
+    if (result.entitiesRead > 0) {
+        ConvertAcquiredEntities(raw, workSegs, false);
+        result.build = DrawKyoukaisen(*doc, std::move(workSegs), result.failed);
+    }
+    undo.Close();
     doc->Regen(0);
     return result;
 }

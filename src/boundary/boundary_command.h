@@ -19,7 +19,7 @@ struct BoundaryRunResult {
 // closed polylines with bulges on the current layer; writes the failure text when no outline closes.
 BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, bool& failed);
 
-// "境界線作成".
-BoundaryRunResult Button20Click(CadConnection& cad, Shell& shell);
+// The "境界線作成" command: the user selects the site outline, its deemed boundary lines are drawn.
+BoundaryRunResult DrawBoundaryLines(CadConnection& cad, Shell& shell);
 
 }  // namespace umbrant

@@ -615,31 +615,13 @@ BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double d) {
 BoundaryBuild MakeKyoukaisen(OutlineEngine& engine, std::vector<TLineEnt> siteSegs) {
     BoundaryBuild build;
     if (siteSegs.size() <= 2) return build;
-
-    engine.WorkSegs = std::move(siteSegs);
-    engine.MergeCollinearEdges();
-    engine.MeasureSpan();
-    engine.OutlineSegs.clear();
-    engine.SplitEdgesAtCrossings();
-    engine.RemoveDuplicateEdges();
-    engine.FindMinCorner();
-    engine.TraceFrom = engine.MinCorner;
-    engine.FindStartVertex(engine.StartVertex);
-    engine.WorkSegs.clear();
-    const bool ok = engine.TraceOutline(false);
-
-    if (ok && engine.WorkSegs.size() >= 3) {
-        build.traced = true;
-        build.outline = engine.WorkSegs;
-        // Whatever the traced outline does not enclose belongs to further figures, which get no
-        // lines. The inside test casts its rays over the span scaled as in the standard build.
-        engine.SpanLength = engine.SpanLength * 1000;
-        engine.RemoveTracedOutline();
-        build.otherFiguresIgnored = engine.OutlineSegs.size() >= 3;
-        for (int i = 1; i <= 2; ++i) build.offsets.push_back(OffsetOutline(build.outline, i * kBoundaryStep));
-    }
-    engine.WorkSegs.clear();
-    engine.OutlineSegs.clear();
+    // Whatever the traced outline does not enclose belongs to further figures, which get no lines.
+    OutlineEngine::SiteBuild site = engine.TraceSiteOutline(std::move(siteSegs));
+    if (!site.traced) return build;
+    build.traced = true;
+    build.outline = std::move(site.outline);
+    build.otherFiguresIgnored = site.otherFiguresLeft;
+    for (int i = 1; i <= 2; ++i) build.offsets.push_back(OffsetOutline(build.outline, i * kBoundaryStepMm));
     return build;
 }
 

@@ -10,8 +10,8 @@
 
 namespace umbrant {
 
-// The lines lie i × kBoundaryStep outside the site for i = 1 and 2 (drawing units, millimetres).
-inline constexpr double kBoundaryStep = 5000;
+// The lines lie i × kBoundaryStepMm outside the site for i = 1 and 2.
+inline constexpr double kBoundaryStepMm = 5000;
 
 // A vertex of a light-weight polyline: the bulge belongs to the segment that starts here.
 struct BoundaryVertex {

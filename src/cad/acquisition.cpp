@@ -1,6 +1,8 @@
 // Reading the selected entities through the CAD host and turning them into the building model.
 #include "cad/acquisition.h"
 
+#include "cad/command_scope.h"
+
 namespace umbrant {
 
 namespace {
@@ -88,40 +90,31 @@ int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vect
     return count;
 }
 
-AcquireResult Button2Click(CadConnection& cad, Shell& shell, BuildingModel& model) {
+AcquireResult AcquireBuilding(CadConnection& cad, Shell& shell, BuildingModel& model) {
     AcquireResult result;
     if (!cad.CadIsRunning()) return result;
     result.ran = true;
     std::shared_ptr<CadApplication> app = cad.Application();
     shell.BringToFront(app->GetMainWindowHandle());
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
-    std::shared_ptr<CadSelectionSet> set = GetNamedSelectionSet(*doc, kUmbrantSelectionSet);
+    TemporarySelectionSet set(GetNamedSelectionSet(*doc, kUmbrantSelectionSet));
     std::shared_ptr<CadUtility> utility = doc->GetUtility();
-    bool minimized = false;
-    try {
-        shell.MinimizeMainWindow();
-        minimized = true;
-        utility->Prompt("建物図形を選択して下さい.\r\n");
-        set->SelectOnScreen();
-        shell.RestoreMainWindow();
-        minimized = false;
-        if (set->Count() == 0) {
-            utility->Prompt("何も選択されませんでした.\r\n");
-        } else {
-            utility->Prompt("図形が選択されました.\r\n");
-            acq::RawEntities raw;
-            std::vector<TLineEnt> workSegs;
-            result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
-            ConvertAcquiredEntities(raw, workSegs);
-            model = workSegs;
-            result.selected = true;
-        }
-    } catch (...) {
-        if (minimized) shell.RestoreMainWindow();
-        set->Delete();
-        throw;
+    MinimizedWindow minimized(shell);
+    utility->Prompt("建物図形を選択して下さい.\r\n");
+    set->SelectOnScreen();
+    minimized.Restore();
+    if (set->Count() == 0) {
+        utility->Prompt("何も選択されませんでした.\r\n");
+    } else {
+        utility->Prompt("図形が選択されました.\r\n");
+        acq::RawEntities raw;
+        std::vector<TLineEnt> workSegs;
+        result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
+        ConvertAcquiredEntities(raw, workSegs);
+        model = workSegs;
+        result.selected = true;
     }
-    set->Delete();
+    set.Delete();
     return result;
 }
 

@@ -26,6 +26,6 @@ struct AcquireResult {
 
 // The "取得" command: asks for the building's entities, reads and converts them and replaces the
 // model when something was selected. The window enables its analysis buttons when `selected`.
-AcquireResult Button2Click(CadConnection& cad, Shell& shell, BuildingModel& model);
+AcquireResult AcquireBuilding(CadConnection& cad, Shell& shell, BuildingModel& model);
 
 }  // namespace umbrant

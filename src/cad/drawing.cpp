@@ -1,6 +1,8 @@
 // Layers, linetypes, numbered blocks and the interactive block insertion.
 #include "cad/drawing.h"
 
+#include "cad/command_scope.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -123,33 +125,23 @@ InsertResult InsertBlockInteractively(CadApplication& app, CadDocument& doc, She
     // How often the CAD system is asked whether the user has finished placing the block.
     constexpr int kPollMilliseconds = 100;
     InsertResult result;
-    doc.StartUndoMark();
-    bool minimized = false;
-    try {
-        std::shared_ptr<CadBlock> block = AddNumberedBlock(doc, prefix);
-        result.blockName = block->GetName();
-        if (fill) fill(*block);
-        const std::int64_t before = LastEntityId(doc);
+    UndoGroup undo(doc);
+    std::shared_ptr<CadBlock> block = AddNumberedBlock(doc, prefix);
+    result.blockName = block->GetName();
+    if (fill) fill(*block);
+    const std::int64_t before = LastEntityId(doc);
 
-        shell.MinimizeMainWindow();
-        minimized = true;
-        doc.SendCommand(InsertCommandText(result.blockName));
-        shell.Sleep(kPollMilliseconds);
-        while (!app.GetState().IsQuiescent()) shell.Sleep(kPollMilliseconds);
-        shell.RestoreMainWindow();
-        minimized = false;
+    MinimizedWindow minimized(shell);
+    doc.SendCommand(InsertCommandText(result.blockName));
+    shell.Sleep(kPollMilliseconds);
+    while (!app.GetState().IsQuiescent()) shell.Sleep(kPollMilliseconds);
+    minimized.Restore();
 
-        if (LastEntityId(doc) != before && ExplodeLastInsert(doc, result.blockName, result.insertionPoint)) {
-            result.placed = true;
-            DeleteBlockDefinition(doc, result.blockName);
-        }
-    } catch (...) {
-        // Leave nothing half-set: the window comes back and the undo group is closed.
-        if (minimized) shell.RestoreMainWindow();
-        doc.EndUndoMark();
-        throw;
+    if (LastEntityId(doc) != before && ExplodeLastInsert(doc, result.blockName, result.insertionPoint)) {
+        result.placed = true;
+        DeleteBlockDefinition(doc, result.blockName);
     }
-    doc.EndUndoMark();
+    undo.Close();
     doc.Regen(0);
     return result;
 }

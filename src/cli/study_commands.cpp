@@ -27,7 +27,7 @@ bool WantsHelp(const std::vector<std::string>& args) {
 BuildingModel Acquire(DrawingSession& session) {
     BuildingModel model;
     session.QueueSelection();
-    const AcquireResult r = Button2Click(session.Connection(), session.GetShell(), model);
+    const AcquireResult r = AcquireBuilding(session.Connection(), session.GetShell(), model);
     if (!r.selected) throw UsageError("nothing selected on " + session.SelectionText());
     if (model.empty()) throw UsageError("no building edges among the entities on " + session.SelectionText());
     return model;
@@ -69,17 +69,15 @@ int RunHourly(const std::vector<std::string>& args) {
     const SolarOptions solar = ReadSolarOptions(parsed);
     const TimeRange range = ReadTimeRange(parsed);
     HourlySettings s;
-    s.latDegrees = solar.latDegrees;
-    s.latMinutes = solar.latMinutes;
-    s.latSeconds = solar.latSeconds;
-    s.season = static_cast<int>(solar.season);
-    s.start = range.start;
-    s.end = range.end;
-    s.interval = range.interval;
-    s.north = parsed.Number("north", s.north);
-    s.planeHeight = parsed.Number("plane", s.planeHeight);
-    s.textHeight = parsed.Number("text-height", s.textHeight);
-    if (!(s.textHeight > 0)) throw UsageError("text height must be above 0 for --text-height");
+    s.latitude = {solar.latDegrees, solar.latMinutes, solar.latSeconds};
+    s.season = solar.season;
+    s.startHours = range.start;
+    s.endHours = range.end;
+    s.intervalHours = range.interval;
+    s.northDeg = parsed.Number("north", s.northDeg);
+    s.planeHeightM = parsed.Number("plane", s.planeHeightM);
+    s.textHeightMm = parsed.Number("text-height", s.textHeightMm);
+    if (!(s.textHeightMm > 0)) throw UsageError("text height must be above 0 for --text-height");
     s.timeOnly = !parsed.Has("with-azimuth");
     s.layer = parsed.Get("layer").value_or(s.layer);
     if (s.layer.empty()) throw UsageError("empty layer name for --layer");
@@ -88,28 +86,28 @@ int RunHourly(const std::vector<std::string>& args) {
     DrawingSession session(options);
     const BuildingModel model = Acquire(session);
     session.MarkStart();
-    const HourlyRunResult run = Button3Click(s, session.Connection(), session.GetShell(), model);
+    const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
     if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
     session.Finish(
         "hourly",
         [&](JsonWriter& w) {
             WriteSelection(w, options);
-            w.Key("latitude_deg").Value(run.latitude);
+            w.Key("latitude_deg").Value(run.latitudeDeg);
             w.Key("latitude")
                 .BeginArray()
-                .Value(s.latDegrees)
-                .Value(s.latMinutes)
-                .Value(s.latSeconds)
+                .Value(s.latitude.degrees)
+                .Value(s.latitude.minutes)
+                .Value(s.latitude.seconds)
                 .EndArray();
             if (!solar.city.empty()) w.Key("city").Value(solar.city);
             w.Key("season").Value(SeasonName(solar.season));
-            w.Key("north_deg").Value(s.north);
-            w.Key("start").Value(s.start);
-            w.Key("end").Value(s.end);
-            w.Key("interval").Value(s.interval);
-            w.Key("plane_m").Value(s.planeHeight);
-            w.Key("text_height").Value(s.textHeight);
+            w.Key("north_deg").Value(s.northDeg);
+            w.Key("start").Value(s.startHours);
+            w.Key("end").Value(s.endHours);
+            w.Key("interval").Value(s.intervalHours);
+            w.Key("plane_m").Value(s.planeHeightM);
+            w.Key("text_height").Value(s.textHeightMm);
             w.Key("with_azimuth").Value(!s.timeOnly);
             w.Key("layer").Value(s.layer);
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
@@ -150,7 +148,7 @@ int RunBoundary(const std::vector<std::string>& args) {
     DrawingSession session(options);
     session.MarkStart();
     session.QueueSelection();
-    const BoundaryRunResult run = Button20Click(session.Connection(), session.GetShell());
+    const BoundaryRunResult run = DrawBoundaryLines(session.Connection(), session.GetShell());
     if (run.entitiesRead == 0) throw UsageError("nothing selected on " + session.SelectionText());
     std::vector<std::string> notes;
     if (run.build.otherFiguresIgnored)
@@ -205,7 +203,7 @@ int RunPreview(const std::vector<std::string>& args) {
     }
     state.GB_Draw3dHdeg = static_cast<int>(turn);
     state.GB_Draw3dVdeg = static_cast<int>(tilt);
-    CheckBox1Click(state, parsed.Has("ground"));
+    SetPreviewGround(state, parsed.Has("ground"));
     const SessionOptions options = ReadSessionOptions(parsed, false);
 
     DrawingSession session(options);

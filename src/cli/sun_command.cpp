@@ -42,9 +42,9 @@ int RunSun(const std::vector<std::string>& args) {
     const SolarOptions solar = ReadSolarOptions(parsed);
     const TimeRange range = ReadTimeRange(parsed);
 
-    SolarContext ctx;
-    ctx.RadioGroup1Click(static_cast<int>(solar.season));
-    const double latitude = ctx.SetLatitude(solar.latDegrees, solar.latMinutes, solar.latSeconds);
+    // The table does not depend on north; the default keeps the context whole.
+    const SolarContext ctx(solar.season, {solar.latDegrees, solar.latMinutes, solar.latSeconds}, 90.0);
+    const double latitude = ctx.LatitudeDeg;
 
     std::vector<SunRow> rows;
     for (double t = range.start; t <= range.end; t += range.interval) {

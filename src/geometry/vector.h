@@ -16,7 +16,9 @@ concept PlanCoordinates = requires(P p) {
     p.y;
 };
 template <class P>
-concept SpaceCoordinates = PlanCoordinates<P> && requires(P p) { p.z; };
+concept SpaceCoordinates = PlanCoordinates<P> && requires(P p) {
+    p.z;
+};
 
 // A plan vector or point.
 template <class T>

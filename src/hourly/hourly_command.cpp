@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/app_texts.h"
+#include "cad/command_scope.h"
 #include "cad/drawing.h"
 
 namespace umbrant {
@@ -20,7 +21,7 @@ struct DrawnOutline {
 };
 
 DrawnOutline DrawOutline(CadBlock& modelSpace, const HourlySettings& s, const HourlyOutline& outline,
-                         double t, double A, double planeHeight) {
+                         double hours, double A, double planeHeightMm) {
     std::vector<double> xy;
     xy.reserve(outline.chain.size() * 2);
     for (const TLineEnt& seg : outline.chain) {
@@ -32,11 +33,11 @@ DrawnOutline DrawOutline(CadBlock& modelSpace, const HourlySettings& s, const Ho
     drawn.polyline->SetClosed(true);
     drawn.polyline->SetLayer(s.layer);
     // Whole hours keep the layer's linetype; the times between them are dashed.
-    if (t - std::trunc(t) > 0) drawn.polyline->SetLinetype(kDashedLinetype);
+    if (hours - std::trunc(hours) > 0) drawn.polyline->SetLinetype(kDashedLinetype);
 
     const CadPoint at{static_cast<double>(outline.labelAnchor.x), static_cast<double>(outline.labelAnchor.y),
-                      planeHeight};
-    drawn.label = modelSpace.AddText(HourlyLabel(t, A, s.timeOnly), at, s.textHeight);
+                      planeHeightMm};
+    drawn.label = modelSpace.AddText(HourlyLabel(hours, A, s.timeOnly), at, s.textHeightMm);
     drawn.label->SetScaleFactor(kLabelWidthFactor);
     drawn.label->SetLayer(s.layer);
     return drawn;
@@ -47,8 +48,9 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
                                const BuildingModel& model, bool animate) {
     HourlyRunResult result;
     if (model.empty() || !cad.CadIsRunning()) return result;
-    if (const std::string refusal = CheckHourlySettings(s); !refusal.empty()) {
-        shell.ShowMessage(refusal, kAppTitle);
+    if (std::optional<Refusal> refusal = CheckHourlySettings(s)) {
+        shell.ShowMessage(refusal->message, refusal->caption);
+        result.refusal = std::move(refusal);
         return result;
     }
     result.ran = true;
@@ -56,74 +58,65 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
     std::shared_ptr<CadApplication> app = cad.Application();
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
     std::shared_ptr<CadBlock> modelSpace = doc->GetModelSpace();
-    doc->StartUndoMark();
-    const std::vector<double> times = HourlyTimes(s.start, s.end, s.interval);
-    const int progressMax = static_cast<int>(std::trunc((s.end - s.start) / s.interval)) + 1;
-    try {
-        shell.BringToFront(app->GetMainWindowHandle());
-        EnsureLinetype(*doc, kDashedLinetype, kDashedLinetypeFile);
-        EnsureLayer(*doc, s.layer);
-        shell.SetRunFlag(true);
+    ProgressScope progress(shell);
+    UndoGroup undo(*doc);
+    const std::vector<double> times = HourlyTimes(s.startHours, s.endHours, s.intervalHours);
+    const int progressMax = static_cast<int>(std::trunc((s.endHours - s.startHours) / s.intervalHours)) + 1;
+    shell.BringToFront(app->GetMainWindowHandle());
+    EnsureLinetype(*doc, kDashedLinetype, kDashedLinetypeFile);
+    EnsureLayer(*doc, s.layer);
+    RunFlagScope running(shell);
 
-        SolarContext ctx;
-        ctx.RadioGroup1Click(s.season);
-        result.latitude = ctx.SetLatitude(s.latDegrees, s.latMinutes, s.latSeconds);
-        ctx.SetNorth(s.north);
-        const double planeHeight = s.planeHeight * 1000;
-        shell.SetProgressMax(progressMax);
-        shell.SetProgressPosition(0);
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    result.latitudeDeg = ctx.LatitudeDeg;
+    const double planeHeightMm = s.planeHeightM * 1000;
+    shell.SetProgressMax(progressMax);
+    shell.SetProgressPosition(0);
 
-        OutlineEngine engine;
-        auto keepGoing = [&] {
-            if (!shell.RunFlag()) return false;
-            shell.ProcessPendingEvents();
+    OutlineEngine engine;
+    auto keepGoing = [&] {
+        if (!shell.RunFlag()) return false;
+        shell.ProcessPendingEvents();
+        return true;
+    };
+    for (double t : times) {
+        shell.SetProgressPosition(shell.ProgressPosition() + 1);
+        if (!shell.RunFlag()) break;
+        shell.ProcessPendingEvents();
+        auto draw = [&](const HourlyStep& step, const HourlyOutline& outline) {
+            DrawnOutline drawn = DrawOutline(*modelSpace, s, outline, t, step.A, planeHeightMm);
+            if (animate) {
+                doc->Regen(0);
+                shell.Sleep(kAnimationMilliseconds);
+                drawn.polyline->Delete();
+                drawn.label->Delete();
+            }
             return true;
         };
-        for (double t : times) {
-            shell.SetProgressPosition(shell.ProgressPosition() + 1);
-            if (!shell.RunFlag()) break;
-            shell.ProcessPendingEvents();
-            auto draw = [&](const HourlyStep& step, const HourlyOutline& outline) {
-                DrawnOutline drawn = DrawOutline(*modelSpace, s, outline, t, step.A, planeHeight);
-                if (animate) {
-                    doc->Regen(0);
-                    shell.Sleep(kAnimationMilliseconds);
-                    drawn.polyline->Delete();
-                    drawn.label->Delete();
-                }
-                return true;
-            };
-            HourlyStep step = ComputeHourlyStep(engine, model, ctx, t, planeHeight, s.north, keepGoing, draw);
-            if (step.failed && shell.RunFlag())
-                shell.ShowMessage(FormatTimeHMS(t) + " 日影作成に失敗しました．", kAppTitle);
-            result.steps.push_back(std::move(step));
-        }
-        result.stopped = !shell.RunFlag();
-    } catch (...) {
-        doc->EndUndoMark();
-        shell.SetRunFlag(false);
-        shell.SetProgressPosition(0);
-        throw;
+        HourlyStep step =
+            ComputeHourlyStep(engine, model, ctx, t, planeHeightMm, s.northDeg, keepGoing, draw);
+        if (step.failed && shell.RunFlag())
+            shell.ShowMessage(FormatTimeHMS(t) + " 日影作成に失敗しました．", kAppTitle);
+        result.steps.push_back(std::move(step));
     }
+    result.stopped = !shell.RunFlag();
     shell.SetProgressPosition(progressMax);
-    doc->EndUndoMark();
+    undo.Close();
     doc->Regen(0);
-    shell.SetRunFlag(false);
-    shell.SetProgressPosition(0);
     return result;
 }
 
-HourlyRunResult Button3Click(const HourlySettings& settings, CadConnection& cad, Shell& shell,
-                             const BuildingModel& model) {
+HourlyRunResult DrawHourlyShadows(const HourlySettings& settings, CadConnection& cad, Shell& shell,
+                                  const BuildingModel& model) {
     return DrawShadowLine(settings, cad, shell, model, false);
 }
 
-HourlyRunResult Button17Click(const HourlySettings& settings, CadConnection& cad, Shell& shell,
-                              const BuildingModel& model) {
+HourlyRunResult AnimateHourlyShadows(const HourlySettings& settings, CadConnection& cad, Shell& shell,
+                                     const BuildingModel& model) {
     return DrawShadowLine(settings, cad, shell, model, true);
 }
 
-void Button10Click(Shell& shell) {
+void StopRun(Shell& shell) {
     shell.SetRunFlag(false);
 }
 

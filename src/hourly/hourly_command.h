@@ -2,6 +2,7 @@
 // into model space through the CAD host.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "cad/cad_host.h"
@@ -12,9 +13,10 @@
 namespace umbrant {
 
 struct HourlyRunResult {
-    bool ran = false;      // a CAD system and a building were there and the settings were valid
-    bool stopped = false;  // the stop button ended the run early
-    double latitude = 0;   // degrees, as the run used it
+    bool ran = false;                // a CAD system and a building were there and the settings were valid
+    std::optional<Refusal> refusal;  // why the settings were refused (the message was shown)
+    bool stopped = false;            // the stop button ended the run early
+    double latitudeDeg = 0;          // as the run used it
     std::vector<HourlyStep> steps;
 };
 
@@ -24,11 +26,12 @@ struct HourlyRunResult {
 HourlyRunResult DrawShadowLine(const HourlySettings& settings, CadConnection& cad, Shell& shell,
                                const BuildingModel& model, bool animate);
 
-// The button handlers: "時刻" draws, "ｱﾆﾒ" animates, "中止" stops a run.
-HourlyRunResult Button3Click(const HourlySettings& settings, CadConnection& cad, Shell& shell,
-                             const BuildingModel& model);
-HourlyRunResult Button17Click(const HourlySettings& settings, CadConnection& cad, Shell& shell,
-                              const BuildingModel& model);
-void Button10Click(Shell& shell);
+// What the window's buttons run: "時刻" draws, "ｱﾆﾒ" animates, "中止" stops a run.
+HourlyRunResult DrawHourlyShadows(const HourlySettings& settings, CadConnection& cad, Shell& shell,
+                                  const BuildingModel& model);
+HourlyRunResult AnimateHourlyShadows(const HourlySettings& settings, CadConnection& cad, Shell& shell,
+                                     const BuildingModel& model);
+// Lowers the run flag: the running command stops at its next check.
+void StopRun(Shell& shell);
 
 }  // namespace umbrant

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/refusal.h"
 #include "geometry/line_ent.h"
 #include "solar/outline_engine.h"
 #include "solar/solar_context.h"
@@ -15,33 +17,31 @@ namespace umbrant {
 
 // The window's inputs of an hourly run.
 struct HourlySettings {
-    double latDegrees = 36;
-    double latMinutes = 0;
-    double latSeconds = 0;
-    int season = 0;       // 0 winter, 1 equinox, 2 summer
-    double north = 90.0;  // drawing angle of true north, degrees
-    double start = 8.0;   // hours of true solar time
-    double end = 16.0;
-    double interval = 1.0;
-    double planeHeight = 4.0;  // metres
+    LatitudeDms latitude;
+    Season season = Season::Winter;
+    double northDeg = 90.0;   // drawing angle of true north, counter-clockwise from +X
+    double startHours = 8.0;  // true solar time
+    double endHours = 16.0;
+    double intervalHours = 1.0;
+    double planeHeightM = 4.0;  // the measurement plane
     std::string layer = "UMBRANT_JIKOKU";
-    double textHeight = 300.0;  // drawing units
-    bool timeOnly = true;       // the label without the azimuth
+    double textHeightMm = 300.0;
+    bool timeOnly = true;  // the label without the azimuth
 };
 
-// An empty text when the settings can be run; otherwise why not (times outside 8 to 16 hours,
-// a non-positive interval, a first time after the last).
-std::string CheckHourlySettings(const HourlySettings& s);
+// Why the settings cannot be run (times outside 8 to 16 hours, a non-positive interval, a first
+// time after the last); none when they can.
+std::optional<Refusal> CheckHourlySettings(const HourlySettings& s);
 
-// The times of a run: start, start + interval, ... by repeated addition while t <= end.
-std::vector<double> HourlyTimes(double start, double end, double interval);
+// The times of a run in hours: start, start + interval, ... by repeated addition while t <= end.
+std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours);
 
 // The shadow figure of the building at one instant: every edge's plan, then for each edge the
 // shadow side (st', ed') and the two sides joining it to the plan ends. Ends at or below the
-// plane (planeHeight in mm) stand for themselves. keepGoing is asked before each edge; when it
-// answers false the figure is abandoned and an empty list returned.
-std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeight, double R,
-                                   double theta, const std::function<bool()>& keepGoing = {});
+// plane stand for themselves. R is the shadow ratio, thetaRad the shadow direction. keepGoing is
+// asked before each edge; when it answers false the figure is abandoned and an empty list returned.
+std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
+                                   double thetaRad, const std::function<bool()>& keepGoing = {});
 
 struct HourlyOutline {
     std::vector<TLineEnt> chain;  // closed, counter-clockwise, in walking order
@@ -49,7 +49,7 @@ struct HourlyOutline {
 };
 
 struct HourlyStep {
-    double t = 0;
+    double t = 0;  // hours of true solar time
     double A = 0;  // azimuth, radians
     double R = 1;  // shadow ratio
     std::vector<HourlyOutline> outlines;
@@ -57,15 +57,17 @@ struct HourlyStep {
     bool failed = false;
 };
 
-// The label of an outline: "hh:mm", or with the azimuth "hh:mm -42.69%%d".
-std::string HourlyLabel(double t, double A, bool timeOnly);
+// The label of an outline at a time in hours and an azimuth A in radians: "hh:mm", or with the
+// azimuth "hh:mm -42.69%%d".
+std::string HourlyLabel(double hours, double A, bool timeOnly);
 
-// Outlines of one instant with the outline engine's standard build. onOutline, when given, is
-// called with the step so far (its time, azimuth and ratio set) as each outline is traced, and
-// may stop the build by returning false.
+// Outlines of one instant (hours) with the outline engine's standard build; the label anchors lie
+// farthest toward north (northDeg). keepGoing is asked before each edge of the figure and before
+// each trace; onOutline, when given, is called with the step so far (its time, azimuth and ratio
+// set) as each outline is traced. Either may stop the step by returning false.
 HourlyStep ComputeHourlyStep(
-    OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx, double t,
-    double planeHeight, double northDegrees, const std::function<bool()>& keepGoing = {},
+    OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx, double hours,
+    double planeHeightMm, double northDeg, const std::function<bool()>& keepGoing = {},
     const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline = {});
 
 struct PlanExtent {
@@ -74,7 +76,7 @@ struct PlanExtent {
 
 // Plan extent of the building and of its shadow tips at the whole hours from start to end
 // (whatever the interval). False, with the extent untouched, for an empty model.
-bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, double start, double end,
-                   double planeHeight, PlanExtent& extent);
+bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
+                   double endHours, double planeHeightMm, PlanExtent& extent);
 
 }  // namespace umbrant

@@ -41,15 +41,15 @@ void Step(int& deg, bool forward) {
 }
 }  // namespace
 
-void UpDown3Click(PreviewState& state, bool right) {
+void TurnPreview(PreviewState& state, bool right) {
     Step(state.GB_Draw3dHdeg, right);
 }
 
-void UpDown4Click(PreviewState& state, bool up) {
+void TiltPreview(PreviewState& state, bool up) {
     Step(state.GB_Draw3dVdeg, up);
 }
 
-void CheckBox1Click(PreviewState& state, bool checked) {
+void SetPreviewGround(PreviewState& state, bool checked) {
     state.GB_cvsc = 0;
     state.ground = checked;
 }

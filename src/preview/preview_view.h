@@ -31,10 +31,10 @@ struct PreviewSegment {
 // The view after an acquisition: turned 315 degrees, tilted 60, the scale fixed anew.
 void ResetPreviewAfterAcquisition(PreviewState& state);
 // The arrows: 5-degree steps, wrapping at 0 and 360.
-void UpDown3Click(PreviewState& state, bool right);
-void UpDown4Click(PreviewState& state, bool up);
+void TurnPreview(PreviewState& state, bool right);
+void TiltPreview(PreviewState& state, bool up);
 // Toggling "直下" fixes the scale anew.
-void CheckBox1Click(PreviewState& state, bool checked);
+void SetPreviewGround(PreviewState& state, bool checked);
 
 // The projected segments (drawing units): edges, then with `ground` their ground copies, then the
 // drop lines of the ends above the ground.

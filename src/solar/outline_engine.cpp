@@ -395,9 +395,9 @@ bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, double
 }  // namespace
 
 bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
-                                   double far) {
+                                   double farMm) {
     const std::span<const TLineEnt> used = UsedSegments(segs, last);
-    return PointInSegments(p, used, far, PerpendicularSteps(used));
+    return PointInSegments(p, used, farMm, PerpendicularSteps(used));
 }
 
 // A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
@@ -453,9 +453,9 @@ void OutlineEngine::RemoveOppositePairs() {
     std::erase_if(WorkSegs, [](const TLineEnt& s) { return s.id != 0; });
 }
 
-void OutlineEngine::NorthmostVertex(double north, TAcadPoint& p) const {
+void OutlineEngine::NorthmostVertex(double northRad, TAcadPoint& p) const {
     if (WorkSegs.empty()) return;
-    const long double c = north - kPiL / 2;
+    const long double c = northRad - kPiL / 2;
     const TAcadPoint origin{};
     auto rotatedY = [&](const TAcadPoint& v) {
         return PolarPoint(origin, static_cast<double>(Distance2D(origin, v)),
@@ -499,11 +499,16 @@ void OutlineEngine::RemoveTracedOutline() {
     while (removed && OutlineSegs.size() > 3) removed = RemoveDanglingEdges();
 }
 
-OutlineEngine::BuildResult OutlineEngine::StandardBuild(
-    std::span<const TLineEnt> figure, const std::function<void(const OutlineEngine&)>& onOutline) {
+OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt> figure,
+                                                        const OutlineHandler& onOutline,
+                                                        const KeepGoing& keepGoing) {
     BuildResult result;
     PrepareGraph(figure);
     do {
+        if (keepGoing && !keepGoing()) {
+            result.stopped = true;
+            break;
+        }
         FindMinCorner();
         TraceFrom = MinCorner;
         FindStartVertex(StartVertex);
@@ -514,7 +519,10 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(
             break;
         }
         ++result.outlines;
-        if (onOutline) onOutline(*this);
+        if (onOutline && !onOutline(*this)) {
+            result.stopped = true;
+            break;
+        }
         RemoveTracedOutline();
     } while (OutlineSegs.size() >= 3);
     return result;
@@ -523,10 +531,39 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(
 std::vector<std::vector<TLineEnt>> OutlineEngine::TraceAllOutlines(std::span<const TLineEnt> figure,
                                                                    BuildResult* result) {
     std::vector<std::vector<TLineEnt>> outlines;
-    const BuildResult r =
-        StandardBuild(figure, [&](const OutlineEngine& e) { outlines.push_back(e.WorkSegs); });
+    const BuildResult r = StandardBuild(figure, [&](const OutlineEngine& e) {
+        outlines.push_back(e.WorkSegs);
+        return true;
+    });
     if (result) *result = r;
     return outlines;
+}
+
+OutlineEngine::SiteBuild OutlineEngine::TraceSiteOutline(std::vector<TLineEnt> segments) {
+    SiteBuild build;
+    WorkSegs = std::move(segments);
+    MergeCollinearEdges();
+    MeasureSpan();
+    OutlineSegs.clear();
+    SplitEdgesAtCrossings();
+    RemoveDuplicateEdges();
+    FindMinCorner();
+    TraceFrom = MinCorner;
+    FindStartVertex(StartVertex);
+    WorkSegs.clear();
+    const bool ok = TraceOutline(false);
+    if (ok && WorkSegs.size() >= 3) {
+        build.traced = true;
+        build.outline = WorkSegs;
+        // Whether the selection held more figures: remove what this outline encloses and see
+        // what is left (with the span as the standard build uses it).
+        SpanLength = SpanLength * 1000;
+        RemoveTracedOutline();
+        build.otherFiguresLeft = OutlineSegs.size() >= 3;
+    }
+    WorkSegs.clear();
+    OutlineSegs.clear();
+    return build;
 }
 
 }  // namespace umbrant

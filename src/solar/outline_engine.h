@@ -17,6 +17,54 @@ namespace umbrant {
 
 class OutlineEngine {
   public:
+    // When set (and a sink is given) the long routines drive the progress bar and process events.
+    bool ShowProgress = false;
+    ProgressSink* Progress = nullptr;
+
+    struct BuildResult {
+        int outlines = 0;
+        // A trace failed while more than 3 graph segments were left (the remaining pieces have no
+        // outline; the caller decides whether that matters).
+        bool traceFailed = false;
+        // Graph segments left when the trace failed.
+        std::size_t segmentsLeft = 0;
+        // keepGoing or onOutline ended the build early.
+        bool stopped = false;
+    };
+    // Called once per traced outline, leftmost outline first, with the engine holding the traced
+    // chain (TracedChain); returning false ends the build.
+    using OutlineHandler = std::function<bool(const OutlineEngine&)>;
+    // Asked before each trace; returning false ends the build.
+    using KeepGoing = std::function<bool()>;
+
+    // The standard build: flatten the figure to the plan, clean it, cut it into the graph, then
+    // trace the outer outline, remove what it encloses and the spurs left behind, and trace again
+    // until fewer than 3 graph segments remain or a trace fails.
+    BuildResult StandardBuild(std::span<const TLineEnt> figure, const OutlineHandler& onOutline,
+                              const KeepGoing& keepGoing = {});
+    // The standard build, returning each outline as its chain of segments.
+    std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
+                                                        BuildResult* result = nullptr);
+
+    struct SiteBuild {
+        bool traced = false;            // a closed outline of at least 3 segments was traced
+        std::vector<TLineEnt> outline;  // that outline as a counter-clockwise chain
+        bool otherFiguresLeft = false;  // after removing it, 3 or more graph segments were left
+    };
+    // The build of a site outline: the segments keep their heights, the crossing search uses the
+    // span as measured (the enclosed-edge search after the trace uses it times 1000), and only the
+    // outline with the leftmost vertex is traced. The working lists are left empty.
+    SiteBuild TraceSiteOutline(std::vector<TLineEnt> segments);
+
+    // The outline of the last trace, in walking order (valid inside an OutlineHandler).
+    std::span<const TLineEnt> TracedChain() const { return WorkSegs; }
+    // The vertex of the traced chain farthest toward north (radians, the drawing angle of north).
+    void NorthmostVertex(double northRad, TAcadPoint& p) const;
+
+  protected:
+    // The steps of the builds and their working lists; tests reach them through
+    // solar/outline_engine_internal.h.
+
     // Input of a build; after a successful trace, the traced outline as a chain in walking order.
     std::vector<TLineEnt> WorkSegs;
     // The graph the tracer walks: the input cut at all crossings, without repeats.
@@ -26,11 +74,8 @@ class OutlineEngine {
     TAcadPoint MinCorner;
     TAcadPoint TraceFrom;
     TAcadPoint StartVertex;
-    // Largest end-point distance between two different input segments.
+    // Largest end-point distance between two different input segments, mm.
     double SpanLength = 0;
-    // When set (and a sink is given) the long routines drive the progress bar and process events.
-    bool ShowProgress = false;
-    ProgressSink* Progress = nullptr;
 
     void MergeCollinearEdges();
     void MeasureSpan();
@@ -44,32 +89,16 @@ class OutlineEngine {
                                  bool reverse);
     void JoinCollinearRuns();
     static bool PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
-                               double far);
+                               double farMm);
     void RemoveEnclosedEdges();
     // Returns true when something was removed.
     bool RemoveDanglingEdges();
     void RemoveOppositePairs();
-    void NorthmostVertex(double north, TAcadPoint& p) const;
 
     // Steps 1 to 3 of the standard build: fill WorkSegs, clean, measure and cut into OutlineSegs.
     void PrepareGraph(std::span<const TLineEnt> figure);
     // Removes what the outline just traced encloses, then the spurs this leaves behind.
     void RemoveTracedOutline();
-
-    struct BuildResult {
-        int outlines = 0;
-        // A trace failed while segments were left over (the caller decides whether that matters).
-        bool traceFailed = false;
-        // Graph segments left when the trace failed.
-        std::size_t segmentsLeft = 0;
-    };
-    // The standard build. onOutline sees the engine with the traced chain in WorkSegs, once per
-    // outline, leftmost outline first.
-    BuildResult StandardBuild(std::span<const TLineEnt> figure,
-                              const std::function<void(const OutlineEngine&)>& onOutline);
-    // The standard build, returning each outline as its chain of segments.
-    std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
-                                                        BuildResult* result = nullptr);
 
   private:
     ProgressSink* Sink() const { return ShowProgress ? Progress : nullptr; }

@@ -6,41 +6,62 @@
 
 namespace umbrant {
 
-void SolarContext::RadioGroup1Click(int seasonIndex) {
-    switch (seasonIndex) {
+std::optional<Season> SeasonOfIndex(int index) {
+    switch (index) {
         case 0:
-            Sekii = -kSolsticeDeclination;
-            break;
+            return Season::Winter;
         case 1:
-            Sekii = 0;
-            break;
+            return Season::Equinox;
         case 2:
-            Sekii = kSolsticeDeclination;
-            break;
+            return Season::Summer;
         default:
-            break;
+            return std::nullopt;
     }
 }
 
-double SolarContext::SetLatitude(double degrees, double minutes, double seconds) {
-    const double phi =
-        static_cast<double>(static_cast<long double>(degrees) + static_cast<long double>(minutes) / 60 +
-                            static_cast<long double>(seconds) / 3600);
-    const long double rad = kPiL * phi / 180;
-    CosIdo = static_cast<double>(std::cos(rad));
-    SinIdo = static_cast<double>(std::sin(rad));
-    CosSekii = std::cos(Sekii);
-    SinSekii = std::sin(Sekii);
-    return phi;
+double SeasonDeclination(Season season) {
+    switch (season) {
+        case Season::Equinox:
+            return 0;
+        case Season::Summer:
+            return kSolsticeDeclination;
+        case Season::Winter:
+        default:
+            return -kSolsticeDeclination;
+    }
 }
 
-void SolarContext::SetNorth(double northDegrees) {
+double LatitudeDegrees(const LatitudeDms& latitude) {
+    return static_cast<double>(static_cast<long double>(latitude.degrees) +
+                               static_cast<long double>(latitude.minutes) / 60 +
+                               static_cast<long double>(latitude.seconds) / 3600);
+}
+
+double NorthRotation(double northDeg) {
     constexpr double kTwoPi = 2 * 3.141592653589793;
-    KitaRot = kShadowAngleOffset - northDegrees * kDegToRad;
-    while (KitaRot >= kTwoPi) KitaRot -= kTwoPi;
+    double rot = kShadowAngleOffset - northDeg * kDegToRad;
+    while (rot >= kTwoPi) rot -= kTwoPi;
+    return rot;
 }
 
-bool SolarContext::SunPosition(double t, double& A, double& R) const {
+namespace {
+// The latitude in radians, pi * phi / 180 in extended precision.
+long double LatitudeRad(double latitudeDeg) {
+    return kPiL * latitudeDeg / 180;
+}
+}  // namespace
+
+SolarContext::SolarContext(Season season, const LatitudeDms& latitude, double northDeg)
+    : Sekii(SeasonDeclination(season)),
+      LatitudeDeg(LatitudeDegrees(latitude)),
+      SinIdo(static_cast<double>(std::sin(LatitudeRad(LatitudeDeg)))),
+      CosIdo(static_cast<double>(std::cos(LatitudeRad(LatitudeDeg)))),
+      SinSekii(std::sin(Sekii)),
+      CosSekii(std::cos(Sekii)),
+      KitaRot(NorthRotation(northDeg)) {}
+
+bool SolarContext::SunPosition(double hours, double& A, double& R) const {
+    const double t = hours;
     A = 0;
     R = 1;
     if (t < 8 || t > 16) return false;
@@ -60,14 +81,15 @@ bool SolarContext::SunPosition(double t, double& A, double& R) const {
     return true;
 }
 
-TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeight, double R, double theta) {
+TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeightMm, double R, double thetaRad) {
     TAcadPoint r = p;
-    if (p.z > planeHeight) r = PolarPoint(p, static_cast<double>((p.z - planeHeight) * R), theta);
+    if (p.z > planeHeightMm) r = PolarPoint(p, static_cast<double>((p.z - planeHeightMm) * R), thetaRad);
     r.z = 0;
     return r;
 }
 
-std::string FormatTimeHM(double t) {
+std::string FormatTimeHM(double hours) {
+    const double t = hours;
     const long long h = static_cast<long long>(std::trunc(t));
     const long long m = static_cast<long long>(std::trunc((t - std::trunc(t)) * 60));
     char buf[64];
@@ -75,7 +97,8 @@ std::string FormatTimeHM(double t) {
     return buf;
 }
 
-std::string FormatTimeHMS(double t) {
+std::string FormatTimeHMS(double hours) {
+    const double t = hours;
     long long h = static_cast<long long>(std::trunc(t));
     long long m = static_cast<long long>(std::trunc((t - h) * 60));
     long long s = static_cast<long long>(std::trunc(((t - h) - m / 60.0) * 60 * 60));

@@ -1,6 +1,7 @@
 // The sun model: solar context, sun position, shadow direction and the time formats of the labels.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "geometry/acad_point.h"
@@ -15,42 +16,56 @@ inline constexpr double kSolsticeDeclination = 0.4092797095926703;
 
 enum class Season { Winter = 0, Equinox = 1, Summer = 2 };
 
-struct SunPos {
-    double A = 0;  // azimuth from south, west positive, radians
-    double R = 1;  // shadow length per unit of height
+// The season of an item of the window's season choice (0 winter, 1 equinox, 2 summer); none for
+// any other index, which leaves the season as it was.
+std::optional<Season> SeasonOfIndex(int index);
+// Solar declination of a season, radians: -23.45, 0 and +23.45 degrees.
+double SeasonDeclination(Season season);
+
+// A latitude as the window takes it: degrees, minutes and seconds, north.
+struct LatitudeDms {
+    double degrees = 36;
+    double minutes = 0;
+    double seconds = 0;
 };
+// degrees + minutes / 60 + seconds / 3600, summed in extended precision and stored as a double.
+double LatitudeDegrees(const LatitudeDms& latitude);
 
-// The solar context every analysis sets up before asking for sun positions.
-struct SolarContext {
-    double Sekii = -kSolsticeDeclination;  // declination, radians
-    double SinIdo = 0;
-    double CosIdo = 0;
-    double SinSekii = 0;
-    double CosSekii = 0;
-    double KitaRot = 0;  // true-north rotation, radians
+// The solar context every analysis sets up before asking for sun positions. It is made from the
+// season, the latitude and true north in one step and does not change afterwards, so no sun
+// position can come from a context that is set up only in part.
+class SolarContext {
+  public:
+    SolarContext(Season season, const LatitudeDms& latitude, double northDeg);
 
-    // The season choice: 0 winter, 1 equinox, 2 summer; any other index leaves Sekii unchanged.
-    void RadioGroup1Click(int seasonIndex);
-    // Latitude from degrees, minutes and seconds; also refreshes SinSekii and CosSekii.
-    // Returns the latitude in degrees as it was stored.
-    double SetLatitude(double degrees, double minutes, double seconds);
-    // True north: drawing angle of north in degrees, counter-clockwise from +X.
-    void SetNorth(double northDegrees);
+    const double Sekii;        // declination, radians
+    const double LatitudeDeg;  // the latitude as the run uses it, degrees
+    const double SinIdo;       // sine and cosine of the latitude
+    const double CosIdo;
+    const double SinSekii;  // sine and cosine of the declination
+    const double CosSekii;
+    const double KitaRot;  // true-north rotation, radians
 
-    // Azimuth and shadow ratio at true solar time t (hours). False outside 8..16, with A = 0, R = 1.
-    bool SunPosition(double t, double& A, double& R) const;
-    // Plan direction of shadows for azimuth A; not reduced to one turn.
+    // Azimuth A (radians from south, west positive) and shadow ratio R (shadow length per unit of
+    // height) at true solar time hours. False outside 8..16, with A = 0, R = 1.
+    bool SunPosition(double hours, double& A, double& R) const;
+    // Plan direction of shadows for azimuth A (radians); not reduced to one turn.
     double ShadowDirection(double A) const { return kShadowAngleOffset - (A + KitaRot); }
 };
 
-// Shadow of a point at height p.z on the plane at height planeHeight (mm): points at or below the
-// plane stand for themselves. The result lies in the plane z = 0 of the plan.
-TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeight, double R, double theta);
+// True-north rotation of a drawing angle of north (degrees, counter-clockwise from +X), radians in
+// [0, 2*pi).
+double NorthRotation(double northDeg);
 
-// "hh:mm" with minutes truncated.
-std::string FormatTimeHM(double t);
-// "hh:mm'ss\"" with seconds rounded up to the next multiple of 5 and carried.
-std::string FormatTimeHMS(double t);
+// Shadow of a point at height p.z on the plane at height planeHeightMm: points at or below the
+// plane stand for themselves. R is the shadow ratio, thetaRad the shadow direction. The result lies
+// in the plane z = 0 of the plan.
+TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeightMm, double R, double thetaRad);
+
+// "hh:mm" of a time in hours, with minutes truncated.
+std::string FormatTimeHM(double hours);
+// "hh:mm'ss\"" of a time in hours, with seconds rounded up to the next multiple of 5 and carried.
+std::string FormatTimeHMS(double hours);
 // Nearest integer, halves away from zero.
 long long RoundHalfAway(double x);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boundary/boundary_lines.h"
+#include "solar/outline_engine_internal.h"
 
 namespace umbrant {
 namespace {
@@ -363,14 +364,14 @@ std::vector<TLineEnt> SidesOf(const Ring& r) {
 void CheckSite(const Geos& geos, const Site& site, Coverage& cov) {
     SCOPED_TRACE(site.name);
     ++cov.sites;
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     const BoundaryBuild build = MakeKyoukaisen(engine, SidesOf(site.corners));
     ASSERT_TRUE(build.traced);
     EXPECT_FALSE(build.otherFiguresIgnored);
     EXPECT_EQ(build.outline.size(), site.corners.size());
     ASSERT_EQ(build.offsets.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i)
-        CheckLine(geos, site, build.offsets[i], kBoundaryStep * static_cast<double>(i + 1), cov);
+        CheckLine(geos, site, build.offsets[i], kBoundaryStepMm * static_cast<double>(i + 1), cov);
 }
 
 // ---------------------------------------------------------------------------------------------

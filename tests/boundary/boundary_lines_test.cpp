@@ -1,5 +1,6 @@
 // Deemed boundary lines of sites whose offsets are worked out by hand.
 #include "boundary/boundary_lines.h"
+#include "solar/outline_engine_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(BoundaryLines, RectangularSiteGetsTwoRoundedLines) {
     // A 20 m × 30 m site given as loose sides in any order and direction.
     const Segs site{Seg(20000, 30000, 20000, 0), Seg(0, 0, 0, 30000), Seg(20000, 0, 0, 0),
                     Seg(0, 30000, 20000, 30000)};
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     const BoundaryBuild build = MakeKyoukaisen(engine, site);
     ASSERT_TRUE(build.traced);
     EXPECT_FALSE(build.otherFiguresIgnored);
@@ -114,7 +115,7 @@ TEST(BoundaryLines, RectangularSiteGetsTwoRoundedLines) {
 
 TEST(BoundaryLines, LShapedSiteIsCutAtItsInnerCorner) {
     const Segs site = Sides({{0, 0}, {30000, 0}, {30000, 10000}, {10000, 10000}, {10000, 30000}, {0, 30000}});
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     const BoundaryBuild build = MakeKyoukaisen(engine, site);
     ASSERT_TRUE(build.traced);
     ASSERT_EQ(build.offsets.size(), 2u);
@@ -145,7 +146,7 @@ TEST(BoundaryLines, OnlyTheLeftmostOfTwoSitesGetsLines) {
     Segs site = Sides({{40000, 0}, {50000, 0}, {50000, 10000}, {40000, 10000}});
     const Segs left = Sides({{0, 0}, {20000, 0}, {20000, 30000}, {0, 30000}});
     site.insert(site.end(), left.begin(), left.end());
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     const BoundaryBuild build = MakeKyoukaisen(engine, site);
     ASSERT_TRUE(build.traced);
     EXPECT_TRUE(build.otherFiguresIgnored);
@@ -167,7 +168,7 @@ TEST(BoundaryLines, NothingWithoutAClosedOutline) {
         {Seg(0, 0, 10000, 0), Seg(10000, 0, 10000, 10000), Seg(10000, 10000, 0, 12000)},
     };
     for (const Segs& c : cases) {
-        OutlineEngine engine;
+        OutlineEngineInternals engine;
         const BoundaryBuild build = MakeKyoukaisen(engine, c);
         EXPECT_FALSE(build.traced) << c.size() << " segments";
         EXPECT_FALSE(build.otherFiguresIgnored);
@@ -181,7 +182,7 @@ TEST(BoundaryLines, NothingWithoutAClosedOutline) {
 // arc round the step's outer corner (20000, 21000), and the arc goes on from there.
 TEST(BoundaryLines, ShortStepAtAnInnerCornerKeepsTheDistance) {
     const Segs site = Sides({{0, 0}, {30000, 0}, {30000, 20000}, {20000, 20000}, {20000, 21000}, {0, 21000}});
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     const BoundaryBuild build = MakeKyoukaisen(engine, site);
     ASSERT_TRUE(build.traced);
     ASSERT_EQ(build.offsets.size(), 2u);
@@ -220,7 +221,7 @@ TEST(BoundaryLines, NarrowSlotIsBridged) {
                              {40000, 0},
                              {40000, 30000},
                              {0, 30000}});
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     const BoundaryBuild build = MakeKyoukaisen(engine, site);
     ASSERT_TRUE(build.traced);
     ASSERT_EQ(build.offsets.size(), 2u);

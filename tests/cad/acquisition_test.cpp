@@ -30,7 +30,7 @@ TEST_F(AcquisitionTest, ThickShapesBecomeEdges) {
     ms()->AddText("note", {0, 0, 0}, 100);  // not part of a building
     doc().PushInput(ScriptedInput::SelectAll());
 
-    const AcquireResult r = Button2Click(cad, shell, model);
+    const AcquireResult r = AcquireBuilding(cad, shell, model);
     EXPECT_TRUE(r.selected);
     EXPECT_EQ(r.entitiesRead, 3);  // a line edge, a polyline header, a circle
     // Line: 4 edges; square: 4 bottom + 4 top + 8 vertical; tower: base ring, top ring, verticals.
@@ -55,7 +55,7 @@ TEST_F(AcquisitionTest, NothingSelectedKeepsTheModel) {
     model = {TLineEnt{}};
     ms()->AddLine({0, 0, 0}, {1, 0, 0});
     // The queue is empty: the selection is cancelled.
-    const AcquireResult r = Button2Click(cad, shell, model);
+    const AcquireResult r = AcquireBuilding(cad, shell, model);
     EXPECT_TRUE(r.ran);
     EXPECT_FALSE(r.selected);
     EXPECT_EQ(model.size(), 1u);
@@ -66,14 +66,14 @@ TEST_F(AcquisitionTest, OnlyTextsGiveAnEmptyModel) {
     model = {TLineEnt{}};
     ms()->AddText("A", {0, 0, 0}, 100);
     doc().PushInput(ScriptedInput::SelectAll());
-    const AcquireResult r = Button2Click(cad, shell, model);
+    const AcquireResult r = AcquireBuilding(cad, shell, model);
     EXPECT_TRUE(r.selected);
     EXPECT_TRUE(model.empty());
 }
 
 TEST_F(AcquisitionTest, NoCadSystemDoesNothing) {
     cad.SetRunning(false);
-    const AcquireResult r = Button2Click(cad, shell, model);
+    const AcquireResult r = AcquireBuilding(cad, shell, model);
     EXPECT_FALSE(r.ran);
     EXPECT_TRUE(shell.events.empty());
 }
@@ -87,7 +87,7 @@ TEST_F(AcquisitionTest, PolylineKindsAndCurves) {
     auto arc = ms()->AddArc({0, 0, 0}, 1000, 0, 3.14159265358979323846 / 2);
     (void)arc;
     doc().PushInput(ScriptedInput::SelectAll());
-    const AcquireResult r = Button2Click(cad, shell, model);
+    const AcquireResult r = AcquireBuilding(cad, shell, model);
     EXPECT_EQ(r.entitiesRead, 2);  // arcs are not counted
     // 3-D polyline: 2 edges; then the entity arc (9 + 1 chords) before the bulge arc (18 + 1).
     ASSERT_EQ(model.size(), 2u + 10u + 19u);
@@ -115,7 +115,7 @@ TEST(AcquisitionFromDxf, ArcWithDownwardNormalIsNotMirrored) {
     }));
     RecordingShell shell;
     BuildingModel model;
-    ASSERT_TRUE(Button2Click(cad, shell, model).selected);
+    ASSERT_TRUE(AcquireBuilding(cad, shell, model).selected);
     // 90 degrees in 10-degree chords (whether a zero-length closing chord follows depends on the
     // rounding of the angles), their copies 800 below and the vertical edges.
     std::size_t base = 0;

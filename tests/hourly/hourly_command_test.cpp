@@ -56,7 +56,7 @@ class HourlyTest : public ::testing::Test {
 };
 
 TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
-    const HourlyRunResult r = Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
     ASSERT_TRUE(r.ran);
     ASSERT_EQ(r.steps.size(), 9u);
     const Drawn d = Collect(doc());
@@ -75,8 +75,7 @@ TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
     // At noon the shadow of the top (6 m above the plane) runs 6000 * R due north:
     // the outline is the box plus that strip, with its northernmost corners at y = 10000 + 6000 R.
     double A = 0, R = 0;
-    SolarContext ctx;
-    ctx.SetLatitude(36, 0, 0);
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     ctx.SunPosition(12.0, A, R);
     const auto xy = d.polylines[4]->GetCoordinates();
     // The outline keeps the in-between vertices on its sides where the shadows of the vertical
@@ -91,8 +90,8 @@ TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
 }
 
 TEST_F(HourlyTest, HalfHoursAreDashed) {
-    settings.interval = 0.5;
-    Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    settings.intervalHours = 0.5;
+    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 17u);
     for (int i = 0; i < 17; ++i)
@@ -104,8 +103,8 @@ TEST_F(HourlyTest, TwoBuildingsFarApart) {
     BuildingModel m = Box(0, 0, 5000, 5000, 8000);
     const BuildingModel far = Box(500000, 0, 505000, 5000, 8000);
     m.insert(m.end(), far.begin(), far.end());
-    settings.start = settings.end = 12.0;
-    const HourlyRunResult r = Button3Click(settings, cad, shell, m);
+    settings.startHours = settings.endHours = 12.0;
+    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, m);
     ASSERT_EQ(r.steps.size(), 1u);
     EXPECT_EQ(r.steps[0].outlines.size(), 2u);
     const Drawn d = Collect(doc());
@@ -115,17 +114,17 @@ TEST_F(HourlyTest, TwoBuildingsFarApart) {
 }
 
 TEST_F(HourlyTest, BuildingBelowThePlaneDrawsItsPlan) {
-    settings.start = settings.end = 9.0;
-    Button3Click(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m, plane at 4 m
+    settings.startHours = settings.endHours = 9.0;
+    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m, plane at 4 m
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 1u);
     EXPECT_NEAR(d.polylines[0]->GetArea(), 6e6, 1e-6);
 }
 
 TEST_F(HourlyTest, AzimuthInTheLabel) {
-    settings.start = settings.end = 9.0;
+    settings.startHours = settings.endHours = 9.0;
     settings.timeOnly = false;
-    Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.texts.size(), 1u);
     EXPECT_EQ(d.texts[0]->GetTextString(), "09:00 -42.69%%d");
@@ -133,14 +132,14 @@ TEST_F(HourlyTest, AzimuthInTheLabel) {
 
 TEST_F(HourlyTest, OneUndoRemovesTheRun) {
     doc().GetModelSpace()->AddLine({0, 0, 0}, {1, 1, 0});  // drawn before: stays
-    Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
     EXPECT_EQ(doc().GetModelSpace()->Count(), 1 + 18);
     EXPECT_TRUE(doc().Undo());
     EXPECT_EQ(doc().GetModelSpace()->Count(), 1);
 }
 
 TEST_F(HourlyTest, AnimationLeavesNothing) {
-    const HourlyRunResult r = Button17Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    const HourlyRunResult r = AnimateHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
     EXPECT_EQ(r.steps.size(), 9u);
     EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
     EXPECT_EQ(std::count(shell.events.begin(), shell.events.end(), "sleep 500"), 9);
@@ -151,7 +150,7 @@ TEST_F(HourlyTest, StopEndsTheRunAndClosesTheUndoGroup) {
     // the stop button is pressed at the start of the third time step.
     const BuildingModel box = Box(0, 0, 10000, 10000, 10000);
     shell.stopAtEventCall = 2 * (2 + static_cast<int>(box.size()));
-    const HourlyRunResult r = Button3Click(settings, cad, shell, box);
+    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, box);
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(Collect(doc()).polylines.size(), 2u);
     EXPECT_EQ(shell.progressPosition, 0);
@@ -165,11 +164,11 @@ TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
     };
     const Case cases[] = {{7.5, 16, 1}, {8, 16.5, 1}, {8, 16, 0}, {8, 16, -1}, {12, 10, 1}};
     for (const auto& c : cases) {
-        settings.start = c.start;
-        settings.end = c.end;
-        settings.interval = c.interval;
+        settings.startHours = c.start;
+        settings.endHours = c.end;
+        settings.intervalHours = c.interval;
         shell.messages.clear();
-        const HourlyRunResult r = Button3Click(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+        const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
         EXPECT_FALSE(r.ran);
         ASSERT_EQ(shell.messages.size(), 1u);
         EXPECT_EQ(shell.messages[0].caption, "Umbrant");
@@ -178,9 +177,9 @@ TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
 }
 
 TEST_F(HourlyTest, NothingWithoutBuildingOrCad) {
-    EXPECT_FALSE(Button3Click(settings, cad, shell, {}).ran);
+    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, {}).ran);
     cad.SetRunning(false);
-    EXPECT_FALSE(Button3Click(settings, cad, shell, Box(0, 0, 1, 1, 1)).ran);
+    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, Box(0, 0, 1, 1, 1)).ran);
     EXPECT_TRUE(shell.messages.empty());
 }
 
@@ -190,8 +189,8 @@ TEST_F(HourlyTest, CourtyardGivesOnlyTheOuterOutline) {
     for (const BuildingModel& wing : {Box(0, 20000, 30000, 30000, 3000), Box(0, 10000, 10000, 20000, 3000),
                                       Box(20000, 10000, 30000, 20000, 3000)})
         m.insert(m.end(), wing.begin(), wing.end());
-    settings.start = settings.end = 10.0;
-    Button3Click(settings, cad, shell, m);
+    settings.startHours = settings.endHours = 10.0;
+    DrawHourlyShadows(settings, cad, shell, m);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 1u);
     EXPECT_NEAR(d.polylines[0]->GetArea(), 30000.0 * 30000, 1e-3);
@@ -207,9 +206,7 @@ TEST(HourlyTimes, RepeatedAddition) {
 }
 
 TEST(GetShadowHani, WholeHoursOnly) {
-    SolarContext ctx;
-    ctx.SetLatitude(36, 0, 0);
-    ctx.SetNorth(90);
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     const BuildingModel pole = {Edge(0, 0, 0, 0, 0, 5000)};
     PlanExtent e;
     ASSERT_TRUE(GetShadowHani(pole, ctx, 8.5, 16.0, 4000, e));

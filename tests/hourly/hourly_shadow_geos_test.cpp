@@ -63,15 +63,12 @@ TEST(HourlyShadowGeos, SampleBuildingAtEveryHalfHour) {
     cad.Document().PushInput(ScriptedInput::SelectLayer("BUILDING"));
     RecordingShell shell;
     BuildingModel model;
-    ASSERT_TRUE(Button2Click(cad, shell, model).selected);
+    ASSERT_TRUE(AcquireBuilding(cad, shell, model).selected);
     ASSERT_GT(model.size(), 100u);
 
     GEOSContextHandle_t g = GEOS_init_r();
     for (int season = 0; season < 3; ++season) {
-        SolarContext ctx;
-        ctx.RadioGroup1Click(season);
-        ctx.SetLatitude(36, 0, 0);
-        ctx.SetNorth(90);
+        const SolarContext ctx(*SeasonOfIndex(season), {36, 0, 0}, 90);
         for (double t : HourlyTimes(8, 16, 0.5)) {
             OutlineEngine engine;
             const HourlyStep step = ComputeHourlyStep(engine, model, ctx, t, 4000, 90);

@@ -23,17 +23,17 @@ TEST(PreviewState, ArrowsWrapAtZeroAnd360) {
     EXPECT_EQ(s.GB_Draw3dHdeg, 315);
     EXPECT_EQ(s.GB_Draw3dVdeg, 60);
     s.GB_Draw3dHdeg = 360;
-    UpDown3Click(s, true);
+    TurnPreview(s, true);
     EXPECT_EQ(s.GB_Draw3dHdeg, 0);
-    UpDown3Click(s, false);
+    TurnPreview(s, false);
     EXPECT_EQ(s.GB_Draw3dHdeg, 360);
-    UpDown3Click(s, false);
+    TurnPreview(s, false);
     EXPECT_EQ(s.GB_Draw3dHdeg, 355);
     s.GB_Draw3dVdeg = 0;
-    UpDown4Click(s, false);
+    TiltPreview(s, false);
     EXPECT_EQ(s.GB_Draw3dVdeg, 360);
     s.GB_cvsc = 12;
-    CheckBox1Click(s, true);
+    SetPreviewGround(s, true);
     EXPECT_EQ(s.GB_cvsc, 0);
     EXPECT_TRUE(s.ground);
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "solar/outline_engine.h"
+#include "solar/outline_engine_internal.h"
 #include "solar/solar_context.h"
 
 namespace umbrant {
@@ -395,7 +395,7 @@ struct Coverage {
 std::optional<std::string> Compare(const Case& c, const Geos& geos, Coverage* coverage = nullptr) {
     std::vector<TLineEnt> figure;
     for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     OutlineEngine::BuildResult result;
     const auto outlines = engine.TraceAllOutlines(figure, &result);
     const std::vector<Expected> expected = geos.UnionOutlines(c.polygons);
@@ -702,10 +702,11 @@ Ring Footprint(Rng& rng, P2 at) {
 }
 
 Case HourlyFigure(Rng& rng) {
-    SolarContext ctx;
-    ctx.RadioGroup1Click(UniformInt(rng, 0, 2));
-    ctx.SetLatitude(UniformInt(rng, 26, 45), UniformInt(rng, 0, 59), 0);
-    ctx.SetNorth(Uniform(rng, 0, 360));
+    // Drawn in this order: season, minutes, degrees, north.
+    const Season season = *SeasonOfIndex(UniformInt(rng, 0, 2));
+    const double minutes = UniformInt(rng, 0, 59);
+    const double degrees = UniformInt(rng, 26, 45);
+    const SolarContext ctx(season, {degrees, minutes, 0}, Uniform(rng, 0, 360));
     const double t = 8 + 0.5 * UniformInt(rng, 0, 16);
     const double plane = 1000.0 * UniformInt(rng, 0, 6);
     double A = 0;
@@ -866,7 +867,7 @@ TEST(OutlineEngineGeosTest, CornerTouchingSquaresMakeOnePinchedOutline) {
         EXPECT_EQ(geos.PlainUnionParts(c.polygons), 2u);
         std::vector<TLineEnt> figure;
         for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-        OutlineEngine engine;
+        OutlineEngineInternals engine;
         const auto outlines = engine.TraceAllOutlines(figure);
         ASSERT_EQ(outlines.size(), 1u);
         ASSERT_EQ(outlines[0].size(), row.chain.size());
@@ -891,7 +892,7 @@ TEST(OutlineEngineGeosTest, IslandInAYardGoesWithTheYard) {
     EXPECT_EQ(geos.PlainUnionParts(c.polygons), 2u);
     std::vector<TLineEnt> figure;
     for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     const auto outlines = engine.TraceAllOutlines(figure);
     ASSERT_EQ(outlines.size(), 1u);
     Ring traced;
@@ -915,7 +916,7 @@ TEST(OutlineEngineGeosTest, FigureTouchingAtTheStartVertexIsKept) {
     EXPECT_DOUBLE_EQ(area, 2.5e6);
     std::vector<TLineEnt> figure;
     for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-    OutlineEngine engine;
+    OutlineEngineInternals engine;
     double traced = 0;
     Ring corners;
     for (const auto& chain : engine.TraceAllOutlines(figure)) {

@@ -11,10 +11,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 SolarContext Context(int season, double deg, double min = 0, double sec = 0) {
-    SolarContext c;
-    c.RadioGroup1Click(season);
-    c.SetLatitude(deg, min, sec);
-    return c;
+    return SolarContext(*SeasonOfIndex(season), {deg, min, sec}, 90.0);
 }
 
 struct SunCase {
@@ -76,38 +73,44 @@ TEST(SunPosition, OutsideTheDayIsRefused) {
 }
 
 TEST(SolarContext, SeasonChoice) {
-    SolarContext ctx;
-    ctx.RadioGroup1Click(2);
-    EXPECT_EQ(ctx.Sekii, 0.4092797095926703);
-    ctx.RadioGroup1Click(1);
-    EXPECT_EQ(ctx.Sekii, 0.0);
-    ctx.RadioGroup1Click(0);
-    EXPECT_EQ(ctx.Sekii, -0.4092797095926703);
-    ctx.RadioGroup1Click(7);  // unknown index leaves the declination as it was
-    EXPECT_EQ(ctx.Sekii, -0.4092797095926703);
+    EXPECT_EQ(Context(2, 36).Sekii, 0.4092797095926703);
+    EXPECT_EQ(Context(1, 36).Sekii, 0.0);
+    EXPECT_EQ(Context(0, 36).Sekii, -0.4092797095926703);
+    EXPECT_FALSE(SeasonOfIndex(7).has_value());  // an unknown index chooses no season
 }
 
 TEST(SolarContext, LatitudeFromDegreesMinutesSeconds) {
-    SolarContext ctx;
-    EXPECT_DOUBLE_EQ(ctx.SetLatitude(35, 40, 12), 35 + 40.0 / 60 + 12.0 / 3600);
+    const SolarContext ctx = Context(0, 35, 40, 12);
+    EXPECT_DOUBLE_EQ(ctx.LatitudeDeg, 35 + 40.0 / 60 + 12.0 / 3600);
+    EXPECT_DOUBLE_EQ(LatitudeDegrees({35, 40, 12}), 35 + 40.0 / 60 + 12.0 / 3600);
     EXPECT_NEAR(ctx.SinIdo, std::sin((35 + 40.0 / 60 + 12.0 / 3600) * kPi / 180), 1e-15);
     EXPECT_NEAR(ctx.CosSekii, std::cos(-0.4092797095926703), 1e-16);
 }
 
+// The declination's sine and cosine follow the season whatever the order the window's fields were
+// filled in: a context is made whole, never changed afterwards.
+TEST(SolarContext, SeasonAndLatitudeTogether) {
+    const SolarContext summer(Season::Summer, {36, 0, 0}, 90.0);
+    EXPECT_NEAR(summer.SinSekii, std::sin(0.4092797095926703), 1e-16);
+    double A = 0, R = 0;
+    ASSERT_TRUE(summer.SunPosition(12.0, A, R));
+    // Noon in summer at 36 degrees: altitude 90 - 36 + 23.45 = 77.45 degrees.
+    EXPECT_NEAR(R, 1 / std::tan(77.45 * kPi / 180), 1e-12);
+}
+
 TEST(SolarContext, NorthAndShadowDirection) {
-    SolarContext ctx;
-    ctx.SetNorth(90.0);
-    EXPECT_NEAR(ctx.KitaRot, 0, 1e-14);
+    const SolarContext up(Season::Winter, {36, 0, 0}, 90.0);
+    EXPECT_NEAR(up.KitaRot, 0, 1e-14);
     // A sun due south throws shadows toward +Y (north up), an afternoon sun toward +X.
-    EXPECT_NEAR(std::cos(ctx.ShadowDirection(0)), 0, 1e-14);
-    EXPECT_NEAR(std::sin(ctx.ShadowDirection(0)), 1, 1e-14);
-    EXPECT_NEAR(std::cos(ctx.ShadowDirection(kPi / 2)), 1, 1e-14);
-    ctx.SetNorth(0.0);
-    EXPECT_NEAR(ctx.KitaRot, kPi / 2, 1e-14);
-    EXPECT_NEAR(std::cos(ctx.ShadowDirection(0)), 1, 1e-14);  // toward +X
-    ctx.SetNorth(-30.0);  // below the offset: reduced by whole turns into [0, 2pi)
-    EXPECT_GE(ctx.KitaRot, 0);
-    EXPECT_LT(ctx.KitaRot, 2 * kPi);
+    EXPECT_NEAR(std::cos(up.ShadowDirection(0)), 0, 1e-14);
+    EXPECT_NEAR(std::sin(up.ShadowDirection(0)), 1, 1e-14);
+    EXPECT_NEAR(std::cos(up.ShadowDirection(kPi / 2)), 1, 1e-14);
+    const SolarContext right(Season::Winter, {36, 0, 0}, 0.0);
+    EXPECT_NEAR(right.KitaRot, kPi / 2, 1e-14);
+    EXPECT_NEAR(std::cos(right.ShadowDirection(0)), 1, 1e-14);  // toward +X
+    // Below the offset: reduced by whole turns into [0, 2pi).
+    EXPECT_GE(NorthRotation(-30.0), 0);
+    EXPECT_LT(NorthRotation(-30.0), 2 * kPi);
 }
 
 TEST(ShadowOfPoint, AboveAndBelowThePlane) {
