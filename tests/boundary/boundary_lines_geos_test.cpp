@@ -13,6 +13,8 @@
 #include "boundary/boundary_lines.h"
 #include "solar/outline_engine_internal.h"
 
+#include "support/geos_context.h"
+
 namespace umbrant {
 namespace {
 
@@ -89,23 +91,8 @@ Ring WithoutStraightCorners(Ring r) {
 // ---------------------------------------------------------------------------------------------
 // GEOS side.
 
-class Geos {
+class Geos : public testing::GeosContext {
   public:
-    struct Deleter {
-        GEOSContextHandle_t h;
-        void operator()(GEOSGeometry* g) const {
-            if (g) GEOSGeom_destroy_r(h, g);
-        }
-    };
-    using Geom = std::unique_ptr<GEOSGeometry, Deleter>;
-
-    Geos() : h_(GEOS_init_r()) { GEOSContext_setErrorMessageHandler_r(h_, &Geos::OnError, nullptr); }
-    ~Geos() { GEOS_finish_r(h_); }
-    Geos(const Geos&) = delete;
-    Geos& operator=(const Geos&) = delete;
-
-    Geom Own(GEOSGeometry* g) const { return Geom(g, Deleter{h_}); }
-
     Geom Polygon(const Ring& r) const { return Own(GEOSGeom_createPolygon_r(h_, LinearRing(r), nullptr, 0)); }
     std::vector<P2> Corners(const GEOSGeometry* line) const {
         const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h_, line);
@@ -157,16 +144,12 @@ class Geos {
     }
 
   private:
-    static void OnError(const char* message, void*) { ADD_FAILURE() << "GEOS: " << message; }
-
     GEOSGeometry* LinearRing(const Ring& r) const {
         GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(r.size() + 1), 2);
         for (std::size_t i = 0; i <= r.size(); ++i)
             GEOSCoordSeq_setXY_r(h_, seq, static_cast<unsigned>(i), r[i % r.size()].x, r[i % r.size()].y);
         return GEOSGeom_createLinearRing_r(h_, seq);
     }
-
-    GEOSContextHandle_t h_;
 };
 
 // ---------------------------------------------------------------------------------------------

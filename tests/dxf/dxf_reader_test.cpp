@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -431,145 +433,8 @@ TEST(DxfReader, ProgressStepsOverFiftyAndReturnsToZero) {
     EXPECT_EQ(progress.positions.back(), 0);
 }
 
-// A small JSON reader for the expectations that ezdxf wrote beside each fixture.
-struct Json {
-    enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
-    bool boolean = false;
-    double number = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::string> keys;  // of an object, beside their values in items
-
-    const Json& operator[](std::string_view key) const {
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key) return items[i];
-        ADD_FAILURE() << "no key " << key;
-        static const Json none;
-        return none;
-    }
-    const Json& operator[](std::size_t i) const { return items.at(i); }
-    std::size_t size() const { return items.size(); }
-};
-
-class JsonParser {
-  public:
-    explicit JsonParser(std::string_view s) : s_(s) {}
-    Json Parse() {
-        Json v = Value();
-        Blank();
-        if (i_ != s_.size()) Fail();
-        return v;
-    }
-
-  private:
-    void Fail() { throw std::runtime_error("bad JSON at " + std::to_string(i_)); }
-    void Blank() {
-        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
-    }
-    bool Take(char c) {
-        Blank();
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
-            return true;
-        }
-        return false;
-    }
-    void Expect(char c) {
-        if (!Take(c)) Fail();
-    }
-    unsigned Hex4() {
-        if (s_.size() - i_ < 4) Fail();
-        const unsigned v = std::stoul(std::string(s_.substr(i_, 4)), nullptr, 16);
-        i_ += 4;
-        return v;
-    }
-    std::string String() {
-        Expect('"');
-        std::string out;
-        while (i_ < s_.size() && s_[i_] != '"') {
-            char c = s_[i_++];
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (i_ >= s_.size()) Fail();
-            c = s_[i_++];
-            switch (c) {
-                case 'n':
-                    out += '\n';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'u': {
-                    unsigned u = Hex4();
-                    if (u >= 0xD800 && u < 0xDC00 && s_.substr(i_, 2) == "\\u") {
-                        i_ += 2;
-                        u = 0x10000 + ((u - 0xD800) << 10) + (Hex4() - 0xDC00);
-                    }
-                    AppendUtf8(out, u);
-                    break;
-                }
-                default:
-                    out += c;
-            }
-        }
-        Expect('"');
-        return out;
-    }
-    Json Value() {
-        Json v;
-        Blank();
-        if (i_ >= s_.size()) Fail();
-        const char c = s_[i_];
-        if (c == '{') {
-            v.kind = Json::Kind::Object;
-            ++i_;
-            if (Take('}')) return v;
-            do {
-                Blank();
-                v.keys.push_back(String());
-                Expect(':');
-                v.items.push_back(Value());
-            } while (Take(','));
-            Expect('}');
-        } else if (c == '[') {
-            v.kind = Json::Kind::Array;
-            ++i_;
-            if (Take(']')) return v;
-            do v.items.push_back(Value());
-            while (Take(','));
-            Expect(']');
-        } else if (c == '"') {
-            v.kind = Json::Kind::String;
-            v.text = String();
-        } else if (s_.substr(i_, 4) == "true" || s_.substr(i_, 5) == "false") {
-            v.kind = Json::Kind::Bool;
-            v.boolean = c == 't';
-            i_ += v.boolean ? 4 : 5;
-        } else if (s_.substr(i_, 4) == "null") {
-            i_ += 4;
-        } else {
-            v.kind = Json::Kind::Number;
-            std::size_t used = 0;
-            v.number = std::stod(std::string(s_.substr(i_, 40)), &used);
-            i_ += used;
-        }
-        return v;
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
+// The expectations that ezdxf wrote beside each fixture.
+using Json = nlohmann::json;
 
 std::string FileText(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -580,15 +445,15 @@ std::string FileText(const std::filesystem::path& p) {
 
 void ExpectPoint(const TAcadPoint& p, const Json& j, const std::string& where) {
     ASSERT_EQ(j.size(), 3u) << where;
-    EXPECT_DOUBLE_EQ(static_cast<double>(p.x), j[0].number) << where;
-    EXPECT_DOUBLE_EQ(static_cast<double>(p.y), j[1].number) << where;
-    EXPECT_DOUBLE_EQ(static_cast<double>(p.z), j[2].number) << where;
+    EXPECT_DOUBLE_EQ(static_cast<double>(p.x), j[0].get<double>()) << where;
+    EXPECT_DOUBLE_EQ(static_cast<double>(p.y), j[1].get<double>()) << where;
+    EXPECT_DOUBLE_EQ(static_cast<double>(p.z), j[2].get<double>()) << where;
 }
 
 template <typename Record>
 void ExpectCommon(const Record& r, const Json& j, const std::string& where) {
-    EXPECT_EQ(r.layer, j["layer"].text) << where;
-    EXPECT_EQ(r.color, j["color"].number) << where;
+    EXPECT_EQ(r.layer, j.at("layer").get<std::string>()) << where;
+    EXPECT_EQ(r.color, j.at("color").get<double>()) << where;
 }
 
 // One kind of entity: the same count, then each record against its expectation.
@@ -601,73 +466,75 @@ void ExpectAll(const std::vector<Record>& records, const Json& list, const std::
 
 void ExpectEntities(const DxfEntities& e, const Json& j, bool inBlock, const std::string& where) {
     auto block = [&](const auto& r, const Json& x, const std::string& w) {
-        EXPECT_EQ(r.bname, inBlock ? x["block"].text : std::string()) << w;
+        EXPECT_EQ(r.bname, inBlock ? x.at("block").get<std::string>() : std::string()) << w;
     };
-    ExpectAll(e.lines, j["lines"], where + ".lines",
+    ExpectAll(e.lines, j.at("lines"), where + ".lines",
               [&](const TAcadLineBlk& r, const Json& x, const std::string& w) {
                   block(r, x, w);
                   ExpectCommon(r, x, w);
-                  EXPECT_EQ(r.ltype, x["linetype"].text) << w;
-                  ExpectPoint(r.st, x["start"], w);
-                  ExpectPoint(r.ed, x["end"], w);
-                  EXPECT_DOUBLE_EQ(r.atsumi, x["thickness"].number) << w;
-                  ExpectPoint(r.code210, x["extrusion"], w);
+                  EXPECT_EQ(r.ltype, x.at("linetype").get<std::string>()) << w;
+                  ExpectPoint(r.st, x.at("start"), w);
+                  ExpectPoint(r.ed, x.at("end"), w);
+                  EXPECT_DOUBLE_EQ(r.atsumi, x.at("thickness").get<double>()) << w;
+                  ExpectPoint(r.code210, x.at("extrusion"), w);
               });
     auto circle = [&](const TCircleBlk& r, const Json& x, const std::string& w) {
         block(r, x, w);
         ExpectCommon(r, x, w);
-        ExpectPoint(r.center, x["center"], w);
-        EXPECT_DOUBLE_EQ(r.hankei, x["radius"].number) << w;
-        EXPECT_DOUBLE_EQ(r.atsumi, x["thickness"].number) << w;
-        ExpectPoint(r.code210, x["extrusion"], w);
+        ExpectPoint(r.center, x.at("center"), w);
+        EXPECT_DOUBLE_EQ(r.hankei, x.at("radius").get<double>()) << w;
+        EXPECT_DOUBLE_EQ(r.atsumi, x.at("thickness").get<double>()) << w;
+        ExpectPoint(r.code210, x.at("extrusion"), w);
     };
-    ExpectAll(e.circles, j["circles"], where + ".circles", circle);
-    ExpectAll(e.arcs, j["arcs"], where + ".arcs", [&](const TArcBlk& r, const Json& x, const std::string& w) {
-        circle(r, x, w);
-        EXPECT_DOUBLE_EQ(r.st, x["start_angle"].number) << w;
-        EXPECT_DOUBLE_EQ(r.ed, x["end_angle"].number) << w;
-    });
-    ExpectAll(e.lwps, j["polylines"], where + ".polylines",
-              [&](const TLwpBlk& r, const Json& x, const std::string& w) {
-                  block(r, x, w);
-                  ExpectCommon(r, x, w);
-                  EXPECT_EQ(r.code70, x["flags"].number) << w;
-                  EXPECT_DOUBLE_EQ(r.Koudo, x["elevation"].number) << w;
-                  EXPECT_DOUBLE_EQ(r.atsumi, x["thickness"].number) << w;
-                  ExpectPoint(r.code210, x["extrusion"], w);
-                  std::vector<TLwpEle> vertices;
-                  for (const TLwpEle& v : e.lwpEles)
-                      if (v.ihand == r.ihand) vertices.push_back(v);
-                  const Json& xv = x["vertices"];
-                  ASSERT_EQ(vertices.size(), xv.size()) << w;
-                  for (std::size_t k = 0; k < vertices.size(); ++k) {
-                      const std::string wk = w + ".vertex" + std::to_string(k);
-                      EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.x), xv[k][0].number) << wk;
-                      EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.y), xv[k][1].number) << wk;
-                      EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.z), xv[k][2].number) << wk;
-                      EXPECT_DOUBLE_EQ(vertices[k].code42, xv[k][3].number) << wk;
-                  }
+    ExpectAll(e.circles, j.at("circles"), where + ".circles", circle);
+    ExpectAll(e.arcs, j.at("arcs"), where + ".arcs",
+              [&](const TArcBlk& r, const Json& x, const std::string& w) {
+                  circle(r, x, w);
+                  EXPECT_DOUBLE_EQ(r.st, x.at("start_angle").get<double>()) << w;
+                  EXPECT_DOUBLE_EQ(r.ed, x.at("end_angle").get<double>()) << w;
               });
-    ExpectAll(e.texts, j["texts"], where + ".texts",
+    ExpectAll(
+        e.lwps, j.at("polylines"), where + ".polylines",
+        [&](const TLwpBlk& r, const Json& x, const std::string& w) {
+            block(r, x, w);
+            ExpectCommon(r, x, w);
+            EXPECT_EQ(r.code70, x.at("flags").get<double>()) << w;
+            EXPECT_DOUBLE_EQ(r.Koudo, x.at("elevation").get<double>()) << w;
+            EXPECT_DOUBLE_EQ(r.atsumi, x.at("thickness").get<double>()) << w;
+            ExpectPoint(r.code210, x.at("extrusion"), w);
+            std::vector<TLwpEle> vertices;
+            for (const TLwpEle& v : e.lwpEles)
+                if (v.ihand == r.ihand) vertices.push_back(v);
+            const Json& xv = x.at("vertices");
+            ASSERT_EQ(vertices.size(), xv.size()) << w;
+            for (std::size_t k = 0; k < vertices.size(); ++k) {
+                const std::string wk = w + ".vertex" + std::to_string(k);
+                EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.x), xv[k][0].get<double>()) << wk;
+                EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.y), xv[k][1].get<double>()) << wk;
+                EXPECT_DOUBLE_EQ(static_cast<double>(vertices[k].code10.z), xv[k][2].get<double>()) << wk;
+                EXPECT_DOUBLE_EQ(vertices[k].code42, xv[k][3].get<double>()) << wk;
+            }
+        });
+    ExpectAll(e.texts, j.at("texts"), where + ".texts",
               [&](const TTextBlk& r, const Json& x, const std::string& w) {
                   block(r, x, w);
                   ExpectCommon(r, x, w);
-                  EXPECT_EQ(r.str, x["text"].text) << w;
-                  EXPECT_EQ(r.mtflag, x["mtext"].boolean) << w;
-                  ExpectPoint(r.pt10, x["insert"], w);
-                  EXPECT_DOUBLE_EQ(r.code40, x["height"].number) << w;
-                  EXPECT_DOUBLE_EQ(r.code50, x["rotation"].number) << w;
+                  EXPECT_EQ(r.str, x.at("text").get<std::string>()) << w;
+                  EXPECT_EQ(r.mtflag, x.at("mtext").get<bool>()) << w;
+                  ExpectPoint(r.pt10, x.at("insert"), w);
+                  EXPECT_DOUBLE_EQ(r.code40, x.at("height").get<double>()) << w;
+                  EXPECT_DOUBLE_EQ(r.code50, x.at("rotation").get<double>()) << w;
               });
-    ExpectAll(e.ellipses, j["ellipses"], where + ".ellipses",
+    ExpectAll(e.ellipses, j.at("ellipses"), where + ".ellipses",
               [&](const TEllipseBlk& r, const Json& x, const std::string& w) {
                   block(r, x, w);
                   ExpectCommon(r, x, w);
-                  ExpectPoint(r.center, x["center"], w);
-                  ExpectPoint(r.endpoint, x["major_axis"], w);
-                  EXPECT_DOUBLE_EQ(r.henpei, x["ratio"].number) << w;
-                  EXPECT_DOUBLE_EQ(r.kaisi, x["start_param"].number) << w;
-                  EXPECT_DOUBLE_EQ(r.owari, x["end_param"].number) << w;
-                  ExpectPoint(r.code210, x["extrusion"], w);
+                  ExpectPoint(r.center, x.at("center"), w);
+                  ExpectPoint(r.endpoint, x.at("major_axis"), w);
+                  EXPECT_DOUBLE_EQ(r.henpei, x.at("ratio").get<double>()) << w;
+                  EXPECT_DOUBLE_EQ(r.kaisi, x.at("start_param").get<double>()) << w;
+                  EXPECT_DOUBLE_EQ(r.owari, x.at("end_param").get<double>()) << w;
+                  ExpectPoint(r.code210, x.at("extrusion"), w);
               });
 }
 
@@ -678,47 +545,48 @@ TEST(DxfReader, AgreesWithEzdxfOnItsFixtures) {
     for (const char* name : {"building_r12", "building_r2000", "building_r2018"}) {
         SCOPED_TRACE(name);
         ++fixtures;
-        const Json j = JsonParser(FileText(dir / (std::string(name) + ".json"))).Parse();
+        const Json j = Json::parse(FileText(dir / (std::string(name) + ".json")));
         Read r;
         r.ok = ReadDxfFile((dir / (std::string(name) + ".dxf")).string(), r.d, nullptr, r.version, r.error);
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(r.version, j["version"].text);
+        EXPECT_EQ(r.version, j.at("version").get<std::string>());
 
-        const Json& layers = j["layers"];
+        const Json& layers = j.at("layers");
         ASSERT_GE(r.d.layers.size(), layers.size());
         for (std::size_t i = 0; i < layers.size(); ++i) {
-            EXPECT_EQ(r.d.layers[i].Name, layers[i]["name"].text);
-            EXPECT_EQ(r.d.layers[i].color, layers[i]["color"].number);
-            EXPECT_EQ(r.d.layers[i].ltype, layers[i]["linetype"].text);
+            EXPECT_EQ(r.d.layers[i].Name, layers[i].at("name").get<std::string>());
+            EXPECT_EQ(r.d.layers[i].color, layers[i].at("color").get<double>());
+            EXPECT_EQ(r.d.layers[i].ltype, layers[i].at("linetype").get<std::string>());
         }
-        const Json& blocks = j["blocks"];
+        const Json& blocks = j.at("blocks");
         ASSERT_EQ(r.d.blocks.size(), blocks.size());
         for (std::size_t i = 0; i < blocks.size(); ++i) {
-            if (blocks[i]["layout"].boolean) continue;
+            if (blocks[i].at("layout").get<bool>()) continue;
             const auto it = std::find_if(r.d.blocks.begin(), r.d.blocks.end(), [&](const TBlockBlk& b) {
-                return b.name == blocks[i]["name"].text;
+                return b.name == blocks[i].at("name").get<std::string>();
             });
-            ASSERT_NE(it, r.d.blocks.end()) << blocks[i]["name"].text;
-            ExpectPoint(it->base, blocks[i]["base"], it->name);
+            ASSERT_NE(it, r.d.blocks.end()) << blocks[i].at("name").get<std::string>();
+            ExpectPoint(it->base, blocks[i].at("base"), it->name);
         }
-        ExpectEntities(r.d.entities, j["entities"], false, "entities");
+        ExpectEntities(r.d.entities, j.at("entities"), false, "entities");
         ExpectEntities(r.d.blockContents, j["blockContents"], true, "blockContents");
-        ExpectAll(r.d.inserts, j["inserts"], "inserts",
+        ExpectAll(r.d.inserts, j.at("inserts"), "inserts",
                   [](const TInsertBlk& x, const Json& e, const std::string& w) {
                       ExpectCommon(x, e, w);
-                      EXPECT_EQ(x.name, e["name"].text) << w;
-                      ExpectPoint(x.base, e["insert"], w);
-                      ExpectPoint(x.scale, e["scale"], w);
-                      EXPECT_DOUBLE_EQ(x.rotate, e["rotation"].number) << w;
+                      EXPECT_EQ(x.name, e.at("name").get<std::string>()) << w;
+                      ExpectPoint(x.base, e.at("insert"), w);
+                      ExpectPoint(x.scale, e.at("scale"), w);
+                      EXPECT_DOUBLE_EQ(x.rotate, e.at("rotation").get<double>()) << w;
                   });
-        ExpectAll(r.d.faces, j["faces"], "faces", [](const TFaceBlk& x, const Json& e, const std::string& w) {
-            ExpectCommon(x, e, w);
-            for (std::size_t k = 0; k < 4; ++k) ExpectPoint(x.pt[k], e["points"][k], w);
-        });
-        ExpectAll(r.d.points, j["points"], "points",
+        ExpectAll(r.d.faces, j.at("faces"), "faces",
+                  [](const TFaceBlk& x, const Json& e, const std::string& w) {
+                      ExpectCommon(x, e, w);
+                      for (std::size_t k = 0; k < 4; ++k) ExpectPoint(x.pt[k], e.at("points")[k], w);
+                  });
+        ExpectAll(r.d.points, j.at("points"), "points",
                   [](const TPointEnt& x, const Json& e, const std::string& w) {
-                      EXPECT_EQ(x.layer, e["layer"].text) << w;
-                      ExpectPoint(x.pt, e["location"], w);
+                      EXPECT_EQ(x.layer, e.at("layer").get<std::string>()) << w;
+                      ExpectPoint(x.pt, e.at("location"), w);
                   });
     }
     EXPECT_EQ(fixtures, 3);

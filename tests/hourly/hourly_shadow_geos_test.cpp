@@ -12,6 +12,8 @@
 #include "cad/memory/memory_host.h"
 #include "hourly/hourly_shadow.h"
 
+#include "support/geos_context.h"
+
 namespace umbrant {
 namespace {
 
@@ -66,7 +68,8 @@ TEST(HourlyShadowGeos, SampleBuildingAtEveryHalfHour) {
     ASSERT_TRUE(AcquireBuilding(cad, shell, model).selected);
     ASSERT_GT(model.size(), 100u);
 
-    GEOSContextHandle_t g = GEOS_init_r();
+    const testing::GeosContext geos;
+    GEOSContextHandle_t g = geos.Handle();
     for (int season = 0; season < 3; ++season) {
         const SolarContext ctx(*SeasonOfIndex(season), {36, 0, 0}, 90);
         for (double t : HourlyTimes(8, 16, 0.5)) {
@@ -83,7 +86,6 @@ TEST(HourlyShadowGeos, SampleBuildingAtEveryHalfHour) {
                 EXPECT_NEAR(traced[i], expected[i], 1e-6 * expected[i]) << "season " << season << " t " << t;
         }
     }
-    GEOS_finish_r(g);
 }
 
 }  // namespace

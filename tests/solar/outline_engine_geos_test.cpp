@@ -18,6 +18,8 @@
 #include "solar/outline_engine_internal.h"
 #include "solar/solar_context.h"
 
+#include "support/geos_context.h"
+
 namespace umbrant {
 namespace {
 
@@ -191,13 +193,8 @@ struct Expected {
     double area = 0;
 };
 
-class Geos {
+class Geos : public testing::GeosContext {
   public:
-    Geos() : h_(GEOS_init_r()) { GEOSContext_setErrorMessageHandler_r(h_, &Geos::OnError, nullptr); }
-    ~Geos() { GEOS_finish_r(h_); }
-    Geos(const Geos&) = delete;
-    Geos& operator=(const Geos&) = delete;
-
     std::vector<Expected> UnionOutlines(const std::vector<Ring>& polygons) const {
         std::vector<GEOSGeometry*> parts;
         for (const Ring& r : polygons) parts.push_back(Polygon(r));
@@ -275,8 +272,6 @@ class Geos {
     }
 
   private:
-    static void OnError(const char* message, void*) { ADD_FAILURE() << "GEOS: " << message; }
-
     GEOSGeometry* Polygon(const Ring& r) const {
         GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(r.size() + 1), 2);
         for (std::size_t i = 0; i <= r.size(); ++i)
@@ -307,8 +302,6 @@ class Geos {
         }
         return r;
     }
-
-    GEOSContextHandle_t h_;
 };
 
 // ---------------------------------------------------------------------------------------------
