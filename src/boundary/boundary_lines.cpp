@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "geometry/building.h"
+#include "geometry/vector.h"
 
 namespace umbrant {
 
@@ -106,30 +107,13 @@ PlainLine BuildPlainLine(std::span<const TLineEnt> chain, double d) {
 // ---------------------------------------------------------------------------------------------
 // Plane geometry of the raw line's pieces, in extended precision.
 
-struct V2 {
-    long double x = 0;
-    long double y = 0;
-};
-V2 operator+(V2 a, V2 b) {
-    return {a.x + b.x, a.y + b.y};
-}
-V2 operator-(V2 a, V2 b) {
-    return {a.x - b.x, a.y - b.y};
-}
-V2 operator*(V2 a, long double k) {
-    return {a.x * k, a.y * k};
-}
-long double Dot(V2 a, V2 b) {
-    return a.x * b.x + a.y * b.y;
-}
-long double Cross(V2 a, V2 b) {
-    return a.x * b.y - a.y * b.x;
-}
+using V2 = PlanVecL;
+// Lengths by hypot, which stays exact where the squares of large coordinates would round.
 long double Norm(V2 a) {
     return std::hypot(a.x, a.y);
 }
 V2 Plan(const TAcadPoint& p) {
-    return {p.x, p.y};
+    return PlanOf<long double>(p);
 }
 
 // One element of the raw line: the offset of an outline segment, the arc at a convex corner, or a
@@ -597,7 +581,8 @@ std::vector<BoundaryVertex> VerticesOf(const RawLine& raw, const std::vector<Run
 
 }  // namespace
 
-BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double d) {
+BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double distanceMm) {
+    const double d = distanceMm;
     BoundaryOffset out;
     out.distance = d;
     if (chain.size() < 3) return out;

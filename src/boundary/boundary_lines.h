@@ -37,13 +37,13 @@ struct BoundaryBuild {
 // more. The engine's WorkSegs and OutlineSegs are left empty.
 BoundaryBuild MakeKyoukaisen(OutlineEngine& engine, std::vector<TLineEnt> siteSegs);
 
-// The offset of one traced counter-clockwise chain at distance d: a closed polyline that keeps the
-// distance d from the site everywhere (the outer boundary of the site swept by a disc of radius d).
-// Each segment's offset is joined to the next one's where they cross (a concave corner) or by an
-// arc of radius d around the site corner (a convex corner); the first vertex is the end of the first
-// segment's offset, and the closing polyline segment runs along that offset. Where offsets of a
-// short edge miss each other or the line meets a distant part of itself (a narrow inlet), the
-// pieces that come closer than d to the site are cut away. Fewer than 3 segments: no vertices.
-BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double d);
+// The offset of one traced counter-clockwise chain at distance d = distanceMm: a closed polyline that keeps
+// the distance d from the site everywhere (the outer boundary of the site swept by a disc of radius d). Each
+// segment's offset is joined to the next one's where they cross (a concave corner) or by an arc of radius d
+// around the site corner (a convex corner); the first vertex is the end of the first segment's offset, and
+// the closing polyline segment runs along that offset. Where offsets of a short edge miss each other or the
+// line meets a distant part of itself (a narrow inlet), the pieces that come closer than d to the site are
+// cut away. Fewer than 3 segments: no vertices.
+BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double distanceMm);
 
 }  // namespace umbrant

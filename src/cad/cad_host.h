@@ -95,7 +95,7 @@ class CadLine : public CadEntity {
     virtual CadPoint GetNormal() const = 0;
     virtual void SetNormal(const CadPoint& normal) = 0;
     virtual double GetThickness() const = 0;
-    virtual void SetThickness(double thickness) = 0;
+    virtual void SetThickness(double thicknessMm) = 0;
 };
 
 class CadCircle : public CadEntity {
@@ -106,7 +106,7 @@ class CadCircle : public CadEntity {
     virtual CadPoint GetNormal() const = 0;
     virtual void SetNormal(const CadPoint& normal) = 0;
     virtual double GetThickness() const = 0;
-    virtual void SetThickness(double thickness) = 0;
+    virtual void SetThickness(double thicknessMm) = 0;
 };
 
 // An arc runs counter-clockwise (about its normal) from the start to the end angle.
@@ -127,8 +127,8 @@ class CadEllipse : public CadEntity {
     // Angles in radians from the major axis, counter-clockwise about the normal.
     virtual double GetStartAngle() const = 0;
     virtual double GetEndAngle() const = 0;
-    virtual void SetStartAngle(double angle) = 0;
-    virtual void SetEndAngle(double angle) = 0;
+    virtual void SetStartAngle(double angleRad) = 0;
+    virtual void SetEndAngle(double angleRad) = 0;
     // The same ends as parameters p of centre + cos(p)*major + sin(p)*minor (DXF groups 41, 42).
     virtual double GetStartParameter() const = 0;
     virtual double GetEndParameter() const = 0;
@@ -149,9 +149,9 @@ class CadPlanarPolyline : public CadEntity {
     virtual bool GetClosed() const = 0;
     virtual void SetClosed(bool closed) = 0;
     virtual double GetElevation() const = 0;
-    virtual void SetElevation(double elevation) = 0;
+    virtual void SetElevation(double elevationMm) = 0;
     virtual double GetThickness() const = 0;
-    virtual void SetThickness(double thickness) = 0;
+    virtual void SetThickness(double thicknessMm) = 0;
     virtual CadPoint GetNormal() const = 0;
     virtual void SetNormal(const CadPoint& normal) = 0;
 };
@@ -205,7 +205,7 @@ class CadText : public CadEntity {
     virtual void SetTextAlignmentPoint(const CadPoint& point) = 0;
     // Radians counter-clockwise from +X.
     virtual double GetRotation() const = 0;
-    virtual void SetRotation(double rotation) = 0;
+    virtual void SetRotation(double rotationRad) = 0;
 };
 
 class CadBlockReference : public CadEntity {
@@ -236,10 +236,9 @@ class CadBlock {
 
     // New entities take the current layer, colour and linetype of the document.
     virtual std::shared_ptr<CadLine> AddLine(const CadPoint& start, const CadPoint& end) = 0;
-    virtual std::shared_ptr<CadCircle> AddCircle(const CadPoint& center, double radius) = 0;
-    // Angles in radians.
-    virtual std::shared_ptr<CadArc> AddArc(const CadPoint& center, double radius, double startAngle,
-                                           double endAngle) = 0;
+    virtual std::shared_ptr<CadCircle> AddCircle(const CadPoint& center, double radiusMm) = 0;
+    virtual std::shared_ptr<CadArc> AddArc(const CadPoint& center, double radiusMm, double startAngleRad,
+                                           double endAngleRad) = 0;
     // A full ellipse; majorAxis is the vector from the centre to the end of the major axis.
     virtual std::shared_ptr<CadEllipse> AddEllipse(const CadPoint& center, const CadPoint& majorAxis,
                                                    double radiusRatio) = 0;
@@ -249,13 +248,13 @@ class CadBlock {
     virtual std::shared_ptr<CadPolyline2d> AddPolyline(const std::vector<double>& xyz) = 0;
     // x, y, z triples.
     virtual std::shared_ptr<CadPolyline3d> Add3DPoly(const std::vector<double>& xyz) = 0;
-    // Left and baseline aligned at the point; height in drawing units.
+    // Left and baseline aligned at the point.
     virtual std::shared_ptr<CadText> AddText(const std::string& text, const CadPoint& point,
-                                             double height) = 0;
-    // A reference to the named block definition; rotation in radians.
+                                             double heightMm) = 0;
+    // A reference to the named block definition.
     virtual std::shared_ptr<CadBlockReference> InsertBlock(const CadPoint& point, const std::string& name,
                                                            double xScale, double yScale, double zScale,
-                                                           double rotation) = 0;
+                                                           double rotationRad) = 0;
     // Deletes the block definition (not model space, nor a block still referenced).
     virtual void Delete() = 0;
 };

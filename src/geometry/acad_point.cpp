@@ -1,6 +1,8 @@
 // Plan and space primitives on TAcadPoint, all in extended precision.
 #include "geometry/acad_point.h"
 
+#include "geometry/vector.h"
+
 #include <cmath>
 
 namespace umbrant {
@@ -18,15 +20,15 @@ TAcadPoint MakeAcadPoint(long double x, long double y, long double z) {
     return TAcadPoint{x, y, z};
 }
 
-TAcadPoint PolarPoint(const TAcadPoint& base, double d, double a) {
+TAcadPoint PolarPoint(const TAcadPoint& base, double distanceMm, double angleRad) {
     TAcadPoint r = base;
-    if (a == 0.0) {
-        r.x = base.x + d;
+    if (angleRad == 0.0) {
+        r.x = base.x + distanceMm;
         return r;
     }
-    const long double la = a;
-    r.x = base.x + static_cast<long double>(d) * std::cos(la);
-    r.y = base.y + static_cast<long double>(d) * std::sin(la);
+    const long double la = angleRad;
+    r.x = base.x + static_cast<long double>(distanceMm) * std::cos(la);
+    r.y = base.y + static_cast<long double>(distanceMm) * std::sin(la);
     return r;
 }
 
@@ -106,7 +108,7 @@ void BulgeArc(const TAcadPoint& p1, const TAcadPoint& p2, long double bulge, TAc
 }
 
 TAcadPoint ScalePoint(const TAcadPoint& p, long double k) {
-    return {k * p.x, k * p.y, k * p.z};
+    return Scale(p, k);
 }
 
 TAcadPoint MultiplyPoints(const TAcadPoint& a, const TAcadPoint& b) {
@@ -114,11 +116,11 @@ TAcadPoint MultiplyPoints(const TAcadPoint& a, const TAcadPoint& b) {
 }
 
 TAcadPoint AddPoints(const TAcadPoint& a, const TAcadPoint& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
+    return Add(a, b);
 }
 
 TAcadPoint SubtractPoints(const TAcadPoint& a, const TAcadPoint& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return Sub(a, b);
 }
 
 TAcadPoint RotateXY(const TAcadPoint& p, long double t) {
@@ -134,7 +136,7 @@ TAcadPoint NormalizeVector(const TAcadPoint& v) {
 }
 
 TAcadPoint CrossProduct(const TAcadPoint& a, const TAcadPoint& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return Cross(a, b);
 }
 
 void OcsAxes(const TAcadPoint& normal, TAcadPoint& ax, TAcadPoint& ay, TAcadPoint& az) {

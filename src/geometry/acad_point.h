@@ -18,9 +18,9 @@ inline constexpr long double kDegToRadL = kPiL / 180;
 
 TAcadPoint MakeAcadPoint(long double x, long double y, long double z);
 
-// Point at distance d from base in direction a (radians, counter-clockwise from +X); z of base.
+// Point at distanceMm from base in direction angleRad (counter-clockwise from +X); z of base.
 // An angle of exactly 0 is taken without trigonometry.
-TAcadPoint PolarPoint(const TAcadPoint& base, double d, double a);
+TAcadPoint PolarPoint(const TAcadPoint& base, double distanceMm, double angleRad);
 
 long double Distance2D(const TAcadPoint& a, const TAcadPoint& b);
 
@@ -48,14 +48,15 @@ void FarthestPair(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& 
 // The arc of a polyline segment p1-p2 with the given (non-zero) bulge; the arc always runs
 // counter-clockwise from start to end.
 void BulgeArc(const TAcadPoint& p1, const TAcadPoint& p2, long double bulge, TAcadPoint& centre,
-              long double& radius, long double& start, long double& end);
+              long double& radiusMm, long double& startRad, long double& endRad);
 
+// The point helpers of the studies; the arithmetic itself is that of geometry/vector.h.
 TAcadPoint ScalePoint(const TAcadPoint& p, long double k);
 TAcadPoint MultiplyPoints(const TAcadPoint& a, const TAcadPoint& b);
 TAcadPoint AddPoints(const TAcadPoint& a, const TAcadPoint& b);
 TAcadPoint SubtractPoints(const TAcadPoint& a, const TAcadPoint& b);
-// p turned clockwise by t about the origin.
-TAcadPoint RotateXY(const TAcadPoint& p, long double t);
+// p turned clockwise by angleRad about the origin.
+TAcadPoint RotateXY(const TAcadPoint& p, long double angleRad);
 TAcadPoint NormalizeVector(const TAcadPoint& v);
 TAcadPoint CrossProduct(const TAcadPoint& a, const TAcadPoint& b);
 // The axes of the object coordinate system of a normal (the DXF arbitrary-axis algorithm).
@@ -66,7 +67,7 @@ TAcadPoint TransformPoint(const TAcadPoint& p, const TAcadPoint& o, const TAcadP
                           const TAcadPoint& ay, const TAcadPoint& az);
 
 // Strict comparisons: a difference equal to the tolerance counts as different.
-bool SamePoint2D(const TAcadPoint& a, const TAcadPoint& b, long double tolerance);
-bool SamePoint3D(const TAcadPoint& a, const TAcadPoint& b, long double tolerance);
+bool SamePoint2D(const TAcadPoint& a, const TAcadPoint& b, long double toleranceMm);
+bool SamePoint3D(const TAcadPoint& a, const TAcadPoint& b, long double toleranceMm);
 
 }  // namespace umbrant
