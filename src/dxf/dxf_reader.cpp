@@ -138,9 +138,28 @@ class DxfParser {
 
     void StartObject(std::string_view name);
     void FinishObject();
-    // false when a number does not parse.
+    // One group code / value pair of the current object; false when a number does not parse.
     bool Group(int code, std::string_view value);
+    bool SectionGroup(int code, std::string_view value);
     bool HeaderGroup(int code, std::string_view value);
+    bool LayerGroup(int code, std::string_view value);
+    bool ViewGroup(int code, std::string_view value);
+    bool BlockGroup(int code, std::string_view value);
+    bool LineGroup(int code, std::string_view value);
+    bool CircleGroup(int code, std::string_view value);
+    bool ArcGroup(int code, std::string_view value);
+    bool LwPolylineGroup(int code, std::string_view value);
+    bool PolylineGroup(int code, std::string_view value);
+    // The groups of the polyline record itself, which POLYLINE and LWPOLYLINE share; handled is
+    // false for any other group.
+    bool PolylineRecordGroup(int code, std::string_view value, bool& handled);
+    // The vertex groups of an LWPOLYLINE or a VERTEX.
+    bool VertexGroup(int code, std::string_view value);
+    bool TextGroup(int code, std::string_view value);
+    bool InsertGroup(int code, std::string_view value);
+    bool FaceGroup(int code, std::string_view value);
+    bool EllipseGroup(int code, std::string_view value);
+    bool PointGroup(int code, std::string_view value);
     bool CommonEntityGroup(int code, std::string_view value, std::string& layer, std::string* ltype,
                            std::int16_t& color, bool& handled);
 
@@ -481,277 +500,218 @@ bool DxfParser::HeaderGroup(int code, std::string_view value) {
 }
 
 bool DxfParser::Group(int code, std::string_view value) {
-    if (obj_ == Obj::Section) {
-        if (code == 2) {
-            const std::string_view n = value;
-            section_ = n == "HEADER"     ? Section::Header
-                       : n == "TABLES"   ? Section::Tables
-                       : n == "BLOCKS"   ? Section::Blocks
-                       : n == "ENTITIES" ? Section::Entities
-                                         : Section::Other;
-            obj_ = Obj::Skip;
-        }
-        return true;
-    }
+    if (obj_ == Obj::Section) return SectionGroup(code, value);
     if (section_ == Section::Header && obj_ == Obj::Skip) return HeaderGroup(code, value);
 
-    bool handled = false;
     switch (obj_) {
         case Obj::Skip:
         case Obj::Section:
             return true;
         case Obj::Layer:
-            switch (code) {
-                case 2:
-                    layer_.Name = Decode(value);
-                    return true;
-                case 6:
-                    layer_.ltype = DecodeUpper(value);
-                    return true;
-                case 62:
-                    return ParseSmall(value, layer_.color);
-                case 70:
-                    return ParseSmall(value, layer_.code70);
-                default:
-                    return true;
-            }
+            return LayerGroup(code, value);
         case Obj::View:
-            switch (code) {
-                case 2:
-                    view_.name = Decode(value);
-                    return true;
-                case 10:
-                case 20:
-                    return SetCoordinate(view_.center, code / 10 - 1, value);
-                case 40:
-                    return ParseDouble(value, view_.height);
-                case 41:
-                    return ParseDouble(value, view_.width);
-                case 70:
-                    return ParseSmall(value, view_.code70);
-                default:
-                    return true;
-            }
+            return ViewGroup(code, value);
         case Obj::Block:
-            switch (code) {
-                case 2:
-                    block_.name = Decode(value);
-                    return true;
-                case 6:
-                    block_.ltype = DecodeUpper(value);
-                    return true;
-                case 8:
-                    block_.layer = Decode(value);
-                    return true;
-                case 10:
-                case 20:
-                case 30:
-                    return SetCoordinate(block_.base, code / 10 - 1, value);
-                default:
-                    return true;
-            }
-        case Obj::Line: {
-            const bool ok = CommonEntityGroup(code, value, line_.layer, &line_.ltype, line_.color, handled);
-            if (handled) return ok;
-            switch (code) {
-                case 10:
-                case 20:
-                case 30:
-                    return SetCoordinate(line_.st, code / 10 - 1, value);
-                case 11:
-                case 21:
-                case 31:
-                    return SetCoordinate(line_.ed, code / 10 - 1, value);
-                case 39:
-                    return ParseDouble(value, line_.atsumi);
-                case 210:
-                case 220:
-                case 230:
-                    return SetNormal(line_.code210, code, value);
-                default:
-                    return true;
-            }
-        }
+            return BlockGroup(code, value);
+        case Obj::Line:
+            return LineGroup(code, value);
         case Obj::Circle:
-        case Obj::Arc: {
-            const bool ok = CommonEntityGroup(code, value, arc_.layer, &arc_.ltype, arc_.color, handled);
-            if (handled) return ok;
-            switch (code) {
-                case 10:
-                case 20:
-                case 30:
-                    return SetCoordinate(arc_.center, code / 10 - 1, value);
-                case 39:
-                    return ParseDouble(value, arc_.atsumi);
-                case 40:
-                    return ParseDouble(value, arc_.hankei);
-                case 67:
-                    return ParseSmall(value, arc_.code67);
-                case 210:
-                case 220:
-                case 230:
-                    return SetNormal(arc_.code210, code, value);
-                case 50:
-                    return obj_ == Obj::Arc ? ParseDouble(value, arc_.st) : true;
-                case 51:
-                    return obj_ == Obj::Arc ? ParseDouble(value, arc_.ed) : true;
-                default:
-                    return true;
-            }
-        }
+            return CircleGroup(code, value);
+        case Obj::Arc:
+            return ArcGroup(code, value);
         case Obj::LwPolyline:
-        case Obj::Polyline: {
-            const bool ok = CommonEntityGroup(code, value, lwp_.layer, &lwp_.ltype, lwp_.color, handled);
-            if (handled) return ok;
-            switch (code) {
-                case 38:
-                    return ParseDouble(value, lwp_.Koudo);
-                case 39:
-                    return ParseDouble(value, lwp_.atsumi);
-                case 67:
-                    return ParseSmall(value, lwp_.code67);
-                case 70:
-                    return ParseSmall(value, lwp_.code70);
-                case 71:
-                    return ParseSmall(value, lwp_.code71);
-                case 72:
-                    return ParseSmall(value, lwp_.code72);
-                case 73:
-                    return ParseSmall(value, lwp_.code73);
-                case 74:
-                    return ParseSmall(value, lwp_.code74);
-                case 210:
-                case 220:
-                case 230:
-                    return SetNormal(lwp_.code210, code, value);
-                default:
-                    break;
-            }
-            if (obj_ == Obj::Polyline) {
-                // A POLYLINE keeps its elevation as the z of its (otherwise empty) group 10 point.
-                return code == 30 ? ParseDouble(value, lwp_.Koudo) : true;
-            }
-            break;  // LWPOLYLINE vertex groups below
-        }
+            return LwPolylineGroup(code, value);
+        case Obj::Polyline:
+            return PolylineGroup(code, value);
         case Obj::Vertex:
-            break;
-        case Obj::Text: {
-            const bool ok = CommonEntityGroup(code, value, text_.layer, nullptr, text_.color, handled);
-            if (handled) return ok;
-            switch (code) {
-                case 1:
-                case 3:
-                    // Parts are kept in file order (MTEXT sends its leading parts in group 3).
-                    text_.str += Decode(value);
-                    return true;
-                case 10:
-                case 20:
-                case 30:
-                    return SetCoordinate(text_.pt10, code / 10 - 1, value);
-                case 11:
-                case 21:
-                case 31:
-                    return SetCoordinate(text_.pt11, code / 10 - 1, value);
-                case 40:
-                    return ParseDouble(value, text_.code40);
-                case 41:
-                    return ParseDouble(value, text_.code41);
-                case 50:
-                    return ParseDouble(value, text_.code50);
-                case 67:
-                    return ParseSmall(value, text_.code67);
-                case 70:
-                    return ParseSmall(value, text_.code70);
-                case 71:
-                    return ParseSmall(value, text_.code71);
-                case 72:
-                    return ParseSmall(value, text_.code72);
-                case 73:
-                case 74:
-                    return ParseSmall(value, text_.code73);
-                default:
-                    return true;
-            }
-        }
-        case Obj::Insert: {
-            const bool ok =
-                CommonEntityGroup(code, value, insert_.layer, &insert_.ltype, insert_.color, handled);
-            if (handled) return ok;
-            switch (code) {
-                case 2:
-                    insert_.name = Decode(value);
-                    return true;
-                case 10:
-                case 20:
-                case 30:
-                    return SetCoordinate(insert_.base, code / 10 - 1, value);
-                case 41:
-                case 42:
-                case 43:
-                    return SetCoordinate(insert_.scale, code - 41, value);
-                case 50:
-                    return ParseDouble(value, insert_.rotate);
-                case 66:
-                    return ParseSmall(value, insert_.code66);
-                case 67:
-                    return ParseSmall(value, insert_.code67);
-                default:
-                    return true;
-            }
-        }
-        case Obj::Face: {
-            const bool ok = CommonEntityGroup(code, value, face_.layer, &face_.ltype, face_.color, handled);
-            if (handled) return ok;
-            if (code >= 10 && code <= 33 && code % 10 <= 3) {
-                if (code == 13) face_.count = 4;
-                return SetCoordinate(face_.pt[code % 10], code / 10 - 1, value);
-            }
-            if (code == 67) return ParseSmall(value, face_.code67);
-            if (code == 70) return ParseSmall(value, face_.code70);
-            return true;
-        }
-        case Obj::Ellipse: {
-            const bool ok =
-                CommonEntityGroup(code, value, ellipse_.layer, &ellipse_.ltype, ellipse_.color, handled);
-            if (handled) return ok;
-            switch (code) {
-                case 10:
-                case 20:
-                case 30:
-                    return SetCoordinate(ellipse_.center, code / 10 - 1, value);
-                case 11:
-                case 21:
-                case 31:
-                    return SetCoordinate(ellipse_.endpoint, code / 10 - 1, value);
-                case 40:
-                    return ParseDouble(value, ellipse_.henpei);
-                case 41:
-                    return ParseDouble(value, ellipse_.kaisi);
-                case 42:
-                    return ParseDouble(value, ellipse_.owari);
-                case 210:
-                case 220:
-                case 230:
-                    return SetNormal(ellipse_.code210, code, value);
-                default:
-                    return true;
-            }
-        }
+            break;  // a VERTEX holds nothing but vertex groups
+        case Obj::Text:
+            return TextGroup(code, value);
+        case Obj::Insert:
+            return InsertGroup(code, value);
+        case Obj::Face:
+            return FaceGroup(code, value);
+        case Obj::Ellipse:
+            return EllipseGroup(code, value);
         case Obj::Point:
-            switch (code) {
-                case 8:
-                    point_.layer = Decode(value);
-                    return true;
-                case 10:
-                case 20:
-                case 30:
-                    return SetCoordinate(point_.pt, code / 10 - 1, value);
-                default:
-                    return true;
-            }
+            return PointGroup(code, value);
     }
+    return VertexGroup(code, value);
+}
 
-    // Vertex groups of an LWPOLYLINE or a VERTEX: each group 10 starts a new vertex.
+bool DxfParser::SectionGroup(int code, std::string_view value) {
+    if (code == 2) {
+        const std::string_view n = value;
+        section_ = n == "HEADER"     ? Section::Header
+                   : n == "TABLES"   ? Section::Tables
+                   : n == "BLOCKS"   ? Section::Blocks
+                   : n == "ENTITIES" ? Section::Entities
+                                     : Section::Other;
+        obj_ = Obj::Skip;
+    }
+    return true;
+}
+
+bool DxfParser::LayerGroup(int code, std::string_view value) {
+    switch (code) {
+        case 2:
+            layer_.Name = Decode(value);
+            return true;
+        case 6:
+            layer_.ltype = DecodeUpper(value);
+            return true;
+        case 62:
+            return ParseSmall(value, layer_.color);
+        case 70:
+            return ParseSmall(value, layer_.code70);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::ViewGroup(int code, std::string_view value) {
+    switch (code) {
+        case 2:
+            view_.name = Decode(value);
+            return true;
+        case 10:
+        case 20:
+            return SetCoordinate(view_.center, code / 10 - 1, value);
+        case 40:
+            return ParseDouble(value, view_.height);
+        case 41:
+            return ParseDouble(value, view_.width);
+        case 70:
+            return ParseSmall(value, view_.code70);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::BlockGroup(int code, std::string_view value) {
+    switch (code) {
+        case 2:
+            block_.name = Decode(value);
+            return true;
+        case 6:
+            block_.ltype = DecodeUpper(value);
+            return true;
+        case 8:
+            block_.layer = Decode(value);
+            return true;
+        case 10:
+        case 20:
+        case 30:
+            return SetCoordinate(block_.base, code / 10 - 1, value);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::LineGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = CommonEntityGroup(code, value, line_.layer, &line_.ltype, line_.color, handled);
+    if (handled) return ok;
+    switch (code) {
+        case 10:
+        case 20:
+        case 30:
+            return SetCoordinate(line_.st, code / 10 - 1, value);
+        case 11:
+        case 21:
+        case 31:
+            return SetCoordinate(line_.ed, code / 10 - 1, value);
+        case 39:
+            return ParseDouble(value, line_.atsumi);
+        case 210:
+        case 220:
+        case 230:
+            return SetNormal(line_.code210, code, value);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::CircleGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = CommonEntityGroup(code, value, arc_.layer, &arc_.ltype, arc_.color, handled);
+    if (handled) return ok;
+    switch (code) {
+        case 10:
+        case 20:
+        case 30:
+            return SetCoordinate(arc_.center, code / 10 - 1, value);
+        case 39:
+            return ParseDouble(value, arc_.atsumi);
+        case 40:
+            return ParseDouble(value, arc_.hankei);
+        case 67:
+            return ParseSmall(value, arc_.code67);
+        case 210:
+        case 220:
+        case 230:
+            return SetNormal(arc_.code210, code, value);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::ArcGroup(int code, std::string_view value) {
+    // An arc is a circle with start and end angles.
+    if (code == 50) return ParseDouble(value, arc_.st);
+    if (code == 51) return ParseDouble(value, arc_.ed);
+    return CircleGroup(code, value);
+}
+
+bool DxfParser::PolylineRecordGroup(int code, std::string_view value, bool& handled) {
+    const bool ok = CommonEntityGroup(code, value, lwp_.layer, &lwp_.ltype, lwp_.color, handled);
+    if (handled) return ok;
+    handled = true;
+    switch (code) {
+        case 38:
+            return ParseDouble(value, lwp_.Koudo);
+        case 39:
+            return ParseDouble(value, lwp_.atsumi);
+        case 67:
+            return ParseSmall(value, lwp_.code67);
+        case 70:
+            return ParseSmall(value, lwp_.code70);
+        case 71:
+            return ParseSmall(value, lwp_.code71);
+        case 72:
+            return ParseSmall(value, lwp_.code72);
+        case 73:
+            return ParseSmall(value, lwp_.code73);
+        case 74:
+            return ParseSmall(value, lwp_.code74);
+        case 210:
+        case 220:
+        case 230:
+            return SetNormal(lwp_.code210, code, value);
+        default:
+            break;
+    }
+    handled = false;
+    return true;
+}
+
+bool DxfParser::LwPolylineGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = PolylineRecordGroup(code, value, handled);
+    if (handled) return ok;
+    return VertexGroup(code, value);
+}
+
+bool DxfParser::PolylineGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = PolylineRecordGroup(code, value, handled);
+    if (handled) return ok;
+    // A POLYLINE keeps its elevation as the z of its (otherwise empty) group 10 point.
+    return code == 30 ? ParseDouble(value, lwp_.Koudo) : true;
+}
+
+bool DxfParser::VertexGroup(int code, std::string_view value) {
+    // Each group 10 starts a new vertex.
     switch (code) {
         case 10: {
             TLwpEle v;
@@ -766,6 +726,128 @@ bool DxfParser::Group(int code, std::string_view value) {
         case 42:
             if (vertices_.empty()) return true;
             return ParseDouble(value, vertices_.back().code42);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::TextGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = CommonEntityGroup(code, value, text_.layer, nullptr, text_.color, handled);
+    if (handled) return ok;
+    switch (code) {
+        case 1:
+        case 3:
+            // Parts are kept in file order (MTEXT sends its leading parts in group 3).
+            text_.str += Decode(value);
+            return true;
+        case 10:
+        case 20:
+        case 30:
+            return SetCoordinate(text_.pt10, code / 10 - 1, value);
+        case 11:
+        case 21:
+        case 31:
+            return SetCoordinate(text_.pt11, code / 10 - 1, value);
+        case 40:
+            return ParseDouble(value, text_.code40);
+        case 41:
+            return ParseDouble(value, text_.code41);
+        case 50:
+            return ParseDouble(value, text_.code50);
+        case 67:
+            return ParseSmall(value, text_.code67);
+        case 70:
+            return ParseSmall(value, text_.code70);
+        case 71:
+            return ParseSmall(value, text_.code71);
+        case 72:
+            return ParseSmall(value, text_.code72);
+        case 73:
+        case 74:
+            return ParseSmall(value, text_.code73);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::InsertGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = CommonEntityGroup(code, value, insert_.layer, &insert_.ltype, insert_.color, handled);
+    if (handled) return ok;
+    switch (code) {
+        case 2:
+            insert_.name = Decode(value);
+            return true;
+        case 10:
+        case 20:
+        case 30:
+            return SetCoordinate(insert_.base, code / 10 - 1, value);
+        case 41:
+        case 42:
+        case 43:
+            return SetCoordinate(insert_.scale, code - 41, value);
+        case 50:
+            return ParseDouble(value, insert_.rotate);
+        case 66:
+            return ParseSmall(value, insert_.code66);
+        case 67:
+            return ParseSmall(value, insert_.code67);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::FaceGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = CommonEntityGroup(code, value, face_.layer, &face_.ltype, face_.color, handled);
+    if (handled) return ok;
+    if (code >= 10 && code <= 33 && code % 10 <= 3) {
+        if (code == 13) face_.count = 4;
+        return SetCoordinate(face_.pt[code % 10], code / 10 - 1, value);
+    }
+    if (code == 67) return ParseSmall(value, face_.code67);
+    if (code == 70) return ParseSmall(value, face_.code70);
+    return true;
+}
+
+bool DxfParser::EllipseGroup(int code, std::string_view value) {
+    bool handled = false;
+    const bool ok = CommonEntityGroup(code, value, ellipse_.layer, &ellipse_.ltype, ellipse_.color, handled);
+    if (handled) return ok;
+    switch (code) {
+        case 10:
+        case 20:
+        case 30:
+            return SetCoordinate(ellipse_.center, code / 10 - 1, value);
+        case 11:
+        case 21:
+        case 31:
+            return SetCoordinate(ellipse_.endpoint, code / 10 - 1, value);
+        case 40:
+            return ParseDouble(value, ellipse_.henpei);
+        case 41:
+            return ParseDouble(value, ellipse_.kaisi);
+        case 42:
+            return ParseDouble(value, ellipse_.owari);
+        case 210:
+        case 220:
+        case 230:
+            return SetNormal(ellipse_.code210, code, value);
+        default:
+            return true;
+    }
+}
+
+bool DxfParser::PointGroup(int code, std::string_view value) {
+    switch (code) {
+        case 8:
+            point_.layer = Decode(value);
+            return true;
+        case 10:
+        case 20:
+        case 30:
+            return SetCoordinate(point_.pt, code / 10 - 1, value);
         default:
             return true;
     }

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <numbers>
 
+#include "cad/memory/memory_document.h"
 #include "cad/memory/memory_dxf_writer.h"
-#include "cad/memory/memory_host.h"
-#include "cad/memory/memory_objects.h"
+#include "cad/memory/memory_entities.h"
+#include "cad/memory/memory_geometry.h"
+#include "cad/memory/memory_tables.h"
 #include "dxf/dxf_reader.h"
 
 namespace umbrant {

@@ -9,8 +9,10 @@
 #include <limits>
 #include <numbers>
 
-#include "cad/memory/memory_host.h"
-#include "cad/memory/memory_objects.h"
+#include "cad/memory/memory_document.h"
+#include "cad/memory/memory_entities.h"
+#include "cad/memory/memory_geometry.h"
+#include "cad/memory/memory_tables.h"
 #include "dxf/dxf_out.h"
 
 namespace umbrant {

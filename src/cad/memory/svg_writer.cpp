@@ -10,8 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "cad/memory/memory_host.h"
-#include "cad/memory/memory_objects.h"
+#include "cad/memory/memory_document.h"
+#include "cad/memory/memory_geometry.h"
+#include "cad/memory/memory_tables.h"
 #include "dxf/text_encoding.h"
 
 namespace umbrant {

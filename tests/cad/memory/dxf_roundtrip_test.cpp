@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cad/memory/memory_entities.h"
 #include "cad/memory/memory_host.h"
-#include "cad/memory/memory_objects.h"
+#include "dxf/text_encoding.h"
 
 namespace umbrant {
 namespace {

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "cad/memory/memory_entities.h"
 #include "cad/memory/memory_host.h"
-#include "cad/memory/memory_objects.h"
 
 namespace umbrant {
 namespace {

@@ -1,22 +1,23 @@
-// The built-in drawing host: document, collections, system variables, undo groups, scripted user
-// input and the typed insertion command.
-#include "cad/memory/memory_host.h"
+// The drawing of the built-in host: document, system variables, undo groups, scripted user input
+// and the typed insertion command; the application and connection.
+#include "cad/memory/memory_document.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <optional>
 
-#include "cad/memory/memory_objects.h"
+#include "cad/memory/memory_entities.h"
+#include "cad/memory/memory_geometry.h"
+#include "cad/memory/memory_selection.h"
+#include "cad/memory/memory_tables.h"
 #include "dxf/dxf_out.h"
+#include "dxf/text_encoding.h"
 
 namespace umbrant {
 
 namespace {
-
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // Characters a symbol name (layer, block) may not hold.
 bool ValidSymbolName(const std::string& name) {
@@ -62,91 +63,6 @@ std::optional<int> ColorOfText(const std::string& text) {
     return std::nullopt;
 }
 
-class MemBlocks final : public CadBlocks {
-  public:
-    explicit MemBlocks(std::shared_ptr<MemoryDocument> doc) : doc_(std::move(doc)) {}
-    int Count() const override { return static_cast<int>(doc_->Blocks().size()); }
-    std::shared_ptr<CadBlock> Item(int index) const override {
-        if (index < 0 || index >= Count()) throw CadError("block index out of range");
-        return doc_->Blocks()[index];
-    }
-    std::shared_ptr<CadBlock> Item(const std::string& name) const override {
-        auto block = doc_->FindBlock(name);
-        if (!block) throw CadError("no block named " + name);
-        return block;
-    }
-    std::shared_ptr<CadBlock> AddBlock(const CadPoint& origin, const std::string& name) override {
-        return doc_->AddBlockDefinition(origin, name);
-    }
-
-  private:
-    std::shared_ptr<MemoryDocument> doc_;
-};
-
-class MemLayers final : public CadLayers {
-  public:
-    explicit MemLayers(std::shared_ptr<MemoryDocument> doc) : doc_(std::move(doc)) {}
-    int Count() const override { return static_cast<int>(doc_->Layers().size()); }
-    std::shared_ptr<CadLayer> Item(int index) const override {
-        if (index < 0 || index >= Count()) throw CadError("layer index out of range");
-        return doc_->Layers()[index];
-    }
-    std::shared_ptr<CadLayer> Item(const std::string& name) const override {
-        auto layer = doc_->FindLayer(name);
-        if (!layer) throw CadError("no layer named " + name);
-        return layer;
-    }
-    std::shared_ptr<CadLayer> AddLayer(const std::string& name) override {
-        return doc_->AddLayerRecord(name);
-    }
-
-  private:
-    std::shared_ptr<MemoryDocument> doc_;
-};
-
-class MemLinetypes final : public CadLinetypes {
-  public:
-    explicit MemLinetypes(std::shared_ptr<MemoryDocument> doc) : doc_(std::move(doc)) {}
-    int Count() const override { return static_cast<int>(doc_->Linetypes().size()); }
-    std::shared_ptr<CadLinetype> Item(int index) const override {
-        if (index < 0 || index >= Count()) throw CadError("linetype index out of range");
-        return doc_->Linetypes()[index];
-    }
-    std::shared_ptr<CadLinetype> Item(const std::string& name) const override {
-        auto linetype = doc_->FindLinetype(name);
-        if (!linetype) throw CadError("no linetype named " + name);
-        return linetype;
-    }
-    void LoadLinetype(const std::string& name, const std::string& file) override {
-        doc_->LoadLinetypeRecord(name, file);
-    }
-
-  private:
-    std::shared_ptr<MemoryDocument> doc_;
-};
-
-class MemSelectionSets final : public CadSelectionSets {
-  public:
-    explicit MemSelectionSets(std::shared_ptr<MemoryDocument> doc) : doc_(std::move(doc)) {}
-    int Count() const override { return static_cast<int>(doc_->SelectionSets().size()); }
-    std::shared_ptr<CadSelectionSet> Item(int index) const override {
-        if (index < 0 || index >= Count()) throw CadError("selection set index out of range");
-        return doc_->SelectionSets()[index];
-    }
-    std::shared_ptr<CadSelectionSet> Item(const std::string& name) const override {
-        for (const auto& set : doc_->SelectionSets()) {
-            if (SameName(set->name, name)) return set;
-        }
-        throw CadError("no selection set named " + name);
-    }
-    std::shared_ptr<CadSelectionSet> AddSelectionSet(const std::string& name) override {
-        return doc_->AddSelectionSetRecord(name);
-    }
-
-  private:
-    std::shared_ptr<MemoryDocument> doc_;
-};
-
 // Requests to the user answered from the scripted input queue. Esc (or an empty queue) raises
 // CadError with code kCancelled, Enter alone kNoInput, as the automation interface fails on both.
 class MemUtility final : public CadUtility {
@@ -165,10 +81,10 @@ class MemUtility final : public CadUtility {
     double GetAngle(const std::optional<CadPoint>& base, const std::string& prompt) override {
         if (!prompt.empty()) doc_->Log(prompt);
         ScriptedInput input = doc_->NextInput();
-        if (input.kind == ScriptedInput::Kind::kAngle) return Fold(input.angle);
+        if (input.kind == ScriptedInput::Kind::kAngle) return FoldAngle(input.angle);
         CadPoint first = base ? *base : PointOf(input);
         CadPoint second = base ? PointOf(input) : TakePoint();
-        return Fold(std::atan2(second.y - first.y, second.x - first.x));
+        return FoldAngle(std::atan2(second.y - first.y, second.x - first.x));
     }
 
     PickedEntity GetEntity(const std::string& prompt) override {
@@ -188,11 +104,6 @@ class MemUtility final : public CadUtility {
     }
 
   private:
-    static double Fold(double a) {
-        double r = std::fmod(a, kTwoPi);
-        if (r < 0) r += kTwoPi;
-        return r >= kTwoPi ? 0 : r;
-    }
     static void Refuse(const ScriptedInput& input) {
         if (input.kind == ScriptedInput::Kind::kCancel) throw CadError("*Cancel*", CadErrorCode::kCancelled);
         if (input.kind == ScriptedInput::Kind::kEnter) throw CadError("no input", CadErrorCode::kNoInput);

@@ -1,5 +1,5 @@
-// The objects of the built-in drawing: entities of every kind, blocks, layers, linetypes and
-// selection sets, with the geometry the host needs (placement, plan outline, area).
+// The entities of the built-in drawing: lines, circles, arcs, ellipses, polylines, texts and block
+// references, with the properties, undo steps and placement every kind shares.
 #pragma once
 
 #include <cstdint>
@@ -9,45 +9,12 @@
 #include <vector>
 
 #include "cad/cad_host.h"
-#include "dxf/text_encoding.h"
-#include "geometry/acad_point.h"
 
 namespace umbrant {
 
-class MemoryDocument;
 class MemoryBlock;
-
-// Symbol names are equal when they differ only in the case of ASCII letters (UpperAscii).
-bool SameName(const std::string& a, const std::string& b);
-
-// The placement of a block reference: p -> insertion + M * (p - base), M = rotation about Z times
-// the scale factors.
-struct Placement {
-    double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    CadPoint base;
-    CadPoint insertion;
-    CadPoint scales{1, 1, 1};
-    double rotation = 0;
-
-    static Placement Of(const CadPoint& base, const CadPoint& insertion, const CadPoint& scales,
-                        double rotation);
-    CadPoint Apply(const CadPoint& p) const;
-    CadPoint ApplyVector(const CadPoint& v) const;
-    double Determinant() const;
-    // True when M keeps shapes in planes of this normal: equal scales in that plane.
-    bool Conformal(const CadPoint& normal) const;
-    // The factor lengths change by in the plane of the normal (valid when Conformal).
-    double PlaneScale(const CadPoint& normal) const;
-};
-
-// Axes of the object coordinate system of a normal (the DXF arbitrary-axis algorithm).
-void OcsAxes(const CadPoint& normal, CadPoint& ax, CadPoint& ay, CadPoint& az);
-CadPoint OcsToWorld(const CadPoint& p, const CadPoint& normal);
-CadPoint WorldToOcs(const CadPoint& p, const CadPoint& normal);
-
-// Signed area enclosed by a ring of plan vertices with bulges (positive counter-clockwise); the
-// segment after the last vertex runs back to the first.
-double BulgeRingArea(const std::vector<CadPoint>& vertices, const std::vector<double>& bulges);
+class MemoryDocument;
+struct Placement;
 
 // What every memory entity keeps besides its geometry.
 class MemEntityCore : public std::enable_shared_from_this<MemEntityCore> {
@@ -294,111 +261,11 @@ class MemBlockReference final : public MemEntity<CadBlockReference> {
     double rotation = 0;
 };
 
+// The memory core of an entity of this host; CadError for an entity of another host.
 MemEntityCore& Core(CadEntity& entity);
 const MemEntityCore& Core(const CadEntity& entity);
 
 // DXF entity name of a kind: LINE, CIRCLE, ARC, ELLIPSE, LWPOLYLINE, POLYLINE, TEXT, INSERT.
 const char* DxfEntityName(CadEntityKind kind);
-
-class MemoryBlock final : public CadBlock, public std::enable_shared_from_this<MemoryBlock> {
-  public:
-    std::string GetName() const override { return name; }
-    CadPoint GetOrigin() const override { return origin; }
-    bool IsModelSpace() const override { return modelSpace; }
-    int Count() const override { return static_cast<int>(entities.size()); }
-    std::shared_ptr<CadEntity> Item(int index) const override;
-    std::shared_ptr<CadLine> AddLine(const CadPoint& start, const CadPoint& end) override;
-    std::shared_ptr<CadCircle> AddCircle(const CadPoint& center, double radius) override;
-    std::shared_ptr<CadArc> AddArc(const CadPoint& center, double radius, double startAngle,
-                                   double endAngle) override;
-    std::shared_ptr<CadEllipse> AddEllipse(const CadPoint& center, const CadPoint& majorAxis,
-                                           double radiusRatio) override;
-    std::shared_ptr<CadLwPolyline> AddLightWeightPolyline(const std::vector<double>& xy) override;
-    std::shared_ptr<CadPolyline2d> AddPolyline(const std::vector<double>& xyz) override;
-    std::shared_ptr<CadPolyline3d> Add3DPoly(const std::vector<double>& xyz) override;
-    std::shared_ptr<CadText> AddText(const std::string& text, const CadPoint& point, double height) override;
-    std::shared_ptr<CadBlockReference> InsertBlock(const CadPoint& point, const std::string& name,
-                                                   double xScale, double yScale, double zScale,
-                                                   double rotation) override;
-    void Delete() override;
-
-    // Adds an entity made elsewhere (explode, loading); currentProperties gives it the current
-    // layer, colour and linetype.
-    void Append(const std::shared_ptr<MemEntityCore>& entity, bool currentProperties);
-    // Removes a live entity (undoable).
-    void Remove(MemEntityCore& entity);
-    std::shared_ptr<MemoryDocument> Document() const;
-
-    std::weak_ptr<MemoryDocument> doc;
-    std::string name;
-    CadPoint origin;
-    bool modelSpace = false;
-    bool paperSpace = false;
-    bool erased = false;
-    std::vector<std::shared_ptr<CadEntity>> entities;
-
-  private:
-    template <class T>
-    std::shared_ptr<T> Add(std::shared_ptr<T> entity) {
-        Append(entity, true);
-        return entity;
-    }
-};
-
-class MemoryLayer final : public CadLayer, public std::enable_shared_from_this<MemoryLayer> {
-  public:
-    std::string GetName() const override { return name; }
-    int GetColor() const override { return color; }
-    void SetColor(int value) override;
-    std::string GetLinetype() const override { return linetype; }
-    void SetLinetype(const std::string& value) override;
-
-    std::weak_ptr<MemoryDocument> doc;
-    std::string name;
-    int color = 7;
-    std::string linetype = "Continuous";
-};
-
-class MemoryLinetype final : public CadLinetype {
-  public:
-    std::string GetName() const override { return name; }
-    std::string GetDescription() const override { return description; }
-
-    std::string name;
-    std::string description;
-    // Dash lengths: positive drawn, negative gap, 0 a dot (DXF group 49).
-    std::vector<double> pattern;
-};
-
-// The linetype definitions a linetype file holds; false when the file or the name is unknown.
-bool LookUpLinetype(const std::string& name, const std::string& file, MemoryLinetype& out);
-
-class MemorySelectionSet final : public CadSelectionSet {
-  public:
-    std::string GetName() const override { return name; }
-    int Count() const override;
-    std::shared_ptr<CadEntity> Item(int index) const override;
-    void Clear() override;
-    void Select(int mode, const CadPoint& corner1, const CadPoint& corner2,
-                const CadSelectionFilter& filter) override;
-    void SelectOnScreen(const CadSelectionFilter& filter) override;
-    void Delete() override;
-
-    void Add(const std::shared_ptr<CadEntity>& entity);
-    void CheckLive() const;
-
-    std::weak_ptr<MemoryDocument> doc;
-    std::string name;
-    bool deleted = false;
-    std::vector<std::shared_ptr<CadEntity>> items;
-};
-
-// True when the entity passes every condition of the filter; CadError for conditions of group
-// codes other than 0 and 8.
-bool PassesFilter(const CadEntity& entity, const CadSelectionFilter& filter);
-
-// Plan-box tests of selection: all paths inside the box (window) or any part inside or crossing it.
-bool InsideBox(const std::vector<std::vector<CadPoint>>& paths, double x0, double y0, double x1, double y1);
-bool TouchesBox(const std::vector<std::vector<CadPoint>>& paths, double x0, double y0, double x1, double y1);
 
 }  // namespace umbrant

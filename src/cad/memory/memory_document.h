@@ -1,0 +1,194 @@
+// The drawing of the built-in host, held in memory and changed through the CAD host interface: the
+// document with its system variables, undo groups, scripted user input and DXF load and save, and
+// the application and connection around it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cad/cad_host.h"
+
+namespace umbrant {
+
+class MemoryBlock;
+class MemoryLayer;
+class MemoryLinetype;
+class MemorySelectionSet;
+
+// One action of the person at the CAD window, taken from the input queue whenever the host has to
+// ask the user (GetPoint, GetAngle, GetEntity, SelectOnScreen, the insertion point of a typed
+// insertion). An empty queue answers as Esc.
+struct ScriptedInput {
+    enum class Kind { kPoint, kAngle, kEntity, kSelection, kEnter, kCancel };
+    Kind kind = Kind::kCancel;
+    CadPoint point;                    // kPoint; the picked point of kEntity
+    double angle = 0;                  // kAngle, radians
+    std::string handle;                // kEntity
+    std::vector<std::string> handles;  // kSelection by handles, in this order
+    // kSelection by predicate over model space (used when set, instead of handles).
+    std::function<bool(const CadEntity&)> predicate;
+
+    static ScriptedInput Point(const CadPoint& p);
+    static ScriptedInput Angle(double radians);
+    static ScriptedInput Entity(const std::string& handle, const CadPoint& picked);
+    static ScriptedInput Select(std::vector<std::string> handles);
+    static ScriptedInput SelectWhere(std::function<bool(const CadEntity&)> predicate);
+    static ScriptedInput SelectLayer(const std::string& layer);
+    static ScriptedInput SelectAll();
+    static ScriptedInput Enter();
+    static ScriptedInput Cancel();
+};
+
+// The drawing. Create it with MemoryDocument::Create(); every object it hands out refers back to it.
+class MemoryDocument : public CadDocument, public std::enable_shared_from_this<MemoryDocument> {
+  public:
+    static std::shared_ptr<MemoryDocument> Create(const std::string& name = "Drawing1.dwg");
+    ~MemoryDocument() override;
+
+    // CadDocument
+    std::string GetName() const override { return name_; }
+    std::shared_ptr<CadBlock> GetModelSpace() override;
+    std::shared_ptr<CadBlocks> GetBlocks() override;
+    std::shared_ptr<CadLayers> GetLayers() override;
+    std::shared_ptr<CadLinetypes> GetLinetypes() override;
+    std::shared_ptr<CadSelectionSets> GetSelectionSets() override;
+    std::shared_ptr<CadUtility> GetUtility() override;
+    std::shared_ptr<CadEntity> ObjectIdToObject(std::int64_t id) override;
+    CadValue GetSystemVariable(const std::string& name) override;
+    void SetSystemVariable(const std::string& name, const CadValue& value) override;
+    void SendCommand(const std::string& text) override;
+    void StartUndoMark() override;
+    void EndUndoMark() override;
+    void Regen(int which) override;
+
+    // Scripted user input.
+    void PushInput(ScriptedInput input);
+    std::size_t PendingInput() const { return input_.size(); }
+    // Everything written to the command line: prompts, Prompt texts, typed commands, host replies.
+    const std::vector<std::string>& CommandLog() const { return log_; }
+    // The whole command line history as one text.
+    std::string CommandLogText() const;
+
+    // Undoes the last undo group (an open group is closed first): entities, blocks, layers and
+    // linetypes added in it disappear, deleted ones come back, changed properties and system
+    // variables return to their former values. False when there is nothing to undo.
+    bool Undo();
+    int RegenCount() const { return regenCount_; }
+
+    // True while a command sent with SendCommand waits for more input.
+    bool CommandActive() const { return command_.state != CommandState::kIdle; }
+    // Lets the scripted user answer what a running command asks (the insertion point of a typed
+    // insertion); the application calls it when asked for its state.
+    void RunPendingUserInput();
+
+    // Writes the drawing as DXF: "AC1015" (R2000, strings in code page 932) or "AC1018" (R2004, the
+    // same), or "AC1021", "AC1024", "AC1027", "AC1032" (UTF-8). Raises CadError on failure.
+    void SaveDxf(const std::string& path, const std::string& version = "AC1015");
+    // Adds the layers, block definitions and model-space entities of a DXF file, read by the
+    // program's DXF reader. Raises CadError with the reader's error text when it rejects the file.
+    void LoadDxf(const std::string& path);
+
+    // Internal services of the memory objects.
+    std::shared_ptr<MemoryBlock> ModelSpace() const { return blocks_.front(); }
+    std::shared_ptr<MemoryBlock> FindBlock(const std::string& name) const;
+    std::shared_ptr<MemoryLayer> FindLayer(const std::string& name) const;
+    std::shared_ptr<MemoryLinetype> FindLinetype(const std::string& name) const;
+    const std::vector<std::shared_ptr<MemoryBlock>>& Blocks() const { return blocks_; }
+    const std::vector<std::shared_ptr<MemoryLayer>>& Layers() const { return layers_; }
+    const std::vector<std::shared_ptr<MemoryLinetype>>& Linetypes() const { return linetypes_; }
+    std::vector<std::shared_ptr<MemorySelectionSet>>& SelectionSets() { return selectionSets_; }
+    // The next free handle number; the DXF writer numbers its own objects from here on.
+    std::uint64_t HandleSeed() const { return nextHandle_; }
+    // Gives a new entity its id and handle and the current layer, colour and linetype.
+    void Register(CadEntity& entity, bool currentProperties);
+    void RecordUndo(std::function<void()> undo);
+    std::shared_ptr<MemoryBlock> AddBlockDefinition(const CadPoint& origin, const std::string& name);
+    void RemoveBlockDefinition(const std::shared_ptr<MemoryBlock>& block);
+    std::shared_ptr<MemoryLayer> AddLayerRecord(const std::string& name);
+    void LoadLinetypeRecord(const std::string& name, const std::string& file);
+    std::shared_ptr<MemorySelectionSet> AddSelectionSetRecord(const std::string& name);
+    void Log(const std::string& text) { log_.push_back(text); }
+    // The last point the user gave (system variable LASTPOINT); not an undo step.
+    void SetLastPoint(const CadPoint& p) { variables_["LASTPOINT"] = p; }
+    // Takes the next scripted action; Esc when the queue is empty.
+    ScriptedInput NextInput();
+    // Entities of model space that a scripted selection names, filtered.
+    std::vector<std::shared_ptr<CadEntity>> ScriptedSelection(const ScriptedInput& input,
+                                                              const CadSelectionFilter& filter);
+    // The live model-space entity added last, or nullptr.
+    std::shared_ptr<CadEntity> LastEntity() const;
+
+  private:
+    explicit MemoryDocument(std::string name);
+    void Initialize();
+
+    enum class CommandState { kIdle, kInsertName, kInsertPoint, kInsertScale, kInsertRotation, kVariable };
+    struct Command {
+        CommandState state = CommandState::kIdle;
+        std::string blockName;
+        std::string variable;
+        double scale = 1;
+        double rotationDegrees = 0;
+    };
+    void CommandToken(const std::string& token);
+    void CancelCommand();
+    void FinishInsert(const CadPoint& point);
+
+    struct UndoGroup {
+        std::vector<std::function<void()>> actions;
+    };
+
+    std::string name_;
+    std::vector<std::shared_ptr<MemoryBlock>> blocks_;  // model space, paper space, definitions
+    std::vector<std::shared_ptr<MemoryLayer>> layers_;
+    std::vector<std::shared_ptr<MemoryLinetype>> linetypes_;
+    std::vector<std::shared_ptr<MemorySelectionSet>> selectionSets_;
+    std::map<std::string, CadValue> variables_;  // by upper-case name
+    std::uint64_t nextHandle_ = 0x30;
+    std::vector<UndoGroup> undo_;
+    int undoDepth_ = 0;
+    bool undoing_ = false;
+    std::deque<ScriptedInput> input_;
+    std::vector<std::string> log_;
+    std::string typed_;  // command text typed but not yet ended by Enter or a blank
+    Command command_;
+    int regenCount_ = 0;
+};
+
+class MemoryApplication : public CadApplication {
+  public:
+    MemoryApplication();
+    std::shared_ptr<CadDocument> GetActiveDocument() override { return document_; }
+    std::intptr_t GetMainWindowHandle() override { return 0; }
+    // Lets the scripted user finish a running command first, as a person would while the
+    // program waits.
+    CadState GetState() override;
+    const std::shared_ptr<MemoryDocument>& Document() const { return document_; }
+    void SetDocument(std::shared_ptr<MemoryDocument> document) { document_ = std::move(document); }
+
+  private:
+    std::shared_ptr<MemoryDocument> document_;
+};
+
+class MemoryConnection : public CadConnection {
+  public:
+    MemoryConnection() : application_(std::make_shared<MemoryApplication>()) {}
+    bool CadIsRunning() override { return running_; }
+    std::shared_ptr<CadApplication> Application() override;
+    MemoryApplication& App() { return *application_; }
+    MemoryDocument& Document() { return *application_->Document(); }
+    // Pretends that no CAD system runs (false) or that it runs again (true).
+    void SetRunning(bool running) { running_ = running; }
+
+  private:
+    std::shared_ptr<MemoryApplication> application_;
+    bool running_ = true;
+};
+
+}  // namespace umbrant
