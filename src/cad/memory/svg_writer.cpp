@@ -1,8 +1,10 @@
 // SVG export of the built-in drawing: entities flattened through block references into plan paths
-// and texts, colours from the AutoCAD Color Index, linetypes as dash arrays.
+// and texts, colours from the AutoCAD Color Index darkened where they would not show on white,
+// linetypes as dash arrays, texts no smaller than a readable size on the page, and a title block.
 #include "cad/memory/svg_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "cad/memory/memory_geometry.h"
 #include "cad/memory/memory_tables.h"
 #include "dxf/text_encoding.h"
+#include "geometry/vector.h"
 
 namespace umbrant {
 
@@ -27,7 +30,10 @@ constexpr double kDegreesPerRadian = 180 / kPi;
 constexpr double kMarginPerExtent = 0.05;              // white border on every side
 constexpr double kStrokePerExtent = 0.001;             // line width
 constexpr double kLinetypeScalePerExtent = 1.0 / 400;  // factor on the linetype's dash lengths
-constexpr double kPixelsLongSide = 1200;               // pixel size of the longer side
+// Page: the longer side of the drawing with its border is this many px (the SVG's width or height).
+constexpr double kPageLongSidePixels = 1600;
+// Texts are drawn at least this font size on the page, in px.
+constexpr double kMinFontPixels = 12;
 // Block references nested deeper than this are not drawn (nor a reference to a block being drawn).
 constexpr int kMaxBlockDepth = 16;
 
@@ -44,35 +50,29 @@ constexpr double kRoundingTolerance = 1e-9;
 
 const char* const kFontFamily = "'Noto Sans CJK JP', 'Noto Sans JP', sans-serif";
 
+// Colours on the white background: no colour is lighter than this relative luminance, a contrast of
+// (1 + 0.05) / (0.3 + 0.05) = 3:1 to white.
+constexpr double kMaxLuminance = 0.3;
+
+// Title block, in px on the page.
+constexpr double kTitleFontPixels = 20;
+constexpr double kTitleLineFontPixels = 14;
+constexpr double kTitleLinePitchPerFont = 1.5;  // baseline to baseline of the lines, in font sizes
+constexpr double kTitlePaddingPixels = 10;      // frame to glyphs, glyphs to rule, rule to glyphs
+constexpr double kTitleColumnGapPixels = 24;    // between the longest label and the values
+constexpr double kTitleRulePixels = 1;          // frame and rule width
+// Glyph box of Noto Sans CJK above and below the baseline, in font sizes.
+constexpr double kTitleAscentPerFont = 0.88;
+constexpr double kTitleDescentPerFont = 0.12;
+// Estimated advance of a character, in font sizes: generous for the narrow ones, so that the frame
+// holds its texts; no font is measured.
+constexpr double kTitleNarrowAdvance = 0.6;
+constexpr double kTitleWideAdvance = 1.0;
+const char* const kTitleLabelColor = "#555555";
+
 // ---- plan geometry ----
 
-struct Vec {
-    double x = 0;
-    double y = 0;
-};
-
-Vec operator+(Vec a, Vec b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Vec operator-(Vec a, Vec b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Vec operator*(Vec a, double k) {
-    return {a.x * k, a.y * k};
-}
-double Dot(Vec a, Vec b) {
-    return a.x * b.x + a.y * b.y;
-}
-double Cross(Vec a, Vec b) {
-    return a.x * b.y - a.y * b.x;
-}
-double Length(Vec a) {
-    return std::hypot(a.x, a.y);
-}
-Vec Plan(const CadPoint& p) {
-    return {p.x, p.y};
-}
-bool Finite(Vec p) {
+bool Finite(PlanVec p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
@@ -80,8 +80,8 @@ bool Finite(Vec p) {
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 
-    Vec Apply(Vec p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-    Vec Linear(Vec v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+    PlanVec Apply(PlanVec p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+    PlanVec Linear(PlanVec v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     // The map p -> this(inner(p)).
     Affine After(const Affine& in) const {
         return {a * in.a + c * in.b, b * in.a + d * in.b,     a * in.c + c * in.d,
@@ -96,22 +96,22 @@ constexpr Affine kFlip{1, 0, 0, -1, 0, 0};
 // from parameter t0 to t1 (either direction), ending at `end`.
 struct Segment {
     bool arc = false;
-    Vec end;
-    Vec center, u, v;
+    PlanVec end;
+    PlanVec center, u, v;
     double t0 = 0, t1 = 0;
 };
 
-Vec ArcPoint(Vec center, Vec u, Vec v, double t) {
+PlanVec ArcPoint(PlanVec center, PlanVec u, PlanVec v, double t) {
     return center + u * std::cos(t) + v * std::sin(t);
 }
 
 struct Path {
-    Vec start;
+    PlanVec start;
     std::vector<Segment> segments;
     bool closed = false;
 
-    void LineTo(Vec end) { segments.push_back({false, end, {}, {}, {}, 0, 0}); }
-    void ArcTo(Vec center, Vec u, Vec v, double t0, double t1, Vec end) {
+    void LineTo(PlanVec end) { segments.push_back({false, end, {}, {}, {}, 0, 0}); }
+    void ArcTo(PlanVec center, PlanVec u, PlanVec v, double t0, double t1, PlanVec end) {
         segments.push_back({true, end, center, u, v, t0, t1});
     }
     void Transform(const Affine& m) {
@@ -132,7 +132,7 @@ struct Path {
 };
 
 // A whole ellipse as two half arcs.
-Path FullEllipse(Vec center, Vec u, Vec v) {
+Path FullEllipse(PlanVec center, PlanVec u, PlanVec v) {
     Path path;
     path.start = ArcPoint(center, u, v, 0);
     path.ArcTo(center, u, v, 0, kPi, ArcPoint(center, u, v, kPi));
@@ -141,7 +141,7 @@ Path FullEllipse(Vec center, Vec u, Vec v) {
     return path;
 }
 
-Path PartialEllipse(Vec center, Vec u, Vec v, double t0, double t1) {
+Path PartialEllipse(PlanVec center, PlanVec u, PlanVec v, double t0, double t1) {
     Path path;
     path.start = ArcPoint(center, u, v, t0);
     path.ArcTo(center, u, v, t0, t1, ArcPoint(center, u, v, t1));
@@ -149,11 +149,11 @@ Path PartialEllipse(Vec center, Vec u, Vec v, double t0, double t1) {
 }
 
 // Plan vectors of the x and y axes of the plane of a normal (the arbitrary-axis algorithm).
-void PlaneAxes(const CadPoint& normal, Vec& ax, Vec& ay) {
+void PlaneAxes(const CadPoint& normal, PlanVec& ax, PlanVec& ay) {
     CadPoint x, y, z;
     OcsAxes(normal, x, y, z);
-    ax = Plan(x);
-    ay = Plan(y);
+    ax = PlanOf<double>(x);
+    ay = PlanOf<double>(y);
 }
 
 // Counter-clockwise sweep from start to end, in (0, 2*pi]: equal angles make a full turn.
@@ -168,7 +168,7 @@ struct Box {
     bool empty = true;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
-    void Add(Vec p) {
+    void Add(PlanVec p) {
         if (!Finite(p)) return;
         if (empty) {
             x0 = x1 = p.x;
@@ -250,8 +250,28 @@ Rgb AciColor(int index) {
     return {static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2])};
 }
 
+// sRGB channel value 0..255 to linear light 0..1, and back (truncated).
+double LinearLight(int channel) {
+    double v = channel / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+int SrgbChannel(double linear) {
+    double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return std::clamp(static_cast<int>(v * 255), 0, 255);
+}
+
+// A colour that shows on white: one lighter than kMaxLuminance is scaled down in linear light to
+// that luminance, which keeps its hue. Truncating the channels keeps it at or below the limit.
+Rgb OnWhite(Rgb rgb) {
+    double r = LinearLight(rgb.r), g = LinearLight(rgb.g), b = LinearLight(rgb.b);
+    double luminance = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    if (luminance <= kMaxLuminance) return rgb;
+    double k = kMaxLuminance / luminance;
+    return {SrgbChannel(r * k), SrgbChannel(g * k), SrgbChannel(b * k)};
+}
+
 std::string HexColor(int index) {
-    Rgb rgb = AciColor(index);
+    Rgb rgb = OnWhite(AciColor(index));
     char buffer[8];
     const char* digits = "0123456789abcdef";
     buffer[0] = '#';
@@ -349,7 +369,23 @@ struct TextItem {
     double fontSize = 0;
     double baselineY = 0;  // local y of the baseline: shifts for bottom, middle and top alignment
     const char* anchor = "start";
-    std::optional<double> length;  // aligned and fitted texts: the local width they fill
+    std::optional<double> length;    // aligned and fitted texts: the local width they fill
+    std::array<PlanVec, 4> corners;  // the estimated text box, local
+
+    // Drawing units across the baseline per local unit: the height of the text in the drawing is
+    // its local height times this.
+    double HeightScale() const {
+        PlanVec along{frame.a, frame.b}, across{frame.c, frame.d};
+        double l = Length(along);
+        return l > 0 ? std::fabs(Cross(along, across)) / l : 0;
+    }
+    // The text drawn `factor` times as large about its anchor, the local origin.
+    void Enlarge(double factor) {
+        fontSize *= factor;
+        baselineY *= factor;
+        if (length) *length *= factor;
+        for (PlanVec& corner : corners) corner = corner * factor;
+    }
 };
 
 // ---- entities ----
@@ -427,23 +463,23 @@ class Collector {
         Resolved properties = Resolve(*entity, inherited);
         if (auto line = CadAs<CadLine>(entity)) {
             Path path;
-            path.start = Plan(line->GetStartPoint());
-            path.LineTo(Plan(line->GetEndPoint()));
+            path.start = PlanOf<double>(line->GetStartPoint());
+            path.LineTo(PlanOf<double>(line->GetEndPoint()));
             AddPath(path, placement, properties);
         } else if (auto arc = CadAs<CadArc>(entity)) {
-            Vec ax, ay;
+            PlanVec ax, ay;
             PlaneAxes(arc->GetNormal(), ax, ay);
             double r = arc->GetRadius();
             double t0 = arc->GetStartAngle();
             // Counter-clockwise about the normal: with normal -Z the plan picture is mirrored.
-            AddPath(PartialEllipse(Plan(arc->GetCenter()), ax * r, ay * r, t0,
+            AddPath(PartialEllipse(PlanOf<double>(arc->GetCenter()), ax * r, ay * r, t0,
                                    t0 + CcwSweep(t0, arc->GetEndAngle())),
                     placement, properties);
         } else if (auto circle = CadAs<CadCircle>(entity)) {
-            Vec ax, ay;
+            PlanVec ax, ay;
             PlaneAxes(circle->GetNormal(), ax, ay);
             double r = circle->GetRadius();
-            AddPath(FullEllipse(Plan(circle->GetCenter()), ax * r, ay * r), placement, properties);
+            AddPath(FullEllipse(PlanOf<double>(circle->GetCenter()), ax * r, ay * r), placement, properties);
         } else if (auto ellipse = CadAs<CadEllipse>(entity)) {
             DrawEllipse(*ellipse, placement, properties);
         } else if (auto planar = CadAs<CadPlanarPolyline>(entity)) {
@@ -470,16 +506,17 @@ class Collector {
         if (!(nl > 0)) return;
         double ratio = ellipse.GetRadiusRatio() / nl;
         // Minor axis: normal x major, scaled by the ratio (the host's parameter convention).
-        Vec minor{(n.y * major.z - n.z * major.y) * ratio, (n.z * major.x - n.x * major.z) * ratio};
-        Vec center = Plan(ellipse.GetCenter());
+        PlanVec minor{(n.y * major.z - n.z * major.y) * ratio, (n.z * major.x - n.x * major.z) * ratio};
+        PlanVec center = PlanOf<double>(ellipse.GetCenter());
         double t0 = ellipse.GetStartParameter(), t1 = ellipse.GetEndParameter();
         double sweep = t1 - t0;
         while (sweep <= 0) sweep += kTwoPi;
         // Ends that meet within rounding make a full ellipse.
         if (sweep >= kTwoPi * (1 - kRoundingTolerance)) {
-            AddPath(FullEllipse(center, Plan(major), minor), placement, properties);
+            AddPath(FullEllipse(center, PlanOf<double>(major), minor), placement, properties);
         } else {
-            AddPath(PartialEllipse(center, Plan(major), minor, t0, t0 + sweep), placement, properties);
+            AddPath(PartialEllipse(center, PlanOf<double>(major), minor, t0, t0 + sweep), placement,
+                    properties);
         }
     }
 
@@ -490,11 +527,13 @@ class Collector {
         if (n < 2) return;
         CadPoint normal = poly.GetNormal();
         double elevation = poly.GetElevation();
-        Vec ax, ay;
+        PlanVec ax, ay;
         PlaneAxes(normal, ax, ay);
         std::vector<CadPoint> ocs;
         for (std::size_t i = 0; i < n; ++i) ocs.push_back(poly.GetCoordinate(static_cast<int>(i)));
-        auto world = [&](double x, double y) { return Plan(OcsToWorld({x, y, elevation}, normal)); };
+        auto world = [&](double x, double y) {
+            return PlanOf<double>(OcsToWorld({x, y, elevation}, normal));
+        };
         Path path;
         path.start = world(ocs[0].x, ocs[0].y);
         bool closed = poly.GetClosed();
@@ -502,7 +541,7 @@ class Collector {
         for (std::size_t i = 0; i < segments; ++i) {
             const CadPoint& a = ocs[i];
             const CadPoint& b = ocs[(i + 1) % n];
-            Vec end = world(b.x, b.y);
+            PlanVec end = world(b.x, b.y);
             double bulge = poly.GetBulge(static_cast<int>(i));
             double chord = std::hypot(b.x - a.x, b.y - a.y);
             bool closing = closed && i + 1 == n;
@@ -538,11 +577,12 @@ class Collector {
         // alignment point.
         bool fromInsertion =
             (ha == kAlignLeft && va == kAlignBaseline) || ha == kAlignAligned || ha == kAlignFit;
-        Vec anchor = Plan(fromInsertion ? text.GetInsertionPoint() : text.GetTextAlignmentPoint());
+        PlanVec anchor =
+            PlanOf<double>(fromInsertion ? text.GetInsertionPoint() : text.GetTextAlignmentPoint());
         double rotation = text.GetRotation();
         if (ha == kAlignAligned || ha == kAlignFit) {
             // The baseline runs from the insertion to the alignment point and the text fills it.
-            Vec along = Plan(text.GetTextAlignmentPoint()) - anchor;
+            PlanVec along = PlanOf<double>(text.GetTextAlignmentPoint()) - anchor;
             double distance = Length(along);
             if (distance > 0) {
                 rotation = std::atan2(along.y, along.x);
@@ -573,12 +613,12 @@ class Collector {
         if (ha == kAlignCenter || ha == kAlignMiddle) x0 = -width / 2;
         if (ha == kAlignRight) x0 = -width;
         double top = item.baselineY - h, bottom = item.baselineY + kDescentPerHeight * h;
-        for (Vec corner : {Vec{x0, top}, Vec{x0 + width, top}, Vec{x0, bottom}, Vec{x0 + width, bottom}}) {
+        item.corners = {PlanVec{x0, top}, PlanVec{x0 + width, top}, PlanVec{x0, bottom},
+                        PlanVec{x0 + width, bottom}};
+        for (PlanVec corner : item.corners) {
             if (!Finite(item.frame.Apply(corner))) return;
         }
-        for (Vec corner : {Vec{x0, top}, Vec{x0 + width, top}, Vec{x0, bottom}, Vec{x0 + width, bottom}}) {
-            box.Add(item.frame.Apply(corner));
-        }
+        for (PlanVec corner : item.corners) box.Add(item.frame.Apply(corner));
         Item out;
         out.color = properties.color;
         out.isText = true;
@@ -603,7 +643,7 @@ class Collector {
         double r = reference.GetRotation();
         double c = std::cos(r), s = std::sin(r);
         Affine local{c * scales.x, s * scales.x, -s * scales.y, c * scales.y, 0, 0};
-        Vec moved = local.Linear(Plan(base));
+        PlanVec moved = local.Linear(PlanOf<double>(base));
         local.e = insertion.x - moved.x;
         local.f = insertion.y - moved.y;
         drawing_.push_back(name);
@@ -639,7 +679,7 @@ class SvgOut {
     std::string N(double v) const { return Fmt(v, decimals_); }
     // Angles in degrees.
     static std::string A(double v) { return Fmt(v, 6); }
-    std::string P(Vec p) const { return N(p.x) + " " + N(-p.y); }
+    std::string P(PlanVec p) const { return N(p.x) + " " + N(-p.y); }
 
     std::string PathData(const Path& path) const {
         std::string d = "M " + P(path.start);
@@ -656,7 +696,7 @@ class SvgOut {
 
     // Radii, axis rotation and flags of SVG's elliptic arc for centre + u cos t + v sin t.
     std::string ArcParameters(const Segment& s) const {
-        Vec u = s.u, v = s.v;
+        PlanVec u = s.u, v = s.v;
         double rx, ry, rotation = 0;
         double lu = Length(u), lv = Length(v);
         if (std::fabs(lu - lv) <= kRoundingTolerance * std::max(lu, lv) &&
@@ -666,8 +706,8 @@ class SvgOut {
             // Principal axes: the parameter t where |u cos t + v sin t| is extreme,
             // tan 2t = 2 u.v / (|u|^2 - |v|^2).
             double t = 0.5 * std::atan2(2 * Dot(u, v), Dot(u, u) - Dot(v, v));
-            Vec major = u * std::cos(t) + v * std::sin(t);
-            Vec minor = v * std::cos(t) - u * std::sin(t);
+            PlanVec major = u * std::cos(t) + v * std::sin(t);
+            PlanVec minor = v * std::cos(t) - u * std::sin(t);
             rx = Length(major);
             ry = Length(minor);
             // SVG's y points down: the axis angle changes sign.
@@ -686,7 +726,7 @@ class SvgOut {
     // translate, rotate, scale and skewX of a text frame in SVG user units.
     std::string TextTransform(const Affine& frame) const {
         Affine m = kFlip.After(frame);
-        Vec c1{m.a, m.b}, c2{m.c, m.d};
+        PlanVec c1{m.a, m.b}, c2{m.c, m.d};
         double angle = std::atan2(c1.y, c1.x);
         double sx = Length(c1);
         double ca = std::cos(angle), sa = std::sin(angle);
@@ -744,9 +784,116 @@ class SvgOut {
     int decimals_;
 };
 
+// Texts smaller on the page than kMinFontPixels are enlarged (see TextItem::Enlarge); the box grows
+// by the enlarged texts.
+void EnlargeSmallTexts(std::vector<Item>& items, double minFontSize, Box& box) {
+    for (Item& item : items) {
+        if (!item.isText) continue;
+        TextItem& t = item.text;
+        double shown = t.fontSize * t.HeightScale();
+        if (!(shown > 0) || shown >= minFontSize) continue;
+        double factor = minFontSize / shown;
+        TextItem enlarged = t;
+        enlarged.Enlarge(factor);
+        if (!std::isfinite(factor) ||
+            !std::all_of(enlarged.corners.begin(), enlarged.corners.end(),
+                         [&](PlanVec corner) { return Finite(enlarged.frame.Apply(corner)); })) {
+            continue;
+        }
+        t = std::move(enlarged);
+        for (PlanVec corner : t.corners) box.Add(t.frame.Apply(corner));
+    }
+}
+
+// Estimated width of a line of the title block, in font sizes.
+double EstimatedEms(const std::string& utf8) {
+    double width = 0;
+    for (char32_t cp : DecodeUtf8(utf8)) width += cp >= 0x1100 ? kTitleWideAdvance : kTitleNarrowAdvance;
+    return width;
+}
+
+// The title block, laid out in px from the top left corner of its frame; drawn in drawing units.
+class TitleBlockLayout {
+  public:
+    explicit TitleBlockLayout(const SvgTitleBlock& block) : block_(block) {
+        double labelEms = 0, valueEms = 0;
+        for (const auto& [label, value] : block.lines) {
+            labelEms = std::max(labelEms, EstimatedEms(label));
+            valueEms = std::max(valueEms, EstimatedEms(value));
+        }
+        double width = 0, y = kTitlePaddingPixels;
+        if (!block.title.empty()) {
+            width = EstimatedEms(block.title) * kTitleFontPixels;
+            titleBaseline_ = y + kTitleAscentPerFont * kTitleFontPixels;
+            y = *titleBaseline_ + kTitleDescentPerFont * kTitleFontPixels + kTitlePaddingPixels;
+            if (!block.lines.empty()) {
+                rule_ = y;
+                y += kTitlePaddingPixels;
+            }
+        }
+        if (!block.lines.empty()) {
+            valueColumn_ = labelEms * kTitleLineFontPixels + kTitleColumnGapPixels;
+            width = std::max(width, valueColumn_ + valueEms * kTitleLineFontPixels);
+            firstLineBaseline_ = y + kTitleAscentPerFont * kTitleLineFontPixels;
+            y = firstLineBaseline_ + static_cast<double>(block.lines.size() - 1) * LinePitch() +
+                kTitleDescentPerFont * kTitleLineFontPixels + kTitlePaddingPixels;
+        }
+        width_ = width + 2 * kTitlePaddingPixels;
+        height_ = y;
+    }
+
+    bool Empty() const { return block_.title.empty() && block_.lines.empty(); }
+    // Least width and the height of the frame, px.
+    double Width() const { return width_; }
+    double Height() const { return height_; }
+
+    // The SVG of the block in a frame `frameWidth` px wide whose top left corner lies at (x, y) in
+    // user units, `unitsPerPixel` user units to the px.
+    std::string Svg(const SvgOut& out, double x, double y, double frameWidth, double unitsPerPixel) const {
+        auto u = [&](double px) { return out.N(px * unitsPerPixel); };
+        auto ux = [&](double px) { return out.N(x + px * unitsPerPixel); };
+        auto uy = [&](double px) { return out.N(y + px * unitsPerPixel); };
+        std::string svg = std::string("<g font-family=\"") + kFontFamily + "\" stroke-width=\"" +
+                          u(kTitleRulePixels) + "\">\n";
+        svg += "<rect x=\"" + ux(0) + "\" y=\"" + uy(0) + "\" width=\"" + u(frameWidth) + "\" height=\"" +
+               u(height_) + "\" fill=\"none\" stroke=\"#000000\"/>\n";
+        if (titleBaseline_) {
+            svg += "<text x=\"" + ux(kTitlePaddingPixels) + "\" y=\"" + uy(*titleBaseline_) +
+                   "\" font-size=\"" + u(kTitleFontPixels) +
+                   "\" font-weight=\"bold\" fill=\"#000000\" xml:space=\"preserve\">" +
+                   XmlEscape(block_.title) + "</text>\n";
+        }
+        if (rule_) {
+            svg += "<path d=\"M " + ux(0) + " " + uy(*rule_) + " L " + ux(frameWidth) + " " + uy(*rule_) +
+                   "\" fill=\"none\" stroke=\"#000000\"/>\n";
+        }
+        double baseline = firstLineBaseline_;
+        for (const auto& [label, value] : block_.lines) {
+            std::string at =
+                "\" y=\"" + uy(baseline) + "\" font-size=\"" + u(kTitleLineFontPixels) + "\" fill=\"";
+            svg += "<text x=\"" + ux(kTitlePaddingPixels) + at + kTitleLabelColor +
+                   "\" xml:space=\"preserve\">" + XmlEscape(label) + "</text>\n";
+            svg += "<text x=\"" + ux(kTitlePaddingPixels + valueColumn_) + at +
+                   "#000000\" xml:space=\"preserve\">" + XmlEscape(value) + "</text>\n";
+            baseline += LinePitch();
+        }
+        svg += "</g>\n";
+        return svg;
+    }
+
+  private:
+    static double LinePitch() { return kTitleLinePitchPerFont * kTitleLineFontPixels; }
+
+    const SvgTitleBlock& block_;
+    std::optional<double> titleBaseline_, rule_;
+    double firstLineBaseline_ = 0;
+    double valueColumn_ = 0;  // from the labels' left end to the values', px
+    double width_ = 0, height_ = 0;
+};
+
 }  // namespace
 
-std::string SvgText(MemoryDocument& doc) {
+std::string SvgText(MemoryDocument& doc, const SvgTitleBlock* title) {
     Collector collector(doc);
     collector.DrawBlock(*doc.GetModelSpace(), Affine{}, Inherited{}, 0);
 
@@ -762,15 +909,31 @@ std::string SvgText(MemoryDocument& doc) {
     int decimals = std::clamp(6 - static_cast<int>(std::floor(std::log10(extent))), 3, 9);
     SvgOut out(extent, decimals);
     double margin = kMarginPerExtent * extent;
+    // The scale of the page, from the drawing as it is; enlarged texts then widen the page.
+    double unitsPerPixel =
+        std::max(box.x1 - box.x0 + 2 * margin, box.y1 - box.y0 + 2 * margin) / kPageLongSidePixels;
+    EnlargeSmallTexts(collector.items, kMinFontPixels * unitsPerPixel, box);
     double left = box.x0 - margin, top = -(box.y1 + margin);
     double width = box.x1 - box.x0 + 2 * margin, height = box.y1 - box.y0 + 2 * margin;
-    double pixels = kPixelsLongSide / std::max(width, height);
+
+    // The title block below the drawing, its frame in line with the drawing's border, and a border
+    // below it.
+    std::optional<TitleBlockLayout> block;
+    if (title) block.emplace(*title);
+    if (block && block->Empty()) block.reset();
+    double drawingHeight = height, frameWidth = 0;
+    if (block) {
+        double borderPixels = margin / unitsPerPixel;
+        frameWidth = std::max(width / unitsPerPixel - 2 * borderPixels, block->Width());
+        width = (frameWidth + 2 * borderPixels) * unitsPerPixel;
+        height += (block->Height() + borderPixels) * unitsPerPixel;
+    }
 
     std::string svg;
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + Fmt(width * pixels, 1) +
-           "\" height=\"" + Fmt(height * pixels, 1) + "\" viewBox=\"" + out.N(left) + " " + out.N(top) + " " +
-           out.N(width) + " " + out.N(height) + "\">\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+           Fmt(width / unitsPerPixel, 1) + "\" height=\"" + Fmt(height / unitsPerPixel, 1) + "\" viewBox=\"" +
+           out.N(left) + " " + out.N(top) + " " + out.N(width) + " " + out.N(height) + "\">\n";
     svg += "<title>" + XmlEscape(doc.GetName()) + "</title>\n";
     svg += "<rect x=\"" + out.N(left) + "\" y=\"" + out.N(top) + "\" width=\"" + out.N(width) +
            "\" height=\"" + out.N(height) + "\" fill=\"#ffffff\"/>\n";
@@ -795,12 +958,14 @@ std::string SvgText(MemoryDocument& doc) {
         if (!dashes.empty()) svg += " stroke-dasharray=\"" + dashes + "\"";
         svg += "/>\n";
     }
-    svg += "</g>\n</svg>\n";
+    svg += "</g>\n";
+    if (block) svg += block->Svg(out, left + margin, top + drawingHeight, frameWidth, unitsPerPixel);
+    svg += "</svg>\n";
     return svg;
 }
 
-void WriteSvg(MemoryDocument& doc, const std::string& path) {
-    std::string text = SvgText(doc);
+void WriteSvg(MemoryDocument& doc, const std::string& path, const SvgTitleBlock* title) {
+    std::string text = SvgText(doc, title);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) throw CadError("cannot open " + path + " for writing");
     file.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -1,5 +1,6 @@
-// SVG export of the built-in drawing: paths, arcs and their directions, colours, linetypes, texts,
-// block references, escaping, and a check that the output parses as XML.
+// SVG export of the built-in drawing: paths, arcs and their directions, colours on white, linetypes,
+// texts and their least size on the page, block references, escaping, the title block, and a check
+// that the output parses as XML.
 #include "cad/memory/svg_writer.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cad/memory/memory_entities.h"
 #include "cad/memory/memory_host.h"
@@ -57,26 +59,40 @@ TEST(SvgWriterTest, EightDigitMillimetreCoordinatesKeepTheirDecimals) {
 
 // Colour numbers: 1..9 named, 10..249 hue (index / 10 - 1) * 15 degrees with values 255, 165, 127,
 // 76, 38 at full (even) or half (odd) saturation, channels truncated; 250..255 greys from 20 %.
+//
+// On white, a colour of relative luminance L = 0.2126 R + 0.7152 G + 0.0722 B (linear sRGB) above
+// 0.3 has its linear channels multiplied by 0.3 / L, then encoded again (c <= 0.0031308: 12.92 c,
+// else 1.055 c^(1/2.4) - 0.055) and truncated to 0..255. Worked out by hand:
+//   yellow (255, 255, 0): L = 0.9278, channel 0.3 / 0.9278 = 0.32335 -> 154.04 -> 154 = 0x9a;
+//   green (0, 255, 0): L = 0.7152, 0.41946 -> 173.29 -> 0xad;
+//   cyan (0, 255, 255): L = 0.7874, 0.38100 -> 165.94 -> 0xa5;
+//   greys lighter than 0.3: every channel 0.3 -> 148.88 -> 0x94;
+//   (255, 127, 127): 127 is linear 0.21223, L = 0.2126 + 0.21223 * 0.7874 = 0.37971, factor 0.79007:
+//     red 0.79007 -> 229.84 -> 0xe5, the others 0.16768 -> 113.81 -> 0x71;
+//   (255, 127, 0): L = 0.2126 + 0.7152 * 0.21223 = 0.36439, factor 0.82330: red -> 234.06 -> 0xea,
+//     green 0.17473 -> 116.03 -> 0x74;
+//   (0, 191, 255): 191 is linear 0.52100, L = 0.7152 * 0.52100 + 0.0722 = 0.44482, factor 0.67444:
+//     green 0.35138 -> 159.97 -> 0x9f, blue 0.67444 -> 214.28 -> 0xd6;
+//   (255, 255, 127): L = 0.9278 + 0.0722 * 0.21223 = 0.94312, factor 0.31809: red and green
+//     -> 152.90 -> 0x98, blue 0.06751 -> 73.48 -> 0x49.
+// Magenta (L = 0.2848), red, blue and mid grey 128 (0.2159) stay as they are.
 TEST(SvgWriterTest, ColourNumbersFollowTheColorIndex) {
     const std::pair<int, const char*> cases[] = {
-        {1, "#ff0000"},
-        {2, "#ffff00"},
-        {3, "#00ff00"},
-        {4, "#00ffff"},
-        {5, "#0000ff"},
-        {6, "#ff00ff"},
-        {7, "#000000"},  // black on the white background
-        {8, "#808080"},
-        {9, "#c0c0c0"},
-        {11, "#ff7f7f"},   // hue 0, value 255, half saturation: 127.5
-                           // truncated
+        {1, "#ff0000"},   {2, "#9a9a00"},                  // yellow, darkened
+        {3, "#00ad00"},                                    // green, darkened
+        {4, "#00a5a5"},                                    // cyan, darkened
+        {5, "#0000ff"},   {6, "#ff00ff"}, {7, "#000000"},  // black on the white background
+        {8, "#808080"},   {9, "#949494"},                  // light grey 192, darkened
+        {11, "#e57171"},   // hue 0, value 255, half saturation: 127.5 truncated; darkened
         {12, "#a50000"},   // value 165
         {19, "#261313"},   // value 38, half saturation: 19
-        {30, "#ff7f00"},   // hue 30: green 255 * 0.5 = 127.5
-        {140, "#00bfff"},  // hue 195: green 255 * (1 - 0.25) = 191.25
+        {30, "#ea7400"},   // hue 30: green 255 * 0.5 = 127.5; darkened
+        {50, "#9a9a00"},   // hue 60, value 255, full saturation: yellow
+        {51, "#989849"},   // half saturation (255, 255, 127): see above
+        {140, "#009fd6"},  // hue 195: green 255 * (1 - 0.25) = 191.25; darkened
         {250, "#333333"},  // 20 % grey: 51
-        {254, "#d6d6d6"},  // 51 + 4 * 40.8 = 214.2
-        {255, "#ffffff"},
+        {254, "#949494"},  // 51 + 4 * 40.8 = 214.2; darkened
+        {255, "#949494"},  // white, darkened
     };
     for (auto [aci, hex] : cases) {
         auto doc = NewDoc();
@@ -84,6 +100,158 @@ TEST(SvgWriterTest, ColourNumbersFollowTheColorIndex) {
         EXPECT_NE(SvgText(*doc).find(std::string("stroke=\"") + hex + "\""), std::string::npos)
             << "ACI " << aci;
     }
+}
+
+// ACI 7 is black on the white background wherever the colour comes from; light colours reach
+// texts and block contents darkened as well.
+TEST(SvgWriterTest, ColourSevenIsBlackAndLightColoursDarkenWhereverTheyComeFrom) {
+    struct Case {
+        const char* name;
+        std::function<void(MemoryDocument&)> build;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"line of colour 7",
+         [](MemoryDocument& doc) {
+             doc.GetModelSpace()->AddLine({0, 0, 0}, {10, 0, 0})->SetColor(7);
+         },
+         "stroke=\"#000000\""},
+        {"line by layer 0 (colour 7)",
+         [](MemoryDocument& doc) {
+             doc.GetModelSpace()->AddLine({0, 0, 0}, {10, 0, 0});
+         },
+         "stroke=\"#000000\""},
+        {"line by block in a reference of colour 7",
+         [](MemoryDocument& doc) {
+             doc.GetBlocks()
+                 ->AddBlock({0, 0, 0}, "B")
+                 ->AddLine({0, 0, 0}, {10, 0, 0})
+                 ->SetColor(kCadColorByBlock);
+             doc.GetModelSpace()->InsertBlock({0, 0, 0}, "B", 1, 1, 1, 0)->SetColor(7);
+         },
+         "stroke=\"#000000\""},
+        {"text of colour 7",
+         [](MemoryDocument& doc) {
+             doc.GetModelSpace()->AddText("A", {0, 0, 0}, 5)->SetColor(7);
+         },
+         "fill=\"#000000\""},
+        {"text on a yellow layer",
+         [](MemoryDocument& doc) {
+             doc.GetLayers()->AddLayer("Y")->SetColor(2);
+             doc.GetModelSpace()->AddText("A", {0, 0, 0}, 5)->SetLayer("Y");
+         },
+         "fill=\"#9a9a00\""},
+        {"block's layer 0 on the reference's cyan layer",
+         [](MemoryDocument& doc) {
+             doc.GetLayers()->AddLayer("C")->SetColor(4);
+             doc.GetBlocks()->AddBlock({0, 0, 0}, "B")->AddLine({0, 0, 0}, {10, 0, 0});
+             doc.GetModelSpace()->InsertBlock({0, 0, 0}, "B", 1, 1, 1, 0)->SetLayer("C");
+         },
+         "stroke=\"#00a5a5\""},
+    };
+    for (const Case& c : cases) {
+        auto doc = NewDoc();
+        c.build(*doc);
+        std::string svg = SvgText(*doc);
+        EXPECT_NE(svg.find(c.part), std::string::npos) << c.name << "\n" << svg;
+    }
+}
+
+// Texts are drawn no smaller than a 12 px font on a page whose longer side is 1600 px, enlarged
+// about the point the drawing places them at.
+//
+// Every case draws the diagonal (0, 0)-(100000, 100000) with one text at or near its middle, where
+// its box stays inside: extent 100000, border 5000, the page's 1600 px cover 110000 units, so a px
+// is 68.75 units and the least font size 12 * 68.75 = 825 units, capitals 825 * 0.714 = 589.05
+// high. A text of height 300 has a font size of 300 / 0.714 = 420.168 and is enlarged by
+// 825 / 420.168 = 1.9635; one of height 3000 (4201.681) is not.
+TEST(SvgWriterTest, SmallTextsGetTheLeastFontSizeOnThePage) {
+    struct Case {
+        const char* name;
+        std::function<void(MemoryDocument&)> build;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {"small text",
+         [](MemoryDocument& doc) {
+             doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 300);
+         },
+         {"<text transform=\"translate(50000 -50000)\" font-size=\"825\" fill=\"#000000\" "
+          "xml:space=\"preserve\">A</text>"}},
+        {"large text keeps its size",
+         [](MemoryDocument& doc) {
+             doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 3000);
+         },
+         {"font-size=\"4201.681\""}},
+        // The height across the baseline decides, not the width factor or the rotation.
+        {"narrow and turned",
+         [](MemoryDocument& doc) {
+             auto text = doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 300);
+             text->SetScaleFactor(0.5);
+             text->SetRotation(kPi / 2);
+         },
+         {"transform=\"translate(50000 -50000) rotate(-90) scale(0.5 1)\" font-size=\"825\""}},
+        // Top alignment: the baseline lies the enlarged capital height below the alignment point.
+        {"right top keeps its corner",
+         [](MemoryDocument& doc) {
+             auto text = doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 300);
+             text->SetHorizontalAlignment(kAlignRight);
+             text->SetVerticalAlignment(kAlignTop);
+             text->SetTextAlignmentPoint({50000, 50000, 0});
+         },
+         {"font-size=\"825\"", "text-anchor=\"end\"", "y=\"589.05\""}},
+        // Fitted between (40000, 50000) and (42000, 50000): the length grows with the text,
+        // 2000 * 1.9635 = 3927.
+        {"fitted text keeps its proportions",
+         [](MemoryDocument& doc) {
+             auto text = doc.GetModelSpace()->AddText("AB", {40000, 50000, 0}, 300);
+             text->SetHorizontalAlignment(kAlignFit);
+             text->SetTextAlignmentPoint({42000, 50000, 0});
+         },
+         {"font-size=\"825\"", "textLength=\"3927\""}},
+        // In a block reference scaled by 0.1 the text is 30 high in the drawing: its own font size
+        // becomes 825 / 0.1 = 8250.
+        {"text in a scaled-down block",
+         [](MemoryDocument& doc) {
+             doc.GetBlocks()->AddBlock({0, 0, 0}, "B")->AddText("A", {0, 0, 0}, 300);
+             doc.GetModelSpace()->InsertBlock({50000, 50000, 0}, "B", 0.1, 0.1, 0.1, 0);
+         },
+         {"transform=\"translate(50000 -50000) scale(0.1 0.1)\" font-size=\"8250\""}},
+    };
+    for (const Case& c : cases) {
+        auto doc = NewDoc();
+        doc->GetModelSpace()->AddLine({0, 0, 0}, {100000, 100000, 0});
+        c.build(*doc);
+        std::string svg = SvgText(*doc);
+        EXPECT_NE(svg.find("width=\"1600\" height=\"1600\" viewBox=\"-5000 -105000 110000 110000\""),
+                  std::string::npos)
+            << c.name << "\n"
+            << svg;
+        for (const std::string& part : c.parts) {
+            EXPECT_NE(svg.find(part), std::string::npos) << c.name << ": " << part << "\n" << svg;
+        }
+    }
+
+    // In a drawing of 10000 a px is 11000 / 1600 = 6.875 units, the least font size 82.5: a text
+    // of height 300 (420.168) is large enough.
+    auto small = NewDoc();
+    small->GetModelSpace()->AddLine({0, 0, 0}, {10000, 10000, 0});
+    small->GetModelSpace()->AddText("A", {5000, 5000, 0}, 300);
+    EXPECT_NE(SvgText(*small).find("font-size=\"420.168\""), std::string::npos);
+}
+
+// The diagonal of 100000 with a text of height 300 whose capitals end at the drawing's top edge:
+// its baseline lies at y = 99700. Enlarged (capitals 589.05), it reaches y = 100289.05; the page
+// grows by 289.05 at the same scale, 68.75 units to the px: 110289.05 / 68.75 = 1604.2 px high.
+TEST(SvgWriterTest, ThePageGrowsToHoldEnlargedTexts) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {100000, 100000, 0});
+    doc->GetModelSpace()->AddText("A", {50000, 99700, 0}, 300);
+    std::string svg = SvgText(*doc);
+    EXPECT_NE(svg.find("width=\"1600\" height=\"1604.2\" viewBox=\"-5000 -105289.05 110000 110289.05\""),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("font-size=\"825\""), std::string::npos) << svg;
 }
 
 // One entity per case and the path its plan gives, worked out by hand (SVG y = -drawing y).
@@ -238,8 +406,9 @@ TEST(SvgWriterTest, BlockReferencesArePlacedAndPassOnTheirProperties) {
     ms->AddLine({0, 0, 0}, {1, 0, 0})->SetColor(kCadColorByBlock);
     std::string svg = SvgText(*doc);
     // (p - base) scaled by 2 and turned 90 degrees, then moved to (100, 100): (10, 0) -> (100, 120),
-    // (0, 10) -> (80, 100). BYBLOCK takes the reference's green; layer 0 takes its layer's blue.
-    EXPECT_NE(svg.find("d=\"M 100 -100 L 100 -120\" stroke=\"#00ff00\""), std::string::npos) << svg;
+    // (0, 10) -> (80, 100). BYBLOCK takes the reference's green (darkened on white, see above);
+    // layer 0 takes its layer's blue.
+    EXPECT_NE(svg.find("d=\"M 100 -100 L 100 -120\" stroke=\"#00ad00\""), std::string::npos) << svg;
     EXPECT_NE(svg.find("d=\"M 100 -100 L 80 -100\" stroke=\"#0000ff\""), std::string::npos) << svg;
     // BYBLOCK outside any block is drawn as colour 7.
     EXPECT_NE(svg.find("d=\"M 0 0 L 1 0\" stroke=\"#000000\""), std::string::npos) << svg;
@@ -341,6 +510,95 @@ TEST(SvgWriterTest, XmlSpecialCharactersAreEscaped) {
     EXPECT_NE(svg.find("<title>R&amp;D &lt;plan&gt;.dwg</title>"), std::string::npos) << svg;
 }
 
+TEST(SvgWriterTest, TitleBlockShowsItsTextsEscaped) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {100, 200, 0});
+    SvgTitleBlock title{"日影図 <時刻別> & more",
+                        {{"latitude", "36°00′00″"}, {"R&D", "\"x\" < 'y'"}, {"bad \x01 byte \xFF", "ok"}}};
+    std::string svg = SvgText(*doc, &title);
+    // In this order: the title, then each label followed by its value.
+    const char* const parts[] = {
+        ">\xE6\x97\xA5\xE5\xBD\xB1\xE5\x9B\xB3 &lt;\xE6\x99\x82\xE5\x88\xBB\xE5\x88\xA5&gt; &amp; "
+        "more</text>",
+        ">latitude</text>",
+        ">36\xC2\xB0"
+        "00\xE2\x80\xB2"
+        "00\xE2\x80\xB3</text>",
+        ">R&amp;D</text>",
+        ">&quot;x&quot; &lt; &apos;y&apos;</text>",
+        // A control character is dropped, a stray byte becomes U+FFFD.
+        ">bad  byte \xEF\xBF\xBD</text>",
+        ">ok</text>",
+    };
+    std::size_t at = 0;
+    for (const char* part : parts) {
+        std::size_t found = svg.find(part, at);
+        EXPECT_NE(found, std::string::npos) << part << "\n" << svg;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_NE(svg.find("font-weight=\"bold\""), std::string::npos) << svg;
+}
+
+// The line (0, 0)-(100, 200): viewBox -10 -210 120 220, 220 units on 1600 px, a px is 0.1375 units
+// and the border 10 units = 72.727 px. The frame starts at the drawing's bottom edge (y = 10) in line
+// with its border (x = 0), 120 - 2 * 10 = 100 wide. Inside, in px from the frame's corner: padding
+// 10; title baseline 10 + 0.88 * 20 = 27.6; rule below its descent, 27.6 + 0.12 * 20 + 10 = 40;
+// first line baseline 40 + 10 + 0.88 * 14 = 62.32; bottom 62.32 + 0.12 * 14 + 10 = 74 px, 10.175
+// units. The labels take 8 * 0.6 em of 14 px ("latitude", the longest), the values start 24 px
+// further: 10 + 67.2 + 24 = 101.2 px, 13.915 units. The page grows by the block and a border below
+// it: 220 + 10.175 + 10 = 240.175 units, 1746.7 px.
+TEST(SvgWriterTest, TitleBlockLiesBelowTheDrawingInLineWithItsBorder) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {100, 200, 0});
+    SvgTitleBlock title{"Hourly", {{"latitude", "36"}}};
+    std::string svg = SvgText(*doc, &title);
+    const char* const parts[] = {
+        "width=\"872.7\" height=\"1746.7\" viewBox=\"-10 -210 120 240.175\"",
+        "<rect x=\"-10\" y=\"-210\" width=\"120\" height=\"240.175\" fill=\"#ffffff\"/>",
+        "<rect x=\"0\" y=\"10\" width=\"100\" height=\"10.175\" fill=\"none\" stroke=\"#000000\"/>",
+        "<text x=\"1.375\" y=\"13.795\" font-size=\"2.75\" font-weight=\"bold\"",
+        "<path d=\"M 0 15.5 L 100 15.5\"",
+        "<text x=\"1.375\" y=\"18.569\" font-size=\"1.925\" fill=\"#555555\"",
+        "<text x=\"13.915\" y=\"18.569\" font-size=\"1.925\" fill=\"#000000\"",
+    };
+    for (const char* part : parts) EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
+    // The drawing itself is unchanged.
+    EXPECT_NE(svg.find("<path d=\"M 0 0 L 100 -200\" stroke=\"#000000\"/>"), std::string::npos) << svg;
+}
+
+// The line (0, 0)-(0, 1000): viewBox -50 -1050 100 1100, a px is 1100 / 1600 = 0.6875 units, the
+// border 72.727 px. The title "ABCDEFGHIJ" needs 10 * 0.6 * 20 + 2 * 10 = 140 px, more than the
+// drawing's 0 between its borders: the page widens to 140 px + two borders, 96.25 + 100 = 196.25
+// units (285.5 px). The block is 10 + 20 + 10 = 40 px high: 1100 + 27.5 + 50 = 1177.5 units.
+TEST(SvgWriterTest, TitleBlockWiderThanTheDrawingWidensThePage) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {0, 1000, 0});
+    SvgTitleBlock title{"ABCDEFGHIJ", {}};
+    std::string svg = SvgText(*doc, &title);
+    EXPECT_NE(svg.find("width=\"285.5\" height=\"1712.7\" viewBox=\"-50 -1050 196.25 1177.5\""),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(svg.find("<rect x=\"0\" y=\"50\" width=\"96.25\" height=\"27.5\" fill=\"none\""),
+              std::string::npos)
+        << svg;
+    // A title alone has no rule under it.
+    EXPECT_EQ(CountOf(svg, "<path "), 1u) << svg;
+}
+
+TEST(SvgWriterTest, WithoutTitleBlockThePictureIsTheDrawingAlone) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {100, 200, 0});
+    std::string plain = SvgText(*doc);
+    SvgTitleBlock empty;
+    EXPECT_EQ(SvgText(*doc, nullptr), plain);
+    EXPECT_EQ(SvgText(*doc, &empty), plain);
+    EXPECT_EQ(CountOf(plain, "<rect "), 1u) << plain;
+    EXPECT_EQ(CountOf(plain, "<text "), 0u) << plain;
+    // 220 units high on 1600 px: 120 wide is 872.7 px.
+    EXPECT_NE(plain.find("width=\"872.7\" height=\"1600\" viewBox=\"-10 -210 120 220\""), std::string::npos)
+        << plain;
+}
+
 // A drawing with every entity kind, colours, a dashed linetype, a nested block and tricky texts.
 void BuildSample(MemoryDocument& doc) {
     doc.GetLinetypes()->LoadLinetype("HIDDEN2", "acadiso.lin");
@@ -383,28 +641,38 @@ void BuildSample(MemoryDocument& doc) {
     top->SetColor(8);
 }
 
+// A title block with what a study shows, special characters included.
+const SvgTitleBlock kSampleTitle{"日影図 (時刻別)  Hourly shadow diagram <A&B>",
+                                 {{"latitude", "36°00′00″"},
+                                  {"date", "冬至 winter solstice"},
+                                  {"hours", "08:00–16:00 \"true\" solar time"},
+                                  {"R&D", "'x' < y"}}};
+
 TEST(SvgWriterTest, WholeDrawingParsesAsXmlAndIsDeterministic) {
     auto first = NewDoc();
     auto second = NewDoc();
     BuildSample(*first);
     BuildSample(*second);
     EXPECT_EQ(SvgText(*first), SvgText(*second));
+    EXPECT_EQ(SvgText(*first, &kSampleTitle), SvgText(*second, &kSampleTitle));
 
     if (!std::filesystem::exists(kPython)) GTEST_SKIP() << "no python3 to parse the SVG";
-    auto path = std::filesystem::temp_directory_path() /
-                ("umbrant_svg_writer_test_" +
-                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".svg");
-    WriteSvg(*first, path.string());
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream written;
-    written << in.rdbuf();
-    EXPECT_EQ(written.str(), SvgText(*first));
-    std::string command = std::string(kPython) +
-                          " -c \"import sys, xml.dom.minidom; d = xml.dom.minidom.parse(sys.argv[1]); "
-                          "sys.exit(0 if d.documentElement.tagName == 'svg' else 1)\" '" +
-                          path.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::filesystem::remove(path);
+    for (const SvgTitleBlock* title : {static_cast<const SvgTitleBlock*>(nullptr), &kSampleTitle}) {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("umbrant_svg_writer_test_" +
+                     std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".svg");
+        WriteSvg(*first, path.string(), title);
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream written;
+        written << in.rdbuf();
+        EXPECT_EQ(written.str(), SvgText(*first, title));
+        std::string command = std::string(kPython) +
+                              " -c \"import sys, xml.dom.minidom; d = xml.dom.minidom.parse(sys.argv[1]); "
+                              "sys.exit(0 if d.documentElement.tagName == 'svg' else 1)\" '" +
+                              path.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << (title ? "with" : "without") << " title block";
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(SvgWriterTest, UnwritableFileRaisesCadError) {
