@@ -80,6 +80,8 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     // variables return to their former values. False when there is nothing to undo.
     bool Undo();
     int RegenCount() const { return regenCount_; }
+    // Undo groups started and not yet ended.
+    int OpenUndoGroups() const { return undoDepth_; }
 
     // True while a command sent with SendCommand waits for more input.
     bool CommandActive() const { return command_.state != CommandState::kIdle; }
