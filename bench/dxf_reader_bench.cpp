@@ -27,11 +27,10 @@ void BM_ReadDxfFile100k(benchmark::State& state) {
         return;
     }
     umbrant::DxfDrawing drawing;
-    std::string version, error;
     for (auto _ : state) {
-        const bool ok = umbrant::ReadDxfFile(kBigDxf, drawing, nullptr, version, error);
-        benchmark::DoNotOptimize(ok);
-        if (!ok) state.SkipWithError(error.c_str());
+        const umbrant::DxfReadResult read = umbrant::ReadDxfFile(kBigDxf, drawing, nullptr);
+        benchmark::DoNotOptimize(read.status);
+        if (!read.Complete()) state.SkipWithError(read.ErrorText().c_str());
     }
     const auto& e = drawing.entities;
     state.counters["entities"] =
@@ -52,9 +51,7 @@ void BM_ReadDxfBuffer100k(benchmark::State& state) {
     ss << in.rdbuf();
     const std::string text = ss.str();
     umbrant::DxfDrawing drawing;
-    std::string version, error;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(umbrant::ReadDxfBuffer(text, drawing, nullptr, version, error));
+    for (auto _ : state) benchmark::DoNotOptimize(umbrant::ReadDxfBuffer(text, drawing, nullptr).status);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(text.size()));
 }
 BENCHMARK(BM_ReadDxfBuffer100k)->Unit(benchmark::kMillisecond);

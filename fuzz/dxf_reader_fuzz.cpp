@@ -25,10 +25,11 @@ void CheckEntities(const umbrant::DxfEntities& e) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     umbrant::DxfDrawing drawing;
-    std::string version, error, report;
-    const bool ok = umbrant::ReadDxfBuffer(text, drawing, nullptr, version, error, &report);
-    Check(ok == error.empty());
-    Check(umbrant::IsValidUtf8(error) && umbrant::IsValidUtf8(report) && umbrant::IsValidUtf8(version));
+    const umbrant::DxfReadResult read = umbrant::ReadDxfBuffer(text, drawing, nullptr);
+    const std::string error = read.ErrorText();
+    Check(read.Complete() == error.empty());
+    Check(umbrant::IsValidUtf8(error) && umbrant::IsValidUtf8(read.report) &&
+          umbrant::IsValidUtf8(read.version));
     Check(!drawing.layers.empty());
     for (const auto& l : drawing.layers) Check(umbrant::IsValidUtf8(l.Name) && umbrant::IsValidUtf8(l.ltype));
     CheckEntities(drawing.entities);

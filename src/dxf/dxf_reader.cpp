@@ -126,7 +126,7 @@ class DxfParser {
     DxfParser(std::string_view data, DxfDrawing& out, ProgressSink* progress)
         : data_(data), out_(out), progress_(progress) {}
 
-    bool Run(std::string& version, std::string& error, std::string* report);
+    DxfReadResult Run();
 
   private:
     bool NextLine(std::string_view& line);
@@ -853,43 +853,34 @@ bool DxfParser::PointGroup(int code, std::string_view value) {
     }
 }
 
-bool DxfParser::Run(std::string& version, std::string& error, std::string* report) {
+DxfReadResult DxfParser::Run() {
+    DxfReadResult result;
     if (data_.substr(0, kUtf8Bom.size()) == kUtf8Bom) pos_ = kUtf8Bom.size();
     if (progress_) {
         progressEvery_ = static_cast<long long>(data_.size()) * 65 / 1024 / 50 + 1;
         progress_->SetProgressMax(50);
     }
-    bool ok = true;
     std::string_view codeText, value;
     if (data_.empty()) {
-        ok = false;
-        error = "empty";
+        result.status = DxfReadStatus::kEmpty;
     } else if (data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
-        ok = false;
-        error = "binary";
+        result.status = DxfReadStatus::kBinary;
     } else {
         while (true) {
             const std::size_t before = pos_;
             if (!NextLine(codeText)) {
-                if (inSection_) {
-                    ok = false;
-                    error = "truncated";
-                }
+                if (inSection_) result.status = DxfReadStatus::kTruncated;
                 break;
             }
             const long long codeLine = lineNo_;
             if (Trim(codeText).empty() && RestIsBlank()) {
                 // Blank lines at the very end.
                 pos_ = before;
-                if (inSection_) {
-                    ok = false;
-                    error = "truncated";
-                }
+                if (inSection_) result.status = DxfReadStatus::kTruncated;
                 break;
             }
             if (!NextLine(value)) {
-                ok = false;
-                error = "truncated";
+                result.status = DxfReadStatus::kTruncated;
                 break;
             }
             long code = 0;
@@ -907,16 +898,16 @@ bool DxfParser::Run(std::string& version, std::string& error, std::string* repor
             if (!good) {
                 const std::string c = ErrorValue(Trim(codeText));
                 const std::string v = ErrorValue(value);
-                error = std::to_string(codeLine) + ":" + c + "/" + std::to_string(lineNo_) + ":" + v;
-                if (report)
-                    *report =
-                        std::to_string(codeLine) + " : " + c + " / " + std::to_string(lineNo_) + " : " + v;
-                ok = false;
+                result.status = DxfReadStatus::kBadValue;
+                result.badValue =
+                    std::to_string(codeLine) + ":" + c + "/" + std::to_string(lineNo_) + ":" + v;
+                result.report =
+                    std::to_string(codeLine) + " : " + c + " / " + std::to_string(lineNo_) + " : " + v;
                 break;
             }
             Progress();
         }
-        if (ok) FinishObject();
+        if (result.Complete()) FinishObject();
     }
     if (out_.layers.empty()) {
         TLayer zero;
@@ -924,50 +915,63 @@ bool DxfParser::Run(std::string& version, std::string& error, std::string* repor
         out_.layers.push_back(std::move(zero));
     }
     if (progress_) progress_->SetProgressPosition(0);
-    version = version_;
-    return ok;
+    result.version = version_;
+    return result;
 }
 
 }  // namespace
 
-bool ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress, std::string& version,
-                   std::string& error, std::string* report) {
-    out = DxfDrawing{};
-    version.clear();
-    error.clear();
-    if (report) report->clear();
-    DxfParser parser(data, out, progress);
-    return parser.Run(version, error, report);
+std::string DxfReadResult::ErrorText() const {
+    switch (status) {
+        case DxfReadStatus::kComplete:
+            return {};
+        case DxfReadStatus::kBadValue:
+            return badValue;
+        case DxfReadStatus::kTruncated:
+            return "truncated";
+        case DxfReadStatus::kEmpty:
+            return "empty";
+        case DxfReadStatus::kBinary:
+            return "binary";
+        case DxfReadStatus::kMissing:
+            return "missing";
+        case DxfReadStatus::kBusy:
+        default:
+            return "busy";
+    }
 }
 
-bool ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress, std::string& version,
-                 std::string& error, std::string* report) {
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress) {
     out = DxfDrawing{};
-    version.clear();
-    error.clear();
-    if (report) report->clear();
+    DxfParser parser(data, out, progress);
+    return parser.Run();
+}
+
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress) {
+    out = DxfDrawing{};
+    DxfReadResult result;
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec)) {
-        error = "missing";
-        return false;
+        result.status = DxfReadStatus::kMissing;
+        return result;
     }
     std::string data;
     {
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fileName.c_str(), "rb"),
                                                                 &std::fclose);
         if (!f || std::filesystem::is_directory(fileName, ec)) {
-            error = "busy";
-            return false;
+            result.status = DxfReadStatus::kBusy;
+            return result;
         }
         char buffer[1 << 16];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) data.append(buffer, n);
         if (std::ferror(f.get())) {
-            error = "busy";
-            return false;
+            result.status = DxfReadStatus::kBusy;
+            return result;
         }
     }
-    return ReadDxfBuffer(data, out, progress, version, error, report);
+    return ReadDxfBuffer(data, out, progress);
 }
 
 std::int16_t LayerColor(DxfDrawing& drawing, const std::string& name) {

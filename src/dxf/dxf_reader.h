@@ -1,19 +1,20 @@
 // Reader of ASCII DXF files into plain records: layers, views, blocks with their contents, and entities.
 //
-// Results of ReadDxfFile / ReadDxfBuffer (return value, error text, what the drawing holds):
-//   read to the end           true,  ""        everything read; layer "0" added when no layer was listed
-//   value not a number        false, "12:10/13:abc"   (code line : code / value line : value; the value
+// Results of ReadDxfFile / ReadDxfBuffer (status, ErrorText(), what the drawing holds):
+//   read to the end           kComplete,  ""      everything read; layer "0" added when no layer was listed
+//   value not a number        kBadValue, "12:10/13:abc"   (code line : code / value line : value; the value
 //                                                   cut to 256 bytes, as valid UTF-8); the records completed
 //                                                   before it stay, the record being read is dropped;
-//                                                   *report gets "12 : 10 / 13 : abc" for the "DxfReport" box
-//   file ends inside a section or a code without value (truncated)
-//                             false, "truncated"  completed records stay, the record being read is dropped
-//   empty file (0 bytes)      false, "empty"      no records, only layer "0"
-//   binary DXF                false, "binary"     no records, only layer "0"
-//   file does not exist       false, "missing"    drawing left empty (no layer either)
-//   file cannot be opened     false, "busy"       drawing left empty (window shows kDxfBusyMessage of
+//                                                   report is "12 : 10 / 13 : abc" for the "DxfReport" box
+//   file ends inside a section or a code without value
+//                             kTruncated, "truncated"  completed records stay, the record being read is
+//                             dropped
+//   empty file (0 bytes)      kEmpty, "empty"     no records, only layer "0"
+//   binary DXF                kBinary, "binary"   no records, only layer "0"
+//   file does not exist       kMissing, "missing" drawing left empty (no layer either)
+//   file cannot be opened     kBusy, "busy"       drawing left empty (window shows kDxfBusyMessage of
 //   base/app_texts.h)
-// In every case but "missing" and "busy" the drawing ends with at least one layer. Reading stops at the
+// In every case but kMissing and kBusy the drawing ends with at least one layer. Reading stops at the
 // object "EOF"; anything after it is ignored.
 //
 // Strings: files of $ACADVER "AC1021" or later are UTF-8. Older files are read in the code page of their
@@ -223,15 +224,25 @@ struct DxfDrawing {
     std::vector<TPointEnt> points;  // from any section
 };
 
+// How a read ended (see the table at the top).
+enum class DxfReadStatus { kComplete, kBadValue, kTruncated, kEmpty, kBinary, kMissing, kBusy };
+
+struct DxfReadResult {
+    DxfReadStatus status = DxfReadStatus::kComplete;
+    std::string version;   // $ACADVER as read, "" when the header did not give it
+    std::string badValue;  // kBadValue: "code line:code/value line:value"
+    std::string report;    // kBadValue: the text of the "DxfReport" box
+    bool Complete() const { return status == DxfReadStatus::kComplete; }
+    // The short text of the status: "" when complete, the bad value, or "truncated", "empty", ...
+    std::string ErrorText() const;
+};
+
 // Reads a DXF file into out (see the table at the top for results). progress may be null: its maximum is
-// 50 and it advances once every (size * 65 / 1024 / 50 + 1) group pairs, back to 0 at the end. When
-// report is given it receives the text of the "DxfReport" box after a parse error, else "".
-bool ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress, std::string& version,
-                 std::string& error, std::string* report = nullptr);
+// 50 and it advances once every (size * 65 / 1024 / 50 + 1) group pairs, back to 0 at the end.
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress);
 
 // The same on DXF text already in memory.
-bool ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress, std::string& version,
-                   std::string& error, std::string* report = nullptr);
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress);
 
 // The colour of the first layer named name (exact comparison). When there is none, a layer of that name
 // (colour 7, code70 0, CONTINUOUS, visible) is appended and 7 returned.

@@ -44,11 +44,17 @@ struct Read {
     DxfDrawing d;
     std::string version, error, report;
     bool ok = false;
+    void Take(const DxfReadResult& read) {
+        ok = read.Complete();
+        version = read.version;
+        error = read.ErrorText();
+        report = read.report;
+    }
 };
 
 Read ReadText(std::string_view text) {
     Read r;
-    r.ok = ReadDxfBuffer(text, r.d, nullptr, r.version, r.error, &r.report);
+    r.Take(ReadDxfBuffer(text, r.d, nullptr));
     return r;
 }
 
@@ -382,12 +388,12 @@ TEST(DxfReader, MissingAndUnreadableFiles) {
     Read r;
     const auto dir = std::filesystem::temp_directory_path() / "umbrant_dxf_reader_test";
     std::filesystem::create_directories(dir);
-    r.ok = ReadDxfFile((dir / "no such file.dxf").string(), r.d, nullptr, r.version, r.error);
+    r.Take(ReadDxfFile((dir / "no such file.dxf").string(), r.d, nullptr));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "missing");
     EXPECT_TRUE(r.d.layers.empty());
 
-    r.ok = ReadDxfFile(dir.string(), r.d, nullptr, r.version, r.error);  // a directory cannot be read
+    r.Take(ReadDxfFile(dir.string(), r.d, nullptr));  // a directory cannot be read
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "busy");
     EXPECT_TRUE(r.d.layers.empty());
@@ -395,7 +401,7 @@ TEST(DxfReader, MissingAndUnreadableFiles) {
     const auto file = dir / "one line.dxf";
     std::ofstream(file, std::ios::binary)
         << Dxf({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "0", "ENDSEC"});
-    r.ok = ReadDxfFile(file.string(), r.d, nullptr, r.version, r.error);
+    r.Take(ReadDxfFile(file.string(), r.d, nullptr));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.d.entities.lines.size(), 1u);
     std::filesystem::remove_all(dir);
@@ -420,8 +426,7 @@ TEST(DxfReader, ProgressStepsOverFiftyAndReturnsToZero) {
     text += Dxf({"0", "ENDSEC", "0", "EOF"});
     RecordingProgress progress;
     DxfDrawing d;
-    std::string version, error;
-    ASSERT_TRUE(ReadDxfBuffer(text, d, &progress, version, error));
+    ASSERT_TRUE(ReadDxfBuffer(text, d, &progress).Complete());
     EXPECT_EQ(d.points.size(), 2000u);
     EXPECT_EQ(progress.max, 50);
     // 4003 pairs are counted before EOF; one step every size * 65 / 1024 / 50 + 1 of them.
@@ -547,7 +552,7 @@ TEST(DxfReader, AgreesWithEzdxfOnItsFixtures) {
         ++fixtures;
         const Json j = Json::parse(FileText(dir / (std::string(name) + ".json")));
         Read r;
-        r.ok = ReadDxfFile((dir / (std::string(name) + ".dxf")).string(), r.d, nullptr, r.version, r.error);
+        r.Take(ReadDxfFile((dir / (std::string(name) + ".dxf")).string(), r.d, nullptr));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.version, j.at("version").get<std::string>());
 

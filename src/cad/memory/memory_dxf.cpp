@@ -3,6 +3,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "cad/command_scope.h"
 #include "cad/memory/memory_document.h"
 #include "cad/memory/memory_dxf_writer.h"
 #include "cad/memory/memory_entities.h"
@@ -246,17 +247,12 @@ void MemoryDocument::SaveDxf(const std::string& path, const std::string& version
 
 void MemoryDocument::LoadDxf(const std::string& path) {
     DxfDrawing drawing;
-    std::string version, error;
-    if (!ReadDxfFile(path, drawing, nullptr, version, error)) throw CadError(error);
+    const DxfReadResult read = ReadDxfFile(path, drawing, nullptr);
+    if (!read.Complete()) throw CadError(read.ErrorText());
     // One undo group: Undo takes the whole file out again.
-    StartUndoMark();
-    try {
-        Loader(*this).Load(drawing);
-    } catch (...) {
-        EndUndoMark();
-        throw;
-    }
-    EndUndoMark();
+    umbrant::UndoGroup undo(*this);
+    Loader(*this).Load(drawing);
+    undo.Close();
 }
 
 }  // namespace umbrant
