@@ -61,11 +61,4 @@ bool ParseCoordinates(std::string_view text, double& x, double& y, double& z) {
     return true;
 }
 
-bool ParsePoint(std::string_view text, TAcadPoint& p) {
-    double x = 0, y = 0, z = 0;
-    if (!ParseCoordinates(text, x, y, z)) return false;
-    p = MakeAcadPoint(x, y, z);
-    return true;
-}
-
 }  // namespace umbrant

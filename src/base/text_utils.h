@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "geometry/acad_point.h"
-
 namespace umbrant {
 
 // Trims ASCII blanks and control characters at both ends.
@@ -20,6 +18,5 @@ std::string TextAfterLast(std::string_view marker, std::string_view source);
 
 // "x,y" or "x,y,z" (optionally enclosed in double quotes); z stays 0 when absent.
 bool ParseCoordinates(std::string_view text, double& x, double& y, double& z);
-bool ParsePoint(std::string_view text, TAcadPoint& p);
 
 }  // namespace umbrant

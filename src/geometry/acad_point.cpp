@@ -1,6 +1,7 @@
 // Plan and space primitives on TAcadPoint, all in extended precision.
 #include "geometry/acad_point.h"
 
+#include "base/text_utils.h"
 #include "geometry/vector.h"
 
 #include <cmath>
@@ -168,6 +169,13 @@ bool SamePoint2D(const TAcadPoint& a, const TAcadPoint& b, long double tolerance
 
 bool SamePoint3D(const TAcadPoint& a, const TAcadPoint& b, long double tolerance) {
     return SamePoint2D(a, b, tolerance) && std::fabs(a.z - b.z) < tolerance;
+}
+
+bool ParsePoint(std::string_view text, TAcadPoint& p) {
+    double x = 0, y = 0, z = 0;
+    if (!ParseCoordinates(text, x, y, z)) return false;
+    p = MakeAcadPoint(x, y, z);
+    return true;
 }
 
 }  // namespace umbrant

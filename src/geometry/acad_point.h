@@ -1,6 +1,8 @@
 // Points, vectors and the plan primitives every analysis is built on.
 #pragma once
 
+#include <string_view>
+
 namespace umbrant {
 
 // A point or a vector in drawing units (millimetres), in extended precision.
@@ -65,6 +67,10 @@ void OcsAxes(const TAcadPoint& normal, TAcadPoint& ax, TAcadPoint& ay, TAcadPoin
 TAcadPoint OcsToWcs(const TAcadPoint& p, const TAcadPoint& normal);
 TAcadPoint TransformPoint(const TAcadPoint& p, const TAcadPoint& o, const TAcadPoint& ax,
                           const TAcadPoint& ay, const TAcadPoint& az);
+
+// The point of a text "x,y" or "x,y,z" as the CAD command line gives it (ParseCoordinates); p is
+// left unchanged and false returned when the text is no point.
+bool ParsePoint(std::string_view text, TAcadPoint& p);
 
 // Strict comparisons: a difference equal to the tolerance counts as different.
 bool SamePoint2D(const TAcadPoint& a, const TAcadPoint& b, long double toleranceMm);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/acad_point.h"
+
 namespace umbrant {
 namespace {
 
