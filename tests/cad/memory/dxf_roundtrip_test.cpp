@@ -1,7 +1,9 @@
 // Round trip of the built-in drawing through DXF: written by the host, checked with ezdxf's reader
 // and audit, and read back by the host's own loader.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -23,47 +25,30 @@ constexpr double kPi = std::numbers::pi;
 const char* const kPython = "/usr/bin/python3";
 const std::string kChecker = std::string(UMBRANT_TEST_DATA) + "/../scripts/check_roundtrip.py";
 
-// ---- a few JSON writers for the expected drawing ----
+// ---- the expected drawing as JSON ----
 
-std::string Str(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+using Json = nlohmann::json;
+
+Json Str(const std::string& s) {
+    return s;
 }
 
-std::string Num(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", v);
-    return buffer;
+Json Num(double v) {
+    return v;
 }
 
-std::string Arr(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
-    return out + "]";
+Json Arr(const std::vector<Json>& items) {
+    return Json(items);
 }
 
-std::string Pt(const CadPoint& p) {
+Json Pt(const CadPoint& p) {
     return Arr({Num(p.x), Num(p.y), Num(p.z)});
 }
 
-std::string Obj(const std::vector<std::pair<std::string, std::string>>& fields) {
-    std::string out = "{";
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        out += (i ? "," : "") + Str(fields[i].first) + ":" + fields[i].second;
-    }
-    return out + "}";
+Json Obj(const std::vector<std::pair<std::string, Json>>& fields) {
+    Json out = Json::object();
+    for (const auto& [key, value] : fields) out[key] = value;
+    return out;
 }
 
 double Deg(double radians) {
@@ -93,8 +78,8 @@ class DxfRoundTripTest : public ::testing::Test {
         layers->AddLayer("日影")->SetColor(3);
         layers->AddLayer("UMBRANT_JIKOKU")->SetColor(1);
         doc.GetLinetypes()->LoadLinetype("HIDDEN2", "iso.lin");
-        layerJson = {Obj({{"name", Str("0")}, {"color", "7"}}), Obj({{"name", Str("日影")}, {"color", "3"}}),
-                     Obj({{"name", Str("UMBRANT_JIKOKU")}, {"color", "1"}})};
+        layerJson = {Obj({{"name", Str("0")}, {"color", 7}}), Obj({{"name", Str("日影")}, {"color", 3}}),
+                     Obj({{"name", Str("UMBRANT_JIKOKU")}, {"color", 1}})};
 
         auto ms = doc.GetModelSpace();
         auto line = ms->AddLine({0, 0, 0}, {10000, 0, 0});
@@ -103,7 +88,7 @@ class DxfRoundTripTest : public ::testing::Test {
         line->SetLinetype("HIDDEN2");
         entities.push_back(Obj({{"type", Str("LINE")},
                                 {"layer", Str("0")},
-                                {"color", "5"},
+                                {"color", 5},
                                 {"linetype", Str("HIDDEN2")},
                                 {"start", Pt({0, 0, 0})},
                                 {"end", Pt({10000, 0, 0})},
@@ -142,44 +127,43 @@ class DxfRoundTripTest : public ::testing::Test {
         lwp->SetLayer("日影");
         entities.push_back(Obj({{"type", Str("LWPOLYLINE")},
                                 {"layer", Str("日影")},
-                                {"points", Arr({Arr({"0", "0", "0"}), Arr({"10000", "0", "1"}),
-                                                Arr({"10000", "10000", "0"}), Arr({"0", "10000", "-0.5"})})},
-                                {"closed", "true"},
+                                {"points", Arr({Arr({0, 0, 0}), Arr({10000, 0, 1}), Arr({10000, 10000, 0}),
+                                                Arr({0, 10000, -0.5})})},
+                                {"closed", true},
                                 {"elevation", Num(1500)},
                                 {"thickness", Num(3000)}}));
 
         auto open = ms->AddLightWeightPolyline({-5, -5, 5, -5});
         entities.push_back(Obj({{"type", Str("LWPOLYLINE")},
-                                {"points", Arr({Arr({"-5", "-5", "0"}), Arr({"5", "-5", "0"})})},
-                                {"closed", "false"}}));
+                                {"points", Arr({Arr({-5, -5, 0}), Arr({5, -5, 0})})},
+                                {"closed", false}}));
         (void)open;
 
         auto p2 = ms->AddPolyline({0, 0, 250, 100, 0, 250, 100, 100, 250});
         p2->SetBulge(0, 0.5);
-        entities.push_back(
-            Obj({{"type", Str("POLYLINE")},
-                 {"mode", Str("2d")},
-                 {"closed", "false"},
-                 {"vertices", Arr({Arr({"0", "0", "250", "0.5"}), Arr({"100", "0", "250", "0"}),
-                                   Arr({"100", "100", "250", "0"})})}}));
+        entities.push_back(Obj(
+            {{"type", Str("POLYLINE")},
+             {"mode", Str("2d")},
+             {"closed", false},
+             {"vertices", Arr({Arr({0, 0, 250, 0.5}), Arr({100, 0, 250, 0}), Arr({100, 100, 250, 0})})}}));
 
         auto p3 = ms->Add3DPoly({0, 0, 0, 10, 0, 5, 10, 10, 20});
         p3->SetClosed(true);
-        entities.push_back(Obj({{"type", Str("POLYLINE")},
-                                {"mode", Str("3d")},
-                                {"closed", "true"},
-                                {"vertices", Arr({Arr({"0", "0", "0", "0"}), Arr({"10", "0", "5", "0"}),
-                                                  Arr({"10", "10", "20", "0"})})}}));
+        entities.push_back(
+            Obj({{"type", Str("POLYLINE")},
+                 {"mode", Str("3d")},
+                 {"closed", true},
+                 {"vertices", Arr({Arr({0, 0, 0, 0}), Arr({10, 0, 5, 0}), Arr({10, 10, 20, 0})})}}));
 
         auto label = ms->AddText("8:00", {100, 200, 0}, 350);
         entities.push_back(Obj({{"type", Str("TEXT")},
                                 {"text", Str("8:00")},
                                 {"insert", Pt({100, 200, 0})},
                                 {"height", Num(350)},
-                                {"rotation", "0"},
-                                {"width", "1"},
-                                {"halign", "0"},
-                                {"valign", "0"}}));
+                                {"rotation", 0},
+                                {"width", 1},
+                                {"halign", 0},
+                                {"valign", 0}}));
         (void)label;
 
         auto japanese = ms->AddText("天空率 測定点Ａ", {-300, 40, 0}, 250);
@@ -197,8 +181,8 @@ class DxfRoundTripTest : public ::testing::Test {
                                 {"height", Num(250)},
                                 {"width", Num(0.8)},
                                 {"rotation", Num(Deg(kPi / 6))},
-                                {"halign", "1"},
-                                {"valign", "3"}}));
+                                {"halign", 1},
+                                {"valign", 3}}));
 
         auto block = doc.GetBlocks()->AddBlock({10, 20, 0}, "UMBRANT_1");
         block->AddLine({10, 20, 0}, {30, 20, 0});
@@ -226,7 +210,8 @@ class DxfRoundTripTest : public ::testing::Test {
                     {"linetypes", Arr({Str("HIDDEN2")})},
                     {"entities", Arr(entities)},
                     {"blocks", Obj({{"UMBRANT_1",
-                                     Obj({{"base", Pt({10, 20, 0})}, {"entities", Arr(blockEntities)}})}})}});
+                                     Obj({{"base", Pt({10, 20, 0})}, {"entities", Arr(blockEntities)}})}})}})
+            .dump();
     }
 
     // Saves, writes the expected JSON beside it and runs the checker; its exit code.
@@ -243,7 +228,7 @@ class DxfRoundTripTest : public ::testing::Test {
     MemoryConnection connection;
     MemoryDocument& doc = connection.Document();
     std::filesystem::path dir;
-    std::vector<std::string> layerJson, entities, blockEntities;
+    std::vector<Json> layerJson, entities, blockEntities;
 };
 
 TEST_F(DxfRoundTripTest, EzdxfReadsAndAuditsTheSavedDrawing) {
