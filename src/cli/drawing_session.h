@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,14 +25,15 @@ struct SessionOptions {
     bool json = false;
 };
 
-// --select, --at, -o, --svg, --json (and --help).
-std::vector<OptionDef> SessionOptionDefs();
-SessionOptions ReadSessionOptions(const ParsedArgs& args, bool selectRequired);
+// DRAWING, --select, --at, -o, --svg and --json.
+void AddSessionOptions(OptionSet& options, bool selectRequired);
+SessionOptions ReadSessionOptions(const OptionSet& options);
 
 class DrawingSession {
   public:
-    // Loads the drawing; a missing, unreadable or rejected file raises UsageError.
-    explicit DrawingSession(SessionOptions options);
+    // Loads the drawing; a missing, unreadable or rejected file raises UsageError. `command` names
+    // the run in the JSON.
+    DrawingSession(std::string command, SessionOptions options);
 
     MemoryConnection& Connection() { return connection_; }
     MemoryDocument& Document() { return connection_.Document(); }
@@ -49,7 +51,7 @@ class DrawingSession {
 
     // Writes -o and --svg (each through a temporary file renamed at the end, so a failure leaves no
     // partial file) and, with --json, prints the JSON object.
-    void Finish(const std::string& command, const std::function<void(JsonWriter&)>& parameters,
+    void Finish(const std::function<void(JsonWriter&)>& parameters,
                 const std::function<void(JsonWriter&)>& results,
                 const std::vector<std::string>& extraMessages = {});
 
@@ -57,6 +59,7 @@ class DrawingSession {
     std::string SelectionText() const;
 
   private:
+    std::string command_;
     SessionOptions options_;
     MemoryConnection connection_;
     RecordingShell shell_;
