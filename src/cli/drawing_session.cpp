@@ -95,7 +95,7 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
 }
 
 DrawingSession::DrawingSession(std::string command, SessionOptions options)
-    : command_(std::move(command)), options_(std::move(options)) {
+    : command_(std::move(command)), options_(std::move(options)), shell_(command_) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(options_.drawing, ec))
         throw UsageError("no such drawing file: '" + options_.drawing + "'");
@@ -174,6 +174,7 @@ std::vector<std::string> DrawingSession::NewMessages() {
 void DrawingSession::Finish(const std::function<void(JsonWriter&)>& parameters,
                             const std::function<void(JsonWriter&)>& results,
                             const std::vector<std::string>& extraMessages) {
+    shell_.EndProgress();
     if (!options_.output.empty())
         WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
     if (!options_.svg.empty())

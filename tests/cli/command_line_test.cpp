@@ -1,5 +1,5 @@
 // umbrant-cli's command line: the help of every command, the refusals of bad options, the echo of
-// the options in the JSON output.
+// the options in the JSON output, and the progress line on a terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +200,29 @@ TEST_F(CommandLineTest, JsonEchoesTheOptionsAsTheyWereRead) {
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_EQ(s.out.rfind("{\"latitude_deg\":", 0), 0u) << s.out;
     EXPECT_NE(s.out.find(",\"season\":\"equinox\",\"rows\":[{\"time\":12.0,"), std::string::npos) << s.out;
+}
+
+TEST_F(CommandLineTest, ProgressShowsOnATerminalOnly) {
+    const std::string args = "hourly " + kSample + " --select BUILDING --json";
+    const CliRun plain = Run(args);
+    const CliRun tty = testing::RunCliOnTerminal(args, dir);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(tty.status, 0) << tty.err;
+    EXPECT_EQ(plain.err, "");       // stderr is a file: nothing but errors go there
+    EXPECT_EQ(tty.out, plain.out);  // the display leaves stdout alone
+    // 8:00 to 16:00 every hour is 9 steps: the first shows 100 / 9 = 11 %, the last 100 %.
+    EXPECT_NE(tty.err.find("\r hourly  11%"), std::string::npos) << tty.err;
+    EXPECT_NE(tty.err.find("\r hourly  55%"), std::string::npos) << tty.err;
+    EXPECT_NE(tty.err.find("\r hourly 100%"), std::string::npos) << tty.err;
+    // Drawn in place, never scrolling, and wiped when the run ends.
+    EXPECT_EQ(tty.err.find('\n'), std::string::npos) << tty.err;
+    const std::string wipe = "\r" + std::string(std::string(" hourly 100%").size(), ' ') + "\r";
+    ASSERT_GE(tty.err.size(), wipe.size());
+    EXPECT_EQ(tty.err.substr(tty.err.size() - wipe.size()), wipe);
+    // A command without a long run draws nothing.
+    const CliRun sun = testing::RunCliOnTerminal("sun --json", dir);
+    EXPECT_EQ(sun.status, 0);
+    EXPECT_EQ(sun.err, "");
 }
 
 }  // namespace
