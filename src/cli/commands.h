@@ -1,14 +1,21 @@
-// The subcommands of umbrant-cli. Each returns the exit status; bad input raises UsageError.
+// The subcommands of umbrant-cli. Each registers itself and its options on the parser; once the
+// command line has been parsed, the chosen one runs and returns the exit status. Bad input raises
+// UsageError.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <CLI/CLI.hpp>
+#include <functional>
 
 namespace umbrant::cli {
 
-int RunSun(const std::vector<std::string>& args);
-int RunHourly(const std::vector<std::string>& args);
-int RunBoundary(const std::vector<std::string>& args);
-int RunPreview(const std::vector<std::string>& args);
+struct Command {
+    CLI::App* parser = nullptr;  // the subcommand within the parser
+    std::function<int()> run;
+};
+
+Command AddSunCommand(CLI::App& app);
+Command AddHourlyCommand(CLI::App& app);
+Command AddBoundaryCommand(CLI::App& app);
+Command AddPreviewCommand(CLI::App& app);
 
 }  // namespace umbrant::cli

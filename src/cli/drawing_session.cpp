@@ -20,7 +20,7 @@ CadPoint ParseAt(const std::string& text) {
         if (xy.size() == 2) return CadPoint{ParseNumber("--at", xy[0]), ParseNumber("--at", xy[1]), 0};
     } catch (const UsageError&) {
     }
-    throw UsageError("bad point for --at: '" + text + "' (expected X,Y)");
+    throw UsageError("--at: bad point '" + text + "' (expected X,Y)");
 }
 
 // Points that bound an entity in plan (enough for a free spot beside the drawing).
@@ -78,38 +78,24 @@ void WriteAtomically(const std::string& path, const std::function<void(const std
 }
 }  // namespace
 
-std::vector<OptionDef> SessionOptionDefs() {
-    return {
-        {"select", true, "LAYER[,LAYER...]",
-         "select the entities of these layers (default: all of model space)"},
-        {"at", true, "X,Y", "where placed blocks go (default: right of the drawing's extents)"},
-        {"o", true, "OUT.dxf", "write the changed drawing as DXF"},
-        {"svg", true, "OUT.svg", "write a picture of the changed drawing"},
-        {"json", false, "", "print one JSON object with parameters, added entities, results, messages"},
-        {"help", false, "", "show this help"},
-    };
+void AddSessionOptions(OptionSet& options, bool selectRequired) {
+    options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
+    options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Json);
 }
 
-SessionOptions ReadSessionOptions(const ParsedArgs& args, bool selectRequired) {
+SessionOptions ReadSessionOptions(const OptionSet& options) {
     SessionOptions o;
-    if (args.positional.empty()) throw UsageError("missing drawing file (DRAWING.dxf)");
-    o.drawing = args.positional[0];
-    if (auto sel = args.Get("select")) {
-        for (const std::string& layer : SplitText(*sel, ',')) {
-            if (layer.empty()) throw UsageError("empty layer name in --select: '" + *sel + "'");
-            o.layers.push_back(layer);
-        }
-    } else if (selectRequired) {
-        throw UsageError("missing --select LAYER");
-    }
-    if (auto at = args.Get("at")) o.at = ParseAt(*at);
-    o.output = args.Get("o").value_or("");
-    o.svg = args.Get("svg").value_or("");
-    o.json = args.Has("json");
+    o.drawing = options.Text(Opt::Drawing);
+    if (options.Given(Opt::Select)) o.layers = SplitText(options.Text(Opt::Select), ',');
+    if (options.Given(Opt::At)) o.at = ParseAt(options.Text(Opt::At));
+    o.output = options.Text(Opt::Output);
+    o.svg = options.Text(Opt::Svg);
+    o.json = options.Flag(Opt::Json);
     return o;
 }
 
-DrawingSession::DrawingSession(SessionOptions options) : options_(std::move(options)) {
+DrawingSession::DrawingSession(std::string command, SessionOptions options)
+    : command_(std::move(command)), options_(std::move(options)), shell_(command_) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(options_.drawing, ec))
         throw UsageError("no such drawing file: '" + options_.drawing + "'");
@@ -185,16 +171,17 @@ std::vector<std::string> DrawingSession::NewMessages() {
     return out;
 }
 
-void DrawingSession::Finish(const std::string& command, const std::function<void(JsonWriter&)>& parameters,
+void DrawingSession::Finish(const std::function<void(JsonWriter&)>& parameters,
                             const std::function<void(JsonWriter&)>& results,
                             const std::vector<std::string>& extraMessages) {
+    shell_.EndProgress();
     if (!options_.output.empty())
         WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
     if (!options_.svg.empty())
         WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp); });
     if (!options_.json) return;
     JsonWriter w;
-    w.BeginObject().Key("command").Value(command);
+    w.BeginObject().Key("command").Value(command_);
     w.Key("parameters").BeginObject();
     parameters(w);
     w.EndObject();

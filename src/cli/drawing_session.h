@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cad/shell.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/terminal_shell.h"
 
 namespace umbrant::cli {
 
@@ -24,18 +26,19 @@ struct SessionOptions {
     bool json = false;
 };
 
-// --select, --at, -o, --svg, --json (and --help).
-std::vector<OptionDef> SessionOptionDefs();
-SessionOptions ReadSessionOptions(const ParsedArgs& args, bool selectRequired);
+// DRAWING, --select, --at, -o, --svg and --json.
+void AddSessionOptions(OptionSet& options, bool selectRequired);
+SessionOptions ReadSessionOptions(const OptionSet& options);
 
 class DrawingSession {
   public:
-    // Loads the drawing; a missing, unreadable or rejected file raises UsageError.
-    explicit DrawingSession(SessionOptions options);
+    // Loads the drawing; a missing, unreadable or rejected file raises UsageError. `command` names
+    // the run in the progress display and in the JSON.
+    DrawingSession(std::string command, SessionOptions options);
 
     MemoryConnection& Connection() { return connection_; }
     MemoryDocument& Document() { return connection_.Document(); }
-    RecordingShell& GetShell() { return shell_; }
+    TerminalShell& GetShell() { return shell_; }
     const SessionOptions& Options() const { return options_; }
 
     // The user's next selection: the entities on the chosen layers, or all of model space.
@@ -47,9 +50,9 @@ class DrawingSession {
     std::vector<std::shared_ptr<CadEntity>> AddedEntities();
     std::vector<std::string> NewMessages();
 
-    // Writes -o and --svg (each through a temporary file renamed at the end, so a failure leaves no
-    // partial file) and, with --json, prints the JSON object.
-    void Finish(const std::string& command, const std::function<void(JsonWriter&)>& parameters,
+    // Ends the progress display, writes -o and --svg (each through a temporary file renamed at the
+    // end, so a failure leaves no partial file) and, with --json, prints the JSON object.
+    void Finish(const std::function<void(JsonWriter&)>& parameters,
                 const std::function<void(JsonWriter&)>& results,
                 const std::vector<std::string>& extraMessages = {});
 
@@ -57,9 +60,10 @@ class DrawingSession {
     std::string SelectionText() const;
 
   private:
+    std::string command_;
     SessionOptions options_;
     MemoryConnection connection_;
-    RecordingShell shell_;
+    TerminalShell shell_;
     std::int64_t lastIdBefore_ = 0;
     std::size_t logBefore_ = 0;
     std::size_t messagesBefore_ = 0;

@@ -1,4 +1,6 @@
 // umbrant-cli: runs the sunlight studies without a window.
+#include <CLI/CLI.hpp>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,41 +9,61 @@
 #include "cli/options.h"
 
 namespace {
-const char* kUsage =
-    "usage: umbrant-cli COMMAND [options]\n"
-    "\n"
-    "commands:\n"
-    "  sun        table of sun azimuth, altitude and shadow ratio over a day\n"
-    "  hourly     hourly shadow outlines of the building in a DXF drawing\n"
-    "  boundary   deemed boundary lines 5 m and 10 m outside a site outline\n"
-    "  preview    the building's turned and tilted wire frame, drawn as a placed block\n"
-    "\n"
-    "Run 'umbrant-cli COMMAND --help' for the options of a command.\n";
+
+// Every error is one line on stderr.
+int Fail(const std::string& message, int status) {
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::cerr << "umbrant-cli: " << line << "\n";
+    return status;
 }
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << kUsage;
-        return 2;
+std::string CommandList(const std::vector<umbrant::cli::Command>& commands) {
+    std::string list;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == commands.size() ? " or " : ", ") + commands[i].parser->get_name();
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::cout << kUsage;
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace umbrant::cli;
+    CLI::App app("Runs the sunlight studies of Japanese building regulations on DXF drawings.",
+                 "umbrant-cli");
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.footer("Run 'umbrant-cli COMMAND --help' for the options of a command.");
+    app.require_subcommand(1);
+    const std::vector<Command> commands = {AddSunCommand(app), AddHourlyCommand(app), AddBoundaryCommand(app),
+                                           AddPreviewCommand(app)};
+    for (const Command& c : commands) c.parser->set_help_flag("-h,--help", "show this help and exit");
+
+    // The command word first: a clearer message than the parser's for a missing or unknown one.
+    if (argc < 2) return Fail("missing command: " + CommandList(commands) + " (see umbrant-cli --help)", 2);
+    const std::string word = argv[1];
+    if (word == "help") {
+        std::cout << app.help();
         return 0;
     }
-    const std::string command = args[0];
-    args.erase(args.begin());
+    if (word.empty() || word[0] != '-') {
+        bool known = false;
+        for (const Command& c : commands) known = known || c.parser->get_name() == word;
+        if (!known) return Fail("unknown command '" + word + "': " + CommandList(commands), 2);
+    }
+
     try {
-        if (command == "sun") return umbrant::cli::RunSun(args);
-        if (command == "hourly") return umbrant::cli::RunHourly(args);
-        if (command == "boundary") return umbrant::cli::RunBoundary(args);
-        if (command == "preview") return umbrant::cli::RunPreview(args);
-        throw umbrant::cli::UsageError("unknown command '" + command + "'");
-    } catch (const umbrant::cli::UsageError& e) {
-        std::cerr << "umbrant-cli: " << e.what() << "\n";
-        return 2;
+        app.parse(argc, argv);
+        for (const Command& c : commands)
+            if (c.parser->parsed()) return c.run();
+        return Fail("missing command: " + CommandList(commands), 2);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
+        return Fail(e.what(), 2);
+    } catch (const UsageError& e) {
+        return Fail(e.what(), 2);
     } catch (const std::exception& e) {
-        std::cerr << "umbrant-cli: " << e.what() << "\n";
-        return 1;
+        return Fail(e.what(), 1);
     }
 }

@@ -1,88 +1,401 @@
-// The single option parser of umbrant-cli and the checks of the options the studies share.
+// The definitions of umbrant-cli's options and their registration with CLI11.
 #include "cli/options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
+#include "hourly/hourly_shadow.h"
+#include "preview/preview_view.h"
 #include "solar/city_list.h"
 
 namespace umbrant::cli {
 
-std::optional<std::string> ParsedArgs::Get(const std::string& name) const {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
 }
 
-double ParsedArgs::Number(const std::string& name, double fallback) const {
-    auto v = Get(name);
-    return v ? ParseNumber("--" + name, *v) : fallback;
+bool ReadsAsNumber(const std::string& text, double& v) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    v = std::strtod(begin, &end);
+    return !text.empty() && end == begin + text.size() && std::isfinite(v) &&
+           !std::isspace(static_cast<unsigned char>(text[0]));
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionDef>& defs,
-                     std::size_t maxPositional) {
-    ParsedArgs out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() > 2 && a.rfind("--", 0) == 0) {
-            std::string name = a.substr(2);
-            std::optional<std::string> inlineValue;
-            if (auto eq = name.find('='); eq != std::string::npos) {
-                inlineValue = name.substr(eq + 1);
-                name.resize(eq);
-            }
-            const OptionDef* def = nullptr;
-            for (const auto& s : defs)
-                if (s.name == name) def = &s;
-            if (!def) throw UsageError("unknown option '--" + name + "'");
-            if (!def->takesValue) {
-                if (inlineValue) throw UsageError("option '--" + name + "' takes no value");
-                out.values[name] = "";
-                continue;
-            }
-            if (inlineValue) {
-                out.values[name] = *inlineValue;
-            } else {
-                if (i + 1 >= args.size()) throw UsageError("option '--" + name + "' needs a value");
-                out.values[name] = args[++i];
-            }
-            continue;
-        }
-        if (a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9') && a[1] != '.') {
-            // One-letter options take a single dash: -o FILE.
-            const OptionDef* def = nullptr;
-            for (const auto& s : defs)
-                if (s.name.size() == 1 && a == "-" + s.name) def = &s;
-            if (!def) throw UsageError("unknown option '" + a + "'");
-            if (!def->takesValue) {
-                out.values[def->name] = "";
-            } else {
-                if (i + 1 >= args.size()) throw UsageError("option '" + a + "' needs a value");
-                out.values[def->name] = args[++i];
-            }
-            continue;
-        }
-        if (out.positional.size() >= maxPositional) throw UsageError("unexpected argument '" + a + "'");
-        out.positional.push_back(a);
+// The latitude DEG[:MIN[:SEC]]; `problem` is left empty when the text is good.
+LatitudeDms ReadLatitude(const std::string& text, std::string& problem) {
+    LatitudeDms dms;
+    const std::vector<std::string> parts = SplitText(text, ':');
+    double v[3] = {0, 0, 0};
+    bool good = parts.size() <= 3;
+    for (std::size_t i = 0; good && i < parts.size(); ++i) good = ReadsAsNumber(parts[i], v[i]);
+    if (!good) {
+        problem = Quoted(text) + " is not a latitude DEG[:MIN[:SEC]]";
+        return dms;
     }
-    return out;
+    if (v[1] < 0 || v[1] >= 60 || v[2] < 0 || v[2] >= 60) {
+        problem = "minutes and seconds must lie in 0 to 60: " + Quoted(text);
+        return dms;
+    }
+    const double degrees = v[0] + v[1] / 60 + v[2] / 3600;
+    if (degrees < 0 || degrees > 90) {
+        problem = Quoted(text) + " is outside 0 to 90 degrees";
+        return dms;
+    }
+    dms.degrees = v[0];
+    dms.minutes = v[1];
+    dms.seconds = v[2];
+    return dms;
 }
 
-std::string HelpText(const std::string& usage, const std::string& summary,
-                     const std::vector<OptionDef>& defs) {
-    std::ostringstream os;
-    os << "usage: " << usage << "\n\n" << summary << "\n\noptions:\n";
-    for (const auto& s : defs) {
-        const std::string dashes = s.name.size() == 1 ? "-" : "--";
-        std::string left = "  " + dashes + s.name + (s.valueName.empty() ? "" : " " + s.valueName);
-        if (left.size() < 28)
-            left.resize(28, ' ');
-        else
-            left += "\n" + std::string(28, ' ');
-        os << left << s.help << "\n";
+std::string LatitudeText(const LatitudeDms& dms) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g:%02g:%02g", dms.degrees, dms.minutes, dms.seconds);
+    return buf;
+}
+
+const std::vector<std::pair<std::string, Season>>& SeasonNames() {
+    static const std::vector<std::pair<std::string, Season>> names = {
+        {"winter", Season::Winter}, {"equinox", Season::Equinox}, {"summer", Season::Summer}};
+    return names;
+}
+
+// --- The checks the definitions use ---
+
+ValueCheck AnyNumber() {
+    return {"", [](const std::string& text) {
+                double v = 0;
+                return ReadsAsNumber(text, v) ? std::string() : Quoted(text) + " is not a number";
+            }};
+}
+
+ValueCheck NumberIn(double lo, double hi, const std::string& unit) {
+    std::ostringstream range;
+    range << lo << " to " << hi;
+    return {range.str() + " " + unit, [lo, hi, range = range.str(), unit](const std::string& text) {
+                double v = 0;
+                if (!ReadsAsNumber(text, v)) return Quoted(text) + " is not a number";
+                if (v < lo || v > hi) return Quoted(text) + " is outside " + range + " " + unit;
+                return std::string();
+            }};
+}
+
+ValueCheck AboveZero() {
+    return {"above 0", [](const std::string& text) {
+                double v = 0;
+                if (!ReadsAsNumber(text, v)) return Quoted(text) + " is not a number";
+                if (!(v > 0)) return Quoted(text) + " is not above 0";
+                return std::string();
+            }};
+}
+
+ValueCheck WholeDegrees(int lo, int hi) {
+    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+    return {"whole degrees, " + range, [lo, hi, range](const std::string& text) {
+                double v = 0;
+                if (!ReadsAsNumber(text, v) || v < lo || v > hi || v != std::trunc(v))
+                    return Quoted(text) + " is not a whole number of degrees from " + range;
+                return std::string();
+            }};
+}
+
+ValueCheck OneOfSeasons() {
+    std::string listed;
+    const auto& names = SeasonNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i].first;
+    return {listed, [listed](const std::string& text) {
+                for (const auto& [name, season] : SeasonNames())
+                    if (text == name) return std::string();
+                return "unknown season " + Quoted(text) + " (" + listed + ")";
+            }};
+}
+
+ValueCheck Latitude() {
+    return {"0 to 90", [](const std::string& text) {
+                std::string problem;
+                ReadLatitude(text, problem);
+                return problem;
+            }};
+}
+
+ValueCheck ListedCity() {
+    return {"", [](const std::string& text) {
+                return FindCity(text) ? std::string() : "unknown city " + Quoted(text);
+            }};
+}
+
+ValueCheck LayerName() {
+    return {"", [](const std::string& text) { return text.empty() ? "empty layer name" : std::string(); }};
+}
+
+ValueCheck LayerNames() {
+    return {"", [](const std::string& text) {
+                for (const std::string& layer : SplitText(text, ','))
+                    if (layer.empty()) return "empty layer name in " + Quoted(text);
+                return std::string();
+            }};
+}
+
+ValueCheck PlanPoint() {
+    return {"", [](const std::string& text) {
+                const std::vector<std::string> xy = SplitText(text, ',');
+                double x = 0, y = 0;
+                if (xy.size() == 2 && ReadsAsNumber(xy[0], x) && ReadsAsNumber(xy[1], y))
+                    return std::string();
+                return "bad point " + Quoted(text) + " (expected X,Y)";
+            }};
+}
+
+// The defaults are those of the core; numbers read as the JSON writes them ("4.0"), so that --help
+// and the echo agree.
+OptionDef MakeDefinition(Opt option) {
+    const HourlySettings hourly;  // the window's defaults at a first start
+    PreviewState preview;
+    ResetPreviewAfterAcquisition(preview);
+    switch (option) {
+        case Opt::Lat:
+            return {.names = "--lat",
+                    .valueName = "DEG[:MIN[:SEC]]",
+                    .help = "site latitude, north",
+                    .defaultValue = LatitudeText(hourly.latitude),
+                    .check = Latitude(),
+                    .excludes = {"--city"}};
+        case Opt::City:
+            return {.names = "--city",
+                    .valueName = "NAME",
+                    .help = "take the latitude of a listed place, e.g. 東京 or 北海道",
+                    .defaultNote = "none",
+                    .check = ListedCity(),
+                    .excludes = {"--lat"}};
+        case Opt::Season:
+            return {.names = "--season",
+                    .valueName = "SEASON",
+                    .help = "day of the study",
+                    .defaultValue = SeasonName(hourly.season),
+                    .jsonKey = "season",
+                    .check = OneOfSeasons()};
+        case Opt::North:
+            return {.names = "--north",
+                    .kind = ValueKind::Number,
+                    .valueName = "DEG",
+                    .help = "drawing angle of true north, counter-clockwise from +X",
+                    .defaultValue = JsonNumber(hourly.northDeg),
+                    .jsonKey = "north_deg",
+                    .check = AnyNumber()};
+        case Opt::Start:
+            return {.names = "--start",
+                    .kind = ValueKind::Number,
+                    .valueName = "H",
+                    .help = "first time, hours of true solar time",
+                    .defaultValue = JsonNumber(hourly.startHours),
+                    .jsonKey = "start",
+                    .check = NumberIn(8, 16, "hours")};
+        case Opt::End:
+            return {.names = "--end",
+                    .kind = ValueKind::Number,
+                    .valueName = "H",
+                    .help = "last time, not before the first",
+                    .defaultValue = JsonNumber(hourly.endHours),
+                    .jsonKey = "end",
+                    .check = NumberIn(8, 16, "hours")};
+        case Opt::Interval:
+            return {.names = "--interval",
+                    .kind = ValueKind::Number,
+                    .valueName = "H",
+                    .help = "time step in hours",
+                    .defaultValue = JsonNumber(hourly.intervalHours),
+                    .jsonKey = "interval",
+                    .check = AboveZero()};
+        case Opt::Plane:
+            return {.names = "--plane",
+                    .kind = ValueKind::Number,
+                    .valueName = "M",
+                    .help = "height of the measurement plane in metres",
+                    .defaultValue = JsonNumber(hourly.planeHeightM),
+                    .jsonKey = "plane_m",
+                    .check = AnyNumber()};
+        case Opt::TextHeight:
+            return {.names = "--text-height",
+                    .kind = ValueKind::Number,
+                    .valueName = "MM",
+                    .help = "height of the time labels in drawing units",
+                    .defaultValue = JsonNumber(hourly.textHeightMm),
+                    .jsonKey = "text_height",
+                    .check = AboveZero()};
+        case Opt::WithAzimuth:
+            return {.names = "--with-azimuth",
+                    .kind = ValueKind::Flag,
+                    .help = "write the sun's azimuth after each time label",
+                    .jsonKey = "with_azimuth"};
+        case Opt::Layer:
+            return {.names = "--layer",
+                    .valueName = "NAME",
+                    .help = "layer of the outlines",
+                    .defaultValue = hourly.layer,
+                    .jsonKey = "layer",
+                    .check = LayerName()};
+        case Opt::Turn:
+            return {.names = "--turn",
+                    .kind = ValueKind::Whole,
+                    .valueName = "DEG",
+                    .help = "horizontal turn of the view",
+                    .defaultValue = std::to_string(preview.GB_Draw3dHdeg),
+                    .jsonKey = "turn_deg",
+                    .check = WholeDegrees(0, 360)};
+        case Opt::Tilt:
+            return {.names = "--tilt",
+                    .kind = ValueKind::Whole,
+                    .valueName = "DEG",
+                    .help = "vertical tilt of the view",
+                    .defaultValue = std::to_string(preview.GB_Draw3dVdeg),
+                    .jsonKey = "tilt_deg",
+                    .check = WholeDegrees(0, 360)};
+        case Opt::Ground:
+            return {.names = "--ground",
+                    .kind = ValueKind::Flag,
+                    .help = "add the ground projection and the drop lines (\"直下\")",
+                    .jsonKey = "ground"};
+        case Opt::Drawing:
+            return {.names = "DRAWING", .help = "the DXF drawing to work on"};
+        case Opt::Select:
+            return {.names = "--select",
+                    .valueName = "LAYER[,LAYER...]",
+                    .help = "select the entities of these layers",
+                    .defaultNote = "all of model space",
+                    .check = LayerNames()};
+        case Opt::At:
+            return {.names = "--at",
+                    .valueName = "X,Y",
+                    .help = "where placed blocks go",
+                    .defaultNote = "right of the drawing's extents",
+                    .check = PlanPoint()};
+        case Opt::Output:
+            return {.names = "-o",
+                    .valueName = "OUT.dxf",
+                    .help = "write the changed drawing as DXF",
+                    .defaultNote = "none"};
+        case Opt::Svg:
+            return {.names = "--svg",
+                    .valueName = "OUT.svg",
+                    .help = "write a picture of the changed drawing",
+                    .defaultNote = "none"};
+        case Opt::Json:
+            return {.names = "--json",
+                    .kind = ValueKind::Flag,
+                    .help = "print the parameters and the results as one JSON object"};
     }
-    return os.str();
+    throw std::logic_error("option without a definition");
+}
+
+// The help line: the help, the values allowed, the default, and what the option excludes.
+std::string HelpLine(const OptionDef& def, bool required) {
+    std::vector<std::string> notes;
+    if (!def.check.note.empty()) notes.push_back(def.check.note);
+    if (required)
+        notes.push_back("required");
+    else if (def.kind == ValueKind::Flag)
+        notes.push_back("default off");
+    else if (!def.defaultValue.empty())
+        notes.push_back("default " + def.defaultValue);
+    else if (!def.defaultNote.empty())
+        notes.push_back("default: " + def.defaultNote);
+    for (const std::string& other : def.excludes) notes.push_back("not with " + other);
+    std::string line = def.help;
+    for (std::size_t i = 0; i < notes.size(); ++i) line += (i == 0 ? " (" : "; ") + notes[i];
+    return notes.empty() ? line : line + ")";
+}
+
+}  // namespace
+
+const OptionDef& Definition(Opt option) {
+    static const std::vector<OptionDef> table = [] {
+        std::vector<OptionDef> t;
+        for (int i = 0; i <= static_cast<int>(Opt::Last); ++i)
+            t.push_back(MakeDefinition(static_cast<Opt>(i)));
+        return t;
+    }();
+    return table.at(static_cast<std::size_t>(option));
+}
+
+OptionSet& OptionSet::Add(Opt option, OptionUse use) {
+    const OptionDef& def = Definition(option);
+    auto entry = std::make_unique<Entry>();
+    entry->option = option;
+    entry->use = use;
+    entry->text = def.defaultValue;
+    const std::string help = HelpLine(def, use.required);
+    CLI::Option* o = nullptr;
+    if (def.kind == ValueKind::Flag) {
+        o = command_.add_flag(def.names, entry->flag, help);
+    } else {
+        o = command_.add_option(def.names, entry->text, help);
+        o->option_text(def.valueName.empty() ? " " : def.valueName);  // a positional shows its name only
+        o->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        if (def.check.problem) o->check(CLI::Validator(def.check.problem, ""));
+    }
+    if (use.required) o->required();
+    for (const std::string& other : def.excludes) {
+        for (const auto& e : entries_) {
+            if (Definition(e->option).names == other) o->excludes(e->parsed);
+        }
+    }
+    entry->parsed = o;
+    entries_.push_back(std::move(entry));
+    return *this;
+}
+
+const OptionSet::Entry& OptionSet::Find(Opt option) const {
+    for (const auto& e : entries_)
+        if (e->option == option) return *e;
+    throw std::logic_error("option " + Definition(option).names + " not registered for this command");
+}
+
+bool OptionSet::Given(Opt option) const {
+    return Find(option).parsed->count() > 0;
+}
+
+const std::string& OptionSet::Text(Opt option) const {
+    return Find(option).text;
+}
+
+double OptionSet::Number(Opt option) const {
+    const OptionDef& def = Definition(option);
+    return ParseNumber(def.names, Text(option));
+}
+
+int OptionSet::Whole(Opt option) const {
+    return static_cast<int>(Number(option));
+}
+
+bool OptionSet::Flag(Opt option) const {
+    return Find(option).flag;
+}
+
+void OptionSet::EchoJson(JsonWriter& w) const {
+    for (const auto& e : entries_) {
+        const OptionDef& def = Definition(e->option);
+        if (def.jsonKey.empty() || !e->use.echo) continue;
+        w.Key(def.jsonKey);
+        switch (def.kind) {
+            case ValueKind::Number:
+                w.Value(Number(e->option));
+                break;
+            case ValueKind::Whole:
+                w.Value(Whole(e->option));
+                break;
+            case ValueKind::Text:
+                w.Value(e->text);
+                break;
+            case ValueKind::Flag:
+                w.Value(e->flag);
+                break;
+        }
+    }
 }
 
 std::vector<std::string> SplitText(const std::string& text, char separator) {
@@ -97,68 +410,26 @@ std::vector<std::string> SplitText(const std::string& text, char separator) {
 }
 
 double ParseNumber(const std::string& option, const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (text.empty() || end != begin + text.size() || !std::isfinite(v) ||
-        std::isspace(static_cast<unsigned char>(text[0])))
-        throw UsageError("bad number for " + option + ": '" + text + "'");
+    double v = 0;
+    if (!ReadsAsNumber(text, v)) throw UsageError("bad number for " + option + ": " + Quoted(text));
     return v;
 }
 
-std::vector<OptionDef> SolarOptionDefs() {
-    return {
-        {"lat", true, "DEG[:MIN[:SEC]]", "site latitude, north (default 36:00:00)"},
-        {"city", true, "NAME", "take the latitude of a listed place, e.g. 東京 or 北海道"},
-        {"season", true, "SEASON", "winter (default), equinox or summer"},
-    };
-}
-
-namespace {
-void SplitLatitude(const std::string& text, SolarOptions& o) {
-    const std::vector<std::string> parts = SplitText(text, ':');
-    if (parts.size() > 3) throw UsageError("bad latitude for --lat: '" + text + "'");
-    double v[3] = {0, 0, 0};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        try {
-            v[i] = ParseNumber("--lat", parts[i]);
-        } catch (const UsageError&) {
-            throw UsageError("bad latitude for --lat: '" + text + "'");
-        }
-    }
-    if (v[1] < 0 || v[1] >= 60 || v[2] < 0 || v[2] >= 60)
-        throw UsageError("minutes and seconds of --lat must lie in 0 to 60: '" + text + "'");
-    o.latDegrees = v[0];
-    o.latMinutes = v[1];
-    o.latSeconds = v[2];
-}
-}  // namespace
-
-SolarOptions ReadSolarOptions(const ParsedArgs& args) {
+SolarOptions ReadSolarOptions(const OptionSet& options) {
     SolarOptions o;
-    if (args.Has("lat") && args.Has("city")) throw UsageError("give either --lat or --city, not both");
-    if (auto lat = args.Get("lat")) SplitLatitude(*lat, o);
-    if (auto city = args.Get("city")) {
-        auto found = FindCity(*city);
-        if (!found) throw UsageError("unknown city for --city: '" + *city + "'");
+    std::string problem;
+    o.latitude = ReadLatitude(options.Text(Opt::Lat), problem);
+    if (!problem.empty()) throw UsageError("--lat: " + problem);
+    if (options.Given(Opt::City)) {
+        const std::string& name = options.Text(Opt::City);
+        const std::optional<CityLatitude> found = FindCity(name);
+        if (!found) throw UsageError("--city: unknown city " + Quoted(name));
         o.city = found->name;
-        o.latDegrees = ParseNumber("--city", found->degrees);
-        o.latMinutes = ParseNumber("--city", found->minutes);
-        o.latSeconds = ParseNumber("--city", found->seconds);
+        o.latitude = {ParseNumber("--city", found->degrees), ParseNumber("--city", found->minutes),
+                      ParseNumber("--city", found->seconds)};
     }
-    const double lat = o.latDegrees + o.latMinutes / 60 + o.latSeconds / 3600;
-    if (lat < 0 || lat > 90)
-        throw UsageError("latitude outside 0 to 90 degrees: " + args.Get("lat").value_or(""));
-    if (auto s = args.Get("season")) {
-        if (*s == "winter")
-            o.season = Season::Winter;
-        else if (*s == "equinox")
-            o.season = Season::Equinox;
-        else if (*s == "summer")
-            o.season = Season::Summer;
-        else
-            throw UsageError("unknown season for --season: '" + *s + "' (winter, equinox or summer)");
-    }
+    for (const auto& [name, season] : SeasonNames())
+        if (options.Text(Opt::Season) == name) o.season = season;
     return o;
 }
 
@@ -174,38 +445,14 @@ const char* SeasonName(Season s) {
     return "winter";
 }
 
-std::vector<OptionDef> TimeRangeOptionDefs() {
-    return {
-        {"start", true, "H", "first time, hours of true solar time (default 8.0)"},
-        {"end", true, "H", "last time (default 16.0)"},
-        {"interval", true, "H", "time step in hours, above 0 (default 1.0)"},
-    };
-}
-
-TimeRange ReadTimeRange(const ParsedArgs& args) {
+TimeRange ReadTimeRange(const OptionSet& options) {
     TimeRange r;
-    r.start = args.Number("start", r.start);
-    r.end = args.Number("end", r.end);
-    r.interval = args.Number("interval", r.interval);
-    auto checkTime = [](const char* option, double t) {
-        if (t < 8 || t > 16) {
-            std::ostringstream os;
-            os << "time outside 8 to 16 hours for " << option << ": " << t;
-            throw UsageError(os.str());
-        }
-    };
-    checkTime("--start", r.start);
-    checkTime("--end", r.end);
-    if (r.start > r.end) {
-        std::ostringstream os;
-        os << "first time after the last one: --start " << r.start << " --end " << r.end;
-        throw UsageError(os.str());
-    }
-    if (r.interval <= 0) {
-        std::ostringstream os;
-        os << "interval must be above 0 for --interval: " << r.interval;
-        throw UsageError(os.str());
-    }
+    r.start = options.Number(Opt::Start);
+    r.end = options.Number(Opt::End);
+    r.interval = options.Number(Opt::Interval);
+    if (r.start > r.end)
+        throw UsageError("first time after the last one: --start " + options.Text(Opt::Start) + " --end " +
+                         options.Text(Opt::End));
     return r;
 }
 

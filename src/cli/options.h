@@ -1,12 +1,16 @@
-// Option parsing shared by every umbrant-cli subcommand.
+// The options of umbrant-cli. Each option is defined once, in options.cpp: its name, value name,
+// help, default and check. The parser (CLI11), the checks, the defaults shown by --help and the
+// echo of the parameters in the --json output are all made from that one definition.
 #pragma once
 
-#include <map>
-#include <optional>
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/json.h"
 #include "solar/solar_context.h"
 
 namespace umbrant::cli {
@@ -17,31 +21,101 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// How an option's value reads and how the JSON echo writes it.
+enum class ValueKind {
+    Number,  // a finite decimal number; echoed with a fraction, "4.0"
+    Whole,   // a whole number; echoed without one, "315"
+    Text,    // echoed as a string
+    Flag,    // takes no value; echoed as true or false
+};
+
+// What a given value must be. The problem text follows the option's name in the error:
+// "--start: '7' is outside 8 to 16 hours".
+struct ValueCheck {
+    std::string note{};  // the values allowed, for --help ("8 to 16"); empty when nothing is worth saying
+    std::function<std::string(const std::string&)> problem{};  // "" for a good value
+};
+
 struct OptionDef {
-    std::string name;  // without the leading dashes
-    bool takesValue = true;
-    std::string valueName;  // shown in --help
-    std::string help;
+    std::string names{};  // as CLI11 reads them: "--plane", "-o", or "DRAWING" for a positional
+    ValueKind kind = ValueKind::Text;
+    std::string valueName{};  // shown in --help ("M"); empty for a flag
+    std::string help{};
+    std::string defaultValue{};  // the value taken when the option is absent, shown in --help
+    std::string defaultNote{};   // shown in --help when there is no default value ("all of model space")
+    std::string jsonKey{};       // key of the value in the JSON echo; empty: the command writes it itself
+    ValueCheck check{};
+    std::vector<std::string> excludes{};  // names of options that cannot be given with this one
 };
 
-class ParsedArgs {
+// Every option of every command.
+enum class Opt {
+    Lat,
+    City,
+    Season,
+    North,
+    Start,
+    End,
+    Interval,
+    Plane,
+    TextHeight,
+    WithAzimuth,
+    Layer,
+    Turn,
+    Tilt,
+    Ground,
+    Drawing,
+    Select,
+    At,
+    Output,
+    Svg,
+    Json,
+    Last = Json,
+};
+
+const OptionDef& Definition(Opt option);
+
+// How one command uses an option.
+struct OptionUse {
+    bool required = false;
+    bool echo = true;  // false: left out of the JSON echo although the option has a key
+};
+
+// The options of one command: registered on its CLI11 subcommand from their definitions, and the
+// values they hold once the command line has been parsed. CLI11 writes into the set, so it stays
+// where it was made.
+class OptionSet {
   public:
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> values;  // flags map to ""
+    explicit OptionSet(CLI::App& command) : command_(command) {}
+    OptionSet(const OptionSet&) = delete;
+    OptionSet& operator=(const OptionSet&) = delete;
 
-    bool Has(const std::string& name) const { return values.count(name) != 0; }
-    std::optional<std::string> Get(const std::string& name) const;
-    // A finite number; `what` names the option in the error.
-    double Number(const std::string& name, double fallback) const;
+    // Registers the option; the order of registration is the order of --help and of the echo.
+    OptionSet& Add(Opt option, OptionUse use = {});
+
+    bool Given(Opt option) const;
+    // The value given, or the default. Only Add'ed options may be asked for.
+    const std::string& Text(Opt option) const;
+    double Number(Opt option) const;
+    int Whole(Opt option) const;
+    bool Flag(Opt option) const;
+
+    // Writes "key":value for every echoed option with a JSON key, in the order of registration.
+    void EchoJson(JsonWriter& w) const;
+
+  private:
+    struct Entry {
+        Opt option;
+        OptionUse use;
+        std::string text;
+        bool flag = false;
+        CLI::Option* parsed = nullptr;
+    };
+    const Entry& Find(Opt option) const;
+
+    CLI::App& command_;
+    std::vector<std::unique_ptr<Entry>> entries_;  // CLI11 holds pointers into the entries
 };
-
-// Parses "--name value", "--name=value" and flags. Unknown options, missing values and more
-// positional arguments than allowed raise UsageError.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<OptionDef>& defs,
-                     std::size_t maxPositional);
-
-std::string HelpText(const std::string& usage, const std::string& summary,
-                     const std::vector<OptionDef>& defs);
 
 // The parts of a text between the separators (an empty text is one empty part).
 std::vector<std::string> SplitText(const std::string& text, char separator);
@@ -51,26 +125,21 @@ double ParseNumber(const std::string& option, const std::string& text);
 
 // Solar settings common to the studies.
 struct SolarOptions {
-    double latDegrees = 36;
-    double latMinutes = 0;
-    double latSeconds = 0;
-    std::string city;  // empty unless --city was given
+    LatitudeDms latitude;
+    std::string city;  // the listed name, empty unless --city was given
     Season season = Season::Winter;
 };
 
-// The option defs of --lat, --city and --season.
-std::vector<OptionDef> SolarOptionDefs();
-// Reads --lat DEG[:MIN[:SEC]] or --city NAME, and --season; checks 0 <= latitude <= 90.
-SolarOptions ReadSolarOptions(const ParsedArgs& args);
+// --lat DEG[:MIN[:SEC]] or --city NAME, and --season (values already checked by the parser).
+SolarOptions ReadSolarOptions(const OptionSet& options);
 const char* SeasonName(Season s);
 
-// Time range options --start, --end, --interval, with their checks (8 <= t <= 16, interval > 0).
+// --start, --end and --interval, checked against each other: the first time not after the last.
 struct TimeRange {
     double start = 8.0;
     double end = 16.0;
     double interval = 1.0;
 };
-std::vector<OptionDef> TimeRangeOptionDefs();
-TimeRange ReadTimeRange(const ParsedArgs& args);
+TimeRange ReadTimeRange(const OptionSet& options);
 
 }  // namespace umbrant::cli

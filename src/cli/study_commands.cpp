@@ -12,17 +12,6 @@
 namespace umbrant::cli {
 
 namespace {
-std::vector<OptionDef> Concat(std::vector<OptionDef> a, const std::vector<OptionDef>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-bool WantsHelp(const std::vector<std::string>& args) {
-    for (const auto& a : args)
-        if (a == "--help") return true;
-    return false;
-}
-
 // Acquires the building from the session's selection exactly as "取得" does.
 BuildingModel Acquire(DrawingSession& session) {
     BuildingModel model;
@@ -43,56 +32,32 @@ void WriteSelection(JsonWriter& w, const SessionOptions& o) {
 void WriteXY(JsonWriter& w, const TAcadPoint& p) {
     w.BeginArray().Value(static_cast<double>(p.x)).Value(static_cast<double>(p.y)).EndArray();
 }
-}  // namespace
 
-int RunHourly(const std::vector<std::string>& args) {
-    std::vector<OptionDef> defs = Concat(SolarOptionDefs(), TimeRangeOptionDefs());
-    defs = Concat(
-        defs,
-        {
-            {"north", true, "DEG", "drawing angle of true north, counter-clockwise from +X (default 90.0)"},
-            {"plane", true, "M", "height of the measurement plane in metres (default 4.0)"},
-            {"text-height", true, "MM", "height of the time labels in drawing units (default 300)"},
-            {"with-azimuth", false, "", "write the sun's azimuth after each time label"},
-            {"layer", true, "NAME", "layer of the outlines (default UMBRANT_JIKOKU)"},
-        });
-    defs = Concat(defs, SessionOptionDefs());
-    if (WantsHelp(args)) {
-        std::cout << HelpText(
-            "umbrant-cli hourly DRAWING.dxf [options]",
-            "Acquires the building from the selected entities and draws its hourly shadow outlines\n"
-            "with their time labels, as the window's \"時刻\" button does.",
-            defs);
-        return 0;
-    }
-    const ParsedArgs parsed = ParseArgs(args, defs, 1);
-    const SolarOptions solar = ReadSolarOptions(parsed);
-    const TimeRange range = ReadTimeRange(parsed);
+int RunHourly(const OptionSet& options) {
+    const SolarOptions solar = ReadSolarOptions(options);
+    const TimeRange range = ReadTimeRange(options);
     HourlySettings s;
-    s.latitude = {solar.latDegrees, solar.latMinutes, solar.latSeconds};
+    s.latitude = solar.latitude;
     s.season = solar.season;
+    s.northDeg = options.Number(Opt::North);
     s.startHours = range.start;
     s.endHours = range.end;
     s.intervalHours = range.interval;
-    s.northDeg = parsed.Number("north", s.northDeg);
-    s.planeHeightM = parsed.Number("plane", s.planeHeightM);
-    s.textHeightMm = parsed.Number("text-height", s.textHeightMm);
-    if (!(s.textHeightMm > 0)) throw UsageError("text height must be above 0 for --text-height");
-    s.timeOnly = !parsed.Has("with-azimuth");
-    s.layer = parsed.Get("layer").value_or(s.layer);
-    if (s.layer.empty()) throw UsageError("empty layer name for --layer");
-    const SessionOptions options = ReadSessionOptions(parsed, false);
+    s.planeHeightM = options.Number(Opt::Plane);
+    s.textHeightMm = options.Number(Opt::TextHeight);
+    s.timeOnly = !options.Flag(Opt::WithAzimuth);
+    s.layer = options.Text(Opt::Layer);
+    const SessionOptions sessionOptions = ReadSessionOptions(options);
 
-    DrawingSession session(options);
+    DrawingSession session("hourly", sessionOptions);
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
     if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
     session.Finish(
-        "hourly",
         [&](JsonWriter& w) {
-            WriteSelection(w, options);
+            WriteSelection(w, sessionOptions);
             w.Key("latitude_deg").Value(run.latitudeDeg);
             w.Key("latitude")
                 .BeginArray()
@@ -101,15 +66,7 @@ int RunHourly(const std::vector<std::string>& args) {
                 .Value(s.latitude.seconds)
                 .EndArray();
             if (!solar.city.empty()) w.Key("city").Value(solar.city);
-            w.Key("season").Value(SeasonName(solar.season));
-            w.Key("north_deg").Value(s.northDeg);
-            w.Key("start").Value(s.startHours);
-            w.Key("end").Value(s.endHours);
-            w.Key("interval").Value(s.intervalHours);
-            w.Key("plane_m").Value(s.planeHeightM);
-            w.Key("text_height").Value(s.textHeightMm);
-            w.Key("with_azimuth").Value(!s.timeOnly);
-            w.Key("layer").Value(s.layer);
+            options.EchoJson(w);
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {
@@ -133,19 +90,9 @@ int RunHourly(const std::vector<std::string>& args) {
     return 0;
 }
 
-int RunBoundary(const std::vector<std::string>& args) {
-    const std::vector<OptionDef> defs = SessionOptionDefs();
-    if (WantsHelp(args)) {
-        std::cout << HelpText(
-            "umbrant-cli boundary DRAWING.dxf --select SITE_LAYER [options]",
-            "Draws the deemed boundary lines 5 m and 10 m outside the selected site outline, as the\n"
-            "window's \"境界線作成\" button does.",
-            defs);
-        return 0;
-    }
-    const ParsedArgs parsed = ParseArgs(args, defs, 1);
-    const SessionOptions options = ReadSessionOptions(parsed, true);
-    DrawingSession session(options);
+int RunBoundary(const OptionSet& options) {
+    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    DrawingSession session("boundary", sessionOptions);
     session.MarkStart();
     session.QueueSelection();
     const BoundaryRunResult run = DrawBoundaryLines(session.Connection(), session.GetShell());
@@ -156,9 +103,9 @@ int RunBoundary(const std::vector<std::string>& args) {
             "the selection holds more than one separate figure: lines were drawn around the one with "
             "the leftmost vertex only");
     session.Finish(
-        "boundary",
         [&](JsonWriter& w) {
-            WriteSelection(w, options);
+            WriteSelection(w, sessionOptions);
+            options.EchoJson(w);
             w.Key("distances").BeginArray().Value(5000.0).Value(10000.0).EndArray();
         },
         [&](JsonWriter& w) {
@@ -176,48 +123,24 @@ int RunBoundary(const std::vector<std::string>& args) {
     return 0;
 }
 
-int RunPreview(const std::vector<std::string>& args) {
-    std::vector<OptionDef> defs = {
-        {"turn", true, "DEG", "horizontal turn, degrees (default 315, as after an acquisition)"},
-        {"tilt", true, "DEG", "vertical tilt, degrees (default 60)"},
-        {"ground", false, "", "add the ground projection and the drop lines (\"直下\")"},
-    };
-    defs = Concat(defs, SessionOptionDefs());
-    if (WantsHelp(args)) {
-        std::cout << HelpText(
-            "umbrant-cli preview DRAWING.dxf [options]",
-            "Acquires the building and draws its turned and tilted wire frame into the drawing as\n"
-            "a placed block, as the preview's \"表示中のイメージを描画\" button does.",
-            defs);
-        return 0;
-    }
-    const ParsedArgs parsed = ParseArgs(args, defs, 1);
+int RunPreview(const OptionSet& options) {
     PreviewState state;
     ResetPreviewAfterAcquisition(state);
-    const double turn = parsed.Number("turn", state.GB_Draw3dHdeg);
-    const double tilt = parsed.Number("tilt", state.GB_Draw3dVdeg);
-    for (auto [name, v] : {std::pair{"--turn", turn}, {"--tilt", tilt}}) {
-        if (v < 0 || v > 360 || v != std::trunc(v))
-            throw UsageError(std::string("angle must be a whole number of degrees from 0 to 360 for ") +
-                             name);
-    }
-    state.GB_Draw3dHdeg = static_cast<int>(turn);
-    state.GB_Draw3dVdeg = static_cast<int>(tilt);
-    SetPreviewGround(state, parsed.Has("ground"));
-    const SessionOptions options = ReadSessionOptions(parsed, false);
+    state.GB_Draw3dHdeg = options.Whole(Opt::Turn);
+    state.GB_Draw3dVdeg = options.Whole(Opt::Tilt);
+    SetPreviewGround(state, options.Flag(Opt::Ground));
+    const SessionOptions sessionOptions = ReadSessionOptions(options);
 
-    DrawingSession session(options);
+    DrawingSession session("preview", sessionOptions);
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     const CadPoint at = session.QueuePlacement();
     const PreviewDrawResult run = DrawWaku3D(model, state, session.Connection(), session.GetShell());
     if (!run.ran) throw UsageError("the preview could not be drawn");
     session.Finish(
-        "preview",
         [&](JsonWriter& w) {
-            WriteSelection(w, options);
-            w.Key("turn_deg").Value(state.GB_Draw3dHdeg).Key("tilt_deg").Value(state.GB_Draw3dVdeg);
-            w.Key("ground").Value(state.ground);
+            WriteSelection(w, sessionOptions);
+            options.EchoJson(w);
             w.Key("at").BeginArray().Value(at.x).Value(at.y).EndArray();
         },
         [&](JsonWriter& w) {
@@ -235,6 +158,44 @@ int RunPreview(const std::vector<std::string>& args) {
             w.EndArray();
         });
     return 0;
+}
+
+}  // namespace
+
+Command AddHourlyCommand(CLI::App& app) {
+    CLI::App* sub = app.add_subcommand("hourly", "hourly shadow outlines of the building in a DXF drawing");
+    sub->footer(
+        "Acquires the building from the selected entities and draws its hourly shadow outlines\n"
+        "with their time labels, as the window's \"時刻\" button does.");
+    auto options = std::make_shared<OptionSet>(*sub);
+    options->Add(Opt::Lat).Add(Opt::City).Add(Opt::Season).Add(Opt::North);
+    options->Add(Opt::Start).Add(Opt::End).Add(Opt::Interval);
+    options->Add(Opt::Plane).Add(Opt::TextHeight).Add(Opt::WithAzimuth).Add(Opt::Layer);
+    AddSessionOptions(*options, false);
+    return {sub, [options] { return RunHourly(*options); }};
+}
+
+Command AddBoundaryCommand(CLI::App& app) {
+    CLI::App* sub =
+        app.add_subcommand("boundary", "deemed boundary lines 5 m and 10 m outside a site outline");
+    sub->footer(
+        "Draws the deemed boundary lines 5 m and 10 m outside the selected site outline, as the\n"
+        "window's \"境界線作成\" button does.");
+    auto options = std::make_shared<OptionSet>(*sub);
+    AddSessionOptions(*options, true);
+    return {sub, [options] { return RunBoundary(*options); }};
+}
+
+Command AddPreviewCommand(CLI::App& app) {
+    CLI::App* sub =
+        app.add_subcommand("preview", "the building's turned and tilted wire frame, drawn as a placed block");
+    sub->footer(
+        "Acquires the building and draws its turned and tilted wire frame into the drawing as\n"
+        "a placed block, as the preview's \"表示中のイメージを描画\" button does.");
+    auto options = std::make_shared<OptionSet>(*sub);
+    options->Add(Opt::Turn).Add(Opt::Tilt).Add(Opt::Ground);
+    AddSessionOptions(*options, false);
+    return {sub, [options] { return RunPreview(*options); }};
 }
 
 }  // namespace umbrant::cli

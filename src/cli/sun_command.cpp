@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "cli/commands.h"
 #include "cli/json.h"
@@ -19,31 +20,12 @@ struct SunRow {
     double ratio;
 };
 
-std::vector<OptionDef> SunOptionDefs() {
-    std::vector<OptionDef> defs = SolarOptionDefs();
-    for (auto& s : TimeRangeOptionDefs()) defs.push_back(s);
-    defs.push_back({"json", false, "", "print one JSON object instead of a table"});
-    defs.push_back({"help", false, "", "show this help"});
-    return defs;
-}
-}  // namespace
-
-int RunSun(const std::vector<std::string>& args) {
-    const auto defs = SunOptionDefs();
-    const ParsedArgs parsed = ParseArgs(args, defs, 0);
-    if (parsed.Has("help")) {
-        std::cout << HelpText(
-            "umbrant-cli sun [options]",
-            "Prints the sun's azimuth (degrees from south, west positive), its altitude and the\n"
-            "shadow ratio (shadow length per unit of height) for each time of the chosen day.",
-            defs);
-        return 0;
-    }
-    const SolarOptions solar = ReadSolarOptions(parsed);
-    const TimeRange range = ReadTimeRange(parsed);
+int RunSun(const OptionSet& options) {
+    const SolarOptions solar = ReadSolarOptions(options);
+    const TimeRange range = ReadTimeRange(options);
 
     // The table does not depend on north; the default keeps the context whole.
-    const SolarContext ctx(solar.season, {solar.latDegrees, solar.latMinutes, solar.latSeconds}, 90.0);
+    const SolarContext ctx(solar.season, solar.latitude, 90.0);
     const double latitude = ctx.LatitudeDeg;
 
     std::vector<SunRow> rows;
@@ -54,9 +36,10 @@ int RunSun(const std::vector<std::string>& args) {
         rows.push_back({t, FormatTimeHM(t), A * kRadToDeg, std::atan(1 / R) * kRadToDeg, R});
     }
 
-    if (parsed.Has("json")) {
+    if (options.Flag(Opt::Json)) {
         JsonWriter w;
-        w.BeginObject().Key("latitude_deg").Value(latitude).Key("season").Value(SeasonName(solar.season));
+        w.BeginObject().Key("latitude_deg").Value(latitude);
+        options.EchoJson(w);
         w.Key("rows").BeginArray();
         for (const auto& r : rows) {
             w.BeginObject()
@@ -82,6 +65,22 @@ int RunSun(const std::vector<std::string>& args) {
     for (const auto& r : rows)
         std::printf("%-6s %12.3f %12.3f %12.4f\n", r.label.c_str(), r.azimuthDeg, r.altitudeDeg, r.ratio);
     return 0;
+}
+}  // namespace
+
+Command AddSunCommand(CLI::App& app) {
+    CLI::App* sub = app.add_subcommand("sun", "table of sun azimuth, altitude and shadow ratio over a day");
+    sub->footer(
+        "Prints the sun's azimuth (degrees from south, west positive), its altitude and the shadow\n"
+        "ratio (shadow length per unit of height) for each time of the chosen day.");
+    auto options = std::make_shared<OptionSet>(*sub);
+    options->Add(Opt::Lat).Add(Opt::City).Add(Opt::Season);
+    // The rows carry their times: the range is not echoed.
+    options->Add(Opt::Start, {.echo = false})
+        .Add(Opt::End, {.echo = false})
+        .Add(Opt::Interval, {.echo = false});
+    options->Add(Opt::Json);
+    return {sub, [options] { return RunSun(*options); }};
 }
 
 }  // namespace umbrant::cli

@@ -1,6 +1,7 @@
 // Runs umbrant-cli as a user would and captures its exit status, standard output and standard error.
 #pragma once
 
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,39 @@ inline CliRun RunCli(const std::string& args, const std::filesystem::path& scrat
     r.err = Slurp(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+    return r;
+}
+
+// As RunCli, but with standard error on a pseudo-terminal, as when a user runs the tool by hand;
+// err holds what reached the terminal.
+inline CliRun RunCliOnTerminal(const std::string& args, const std::filesystem::path& scratch) {
+    const auto out = scratch / ("cli_tty_out_" + std::to_string(::getpid()));
+    const std::string cmd = std::string(UMBRANT_CLI_PATH) + " " + args + " >" + out.string();
+    CliRun r;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return r;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, 2);
+        ::close(slave);
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(slave);
+    char buf[4096];
+    for (;;) {  // until the child side of the terminal closes (EIO)
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        r.err.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(master);
+    int raw = 0;
+    if (child > 0) ::waitpid(child, &raw, 0);
+    r.status = child > 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = Slurp(out);
+    std::filesystem::remove(out);
     return r;
 }
 

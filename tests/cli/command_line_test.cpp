@@ -1,0 +1,229 @@
+// umbrant-cli's command line: the help of every command, the refusals of bad options, the echo of
+// the options in the JSON output, and the progress line on a terminal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_runner.h"
+
+namespace umbrant {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::CliRun;
+
+const std::string kSample = std::string(UMBRANT_TEST_DATA) + "/../../examples/sample_site.dxf";
+
+class CommandLineTest : public ::testing::Test {
+  protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("umbrant_cmdline_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CliRun Run(const std::string& args) { return testing::RunCli(args, dir); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+};
+
+// The entry of `option` in a help text: its line (the option's name first on it) and the lines
+// that continue its description, up to the next option.
+std::string HelpEntry(const std::string& help, const std::string& option) {
+    std::vector<std::string> lines;
+    for (std::size_t p = 0; p <= help.size();) {
+        const std::size_t nl = std::min(help.find('\n', p), help.size());
+        lines.push_back(help.substr(p, nl - p));
+        p = nl + 1;
+    }
+    auto trimmed = [](const std::string& line) {
+        const std::size_t first = line.find_first_not_of(' ');
+        return first == std::string::npos ? std::string() : line.substr(first);
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string t = trimmed(lines[i]);
+        if (t.rfind(option, 0) != 0) continue;
+        if (t.size() > option.size() && t[option.size()] != ' ' && t[option.size()] != ',') continue;
+        std::string entry = lines[i];
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+            const std::string next = trimmed(lines[j]);
+            if (next.empty() || next[0] == '-' || lines[j].rfind("  ", 0) != 0) break;
+            entry += "\n" + lines[j];
+        }
+        return entry;
+    }
+    return "";
+}
+
+TEST(HelpEntry, FindsTheOptionAndItsContinuation) {
+    const std::string help =
+        "Options:\n  --lat DEG   latitude (not with --city)\n  --city NAME\n              a place\n"
+        "  --cityscape X  other\n";
+    EXPECT_EQ(HelpEntry(help, "--city"), "  --city NAME\n              a place");
+    EXPECT_EQ(HelpEntry(help, "--lat"), "  --lat DEG   latitude (not with --city)");
+    EXPECT_EQ(HelpEntry(help, "--plane"), "");
+}
+
+TEST_F(CommandLineTest, HelpOfEveryCommandShowsEachOptionWithItsDefault) {
+    // The defaults of a first start of the window: latitude 36°00'00", winter, north up (90.0),
+    // 8:00 to 16:00 every hour, a plane 4 m up, labels 300 units high; the preview turned 315
+    // degrees and tilted 60 as after an acquisition.
+    using Expected = std::vector<std::pair<std::string, std::string>>;
+    const Expected solar = {{"--lat", "36:00:00"}, {"--city", "none"}, {"--season", "winter"},
+                            {"--start", "8.0"},    {"--end", "16.0"},  {"--interval", "1.0"}};
+    const Expected session = {{"--select", "all of model space"},
+                              {"--at", "right of the drawing"},
+                              {"-o", "none"},
+                              {"--svg", "none"},
+                              {"--json", "off"}};
+    auto join = [](Expected a, const Expected& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::pair<std::string, Expected> cases[] = {
+        {"sun", join(solar, {{"--json", "off"}})},
+        {"hourly", join(join(solar, {{"--north", "90.0"},
+                                     {"--plane", "4.0"},
+                                     {"--text-height", "300"},
+                                     {"--with-azimuth", "off"},
+                                     {"--layer", "UMBRANT_JIKOKU"}}),
+                        session)},
+        {"boundary", join({{"--select", "required"}}, Expected(session.begin() + 1, session.end()))},
+        {"preview", join({{"--turn", "315"}, {"--tilt", "60"}, {"--ground", "off"}}, session)},
+    };
+    for (const auto& [command, options] : cases) {
+        const CliRun r = Run(command + " --help");
+        ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+        EXPECT_TRUE(r.err.empty()) << command << ": " << r.err;
+        for (const auto& [option, value] : options) {
+            const std::string entry = HelpEntry(r.out, option);
+            ASSERT_FALSE(entry.empty()) << command << " " << option << " missing in\n" << r.out;
+            EXPECT_NE(entry.find(value), std::string::npos) << command << ": " << entry;
+            if (value != "required") {
+                EXPECT_NE(entry.find("default"), std::string::npos) << entry;
+            }
+        }
+    }
+    // The exclusion of --lat and --city is told on both sides.
+    const CliRun hourly = Run("hourly --help");
+    EXPECT_NE(HelpEntry(hourly.out, "--lat").find("--city"), std::string::npos);
+    EXPECT_NE(HelpEntry(hourly.out, "--city").find("--lat"), std::string::npos);
+    // Help wins over a missing drawing.
+    EXPECT_NE(hourly.out.find("DRAWING"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, HelpListsTheCommands) {
+    for (const char* args : {"--help", "-h", "help"}) {
+        const CliRun r = Run(args);
+        ASSERT_EQ(r.status, 0) << args;
+        EXPECT_TRUE(r.err.empty()) << args;
+        for (const char* command : {"sun", "hourly", "boundary", "preview"})
+            EXPECT_FALSE(HelpEntry(r.out, command).empty()) << args << ": " << command << " in\n" << r.out;
+    }
+}
+
+TEST_F(CommandLineTest, BadOptionsAreOneLineWithoutOutput) {
+    struct Case {
+        std::string args;
+        std::vector<std::string> named;  // what the message must name
+    };
+    // Drawing commands get -o and --svg first, so that the files could be written.
+    const std::string sample = kSample + " --select BUILDING";
+    const Case cases[] = {
+        {"sun --lat 35 --city 東京", {"--lat", "--city"}},
+        {"hourly " + sample + " --lat 35:40 --city 東京", {"--lat", "--city"}},
+        {"hourly " + sample + " --city 東京 --lat=35", {"--lat", "--city"}},
+        {"preview " + sample + " --tilt 400", {"--tilt", "400"}},
+        {"preview " + sample + " --turn -5", {"--turn", "-5"}},
+        {"hourly " + sample + " --start 7", {"--start", "7"}},
+        {"hourly " + sample + " --end=16.25", {"--end", "16.25"}},
+        {"hourly " + sample + " --start 15 --end 9", {"--start 15 --end 9"}},
+        {"hourly " + sample + " --text-height 0", {"--text-height", "0"}},
+        {"hourly " + sample + " --layer ''", {"--layer"}},
+        {"hourly " + kSample + " --select 'A,,B'", {"--select", "A,,B"}},
+        {"hourly " + sample + " --season=autumn", {"--season", "autumn"}},
+        {"hourly " + sample + " --north east", {"--north", "east"}},
+        {"hourly " + sample + " --lat 45:60", {"--lat", "45:60"}},
+        {"hourly " + sample + " --plane", {"--plane"}},
+        {"hourly " + sample + " second.dxf", {"second.dxf"}},
+        {"boundary " + kSample + " --select SITE --turn 30", {"--turn"}},
+        {"sun -o x.dxf", {"-o"}},
+        {"", {"missing command", "hourly"}},
+        {"shadows", {"shadows", "hourly"}},
+    };
+    for (const auto& c : cases) {
+        const bool drawing = c.args.rfind("sun", 0) != 0 && c.args.find(' ') != std::string::npos;
+        std::string args = c.args;
+        if (drawing) {
+            const std::size_t word = args.find(' ');
+            args.insert(word, " -o " + Path("out.dxf") + " --svg " + Path("out.svg"));
+        }
+        const CliRun r = Run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+        EXPECT_EQ(r.err.rfind("umbrant-cli: ", 0), 0u) << args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+        EXPECT_EQ(r.err.back(), '\n') << args;
+        for (const std::string& name : c.named)
+            EXPECT_NE(r.err.find(name), std::string::npos) << args << ": " << r.err;
+        EXPECT_FALSE(fs::exists(Path("out.dxf"))) << args;
+        EXPECT_FALSE(fs::exists(Path("out.svg"))) << args;
+    }
+}
+
+TEST_F(CommandLineTest, JsonEchoesTheOptionsAsTheyWereRead) {
+    // Both spellings of a value, the last of a repeated option, and the defaults of the rest, in
+    // the order of the hourly parameters.
+    const CliRun r = Run("hourly " + kSample +
+                         " --select BUILDING --season=summer --north 80 --start 9 --end=15.5 --interval 0.25"
+                         " --plane 3 --plane=6 --text-height 450 --with-azimuth --layer L1 --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"latitude\":[36.0,0.0,0.0],\"season\":\"summer\",\"north_deg\":80.0,\"start\":9.0,"
+                         "\"end\":15.5,\"interval\":0.25,\"plane_m\":6.0,\"text_height\":450.0,"
+                         "\"with_azimuth\":true,\"layer\":\"L1\",\"building_edges\":"),
+              std::string::npos)
+        << r.out.substr(0, 400);
+    const CliRun p = Run("preview " + kSample + " --select BUILDING --at 0,0 --json");
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_NE(p.out.find("\"select\":[\"BUILDING\"],\"turn_deg\":315,\"tilt_deg\":60,\"ground\":false,"
+                         "\"at\":[0.0,0.0]}"),
+              std::string::npos)
+        << p.out.substr(0, 300);
+    // The sun table echoes the season only: its rows carry the times.
+    const CliRun s = Run("sun --city 東京 --season equinox --start 12 --end 12 --json");
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out.rfind("{\"latitude_deg\":", 0), 0u) << s.out;
+    EXPECT_NE(s.out.find(",\"season\":\"equinox\",\"rows\":[{\"time\":12.0,"), std::string::npos) << s.out;
+}
+
+TEST_F(CommandLineTest, ProgressShowsOnATerminalOnly) {
+    const std::string args = "hourly " + kSample + " --select BUILDING --json";
+    const CliRun plain = Run(args);
+    const CliRun tty = testing::RunCliOnTerminal(args, dir);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(tty.status, 0) << tty.err;
+    EXPECT_EQ(plain.err, "");       // stderr is a file: nothing but errors go there
+    EXPECT_EQ(tty.out, plain.out);  // the display leaves stdout alone
+    // 8:00 to 16:00 every hour is 9 steps: the first shows 100 / 9 = 11 %, the last 100 %.
+    EXPECT_NE(tty.err.find("\r hourly  11%"), std::string::npos) << tty.err;
+    EXPECT_NE(tty.err.find("\r hourly  55%"), std::string::npos) << tty.err;
+    EXPECT_NE(tty.err.find("\r hourly 100%"), std::string::npos) << tty.err;
+    // Drawn in place, never scrolling, and wiped when the run ends.
+    EXPECT_EQ(tty.err.find('\n'), std::string::npos) << tty.err;
+    const std::string wipe = "\r" + std::string(std::string(" hourly 100%").size(), ' ') + "\r";
+    ASSERT_GE(tty.err.size(), wipe.size());
+    EXPECT_EQ(tty.err.substr(tty.err.size() - wipe.size()), wipe);
+    // A command without a long run draws nothing.
+    const CliRun sun = testing::RunCliOnTerminal("sun --json", dir);
+    EXPECT_EQ(sun.status, 0);
+    EXPECT_EQ(sun.err, "");
+}
+
+}  // namespace
+}  // namespace umbrant
