@@ -171,14 +171,14 @@ std::vector<std::string> DrawingSession::NewMessages() {
     return out;
 }
 
-void DrawingSession::Finish(const std::function<void(JsonWriter&)>& parameters,
+void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void(JsonWriter&)>& parameters,
                             const std::function<void(JsonWriter&)>& results,
                             const std::vector<std::string>& extraMessages) {
     shell_.EndProgress();
     if (!options_.output.empty())
         WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
     if (!options_.svg.empty())
-        WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp); });
+        WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
     if (!options_.json) return;
     JsonWriter w;
     w.BeginObject().Key("command").Value(command_);

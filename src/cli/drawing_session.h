@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cad/memory/memory_host.h"
+#include "cad/memory/svg_writer.h"
 #include "cad/shell.h"
 #include "cli/json.h"
 #include "cli/options.h"
@@ -52,7 +53,8 @@ class DrawingSession {
 
     // Ends the progress display, writes -o and --svg (each through a temporary file renamed at the
     // end, so a failure leaves no partial file) and, with --json, prints the JSON object.
-    void Finish(const std::function<void(JsonWriter&)>& parameters,
+    // The picture gets the title block (the study and its parameters) below the drawing.
+    void Finish(const SvgTitleBlock& title, const std::function<void(JsonWriter&)>& parameters,
                 const std::function<void(JsonWriter&)>& results,
                 const std::vector<std::string>& extraMessages = {});
 

@@ -1,5 +1,6 @@
 // `umbrant-cli hourly`, `boundary` and `preview`: the window's studies run on a DXF drawing.
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "boundary/boundary_command.h"
@@ -12,6 +13,19 @@
 namespace umbrant::cli {
 
 namespace {
+// "36°00′00″" as the window's latitude fields read.
+std::string LatitudeText(const LatitudeDms& l) {
+    auto part = [](double v) {
+        char buffer[32];
+        if (v == std::trunc(v))
+            std::snprintf(buffer, sizeof buffer, "%02.0f", v);
+        else
+            std::snprintf(buffer, sizeof buffer, "%g", v);
+        return std::string(buffer);
+    };
+    return part(l.degrees) + "°" + part(l.minutes) + "′" + part(l.seconds) + "″";
+}
+
 // Acquires the building from the session's selection exactly as "取得" does.
 BuildingModel Acquire(DrawingSession& session) {
     BuildingModel model;
@@ -55,7 +69,14 @@ int RunHourly(const OptionSet& options) {
     const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
     if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
+    SvgTitleBlock title{"日影図 (時刻別)  Hourly shadow diagram", {}};
+    title.lines.emplace_back("drawing", sessionOptions.drawing);
+    title.lines.emplace_back("latitude",
+                             LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city));
+    for (const auto& line : options.EchoText()) title.lines.push_back(line);
+    title.lines.emplace_back("building edges", std::to_string(model.size()));
     session.Finish(
+        title,
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
             w.Key("latitude_deg").Value(run.latitudeDeg);
@@ -102,7 +123,12 @@ int RunBoundary(const OptionSet& options) {
         notes.push_back(
             "the selection holds more than one separate figure: lines were drawn around the one with "
             "the leftmost vertex only");
+    SvgTitleBlock title{"みなし境界線  Deemed boundary lines", {}};
+    title.lines.emplace_back("drawing", sessionOptions.drawing);
+    for (const auto& line : options.EchoText()) title.lines.push_back(line);
+    title.lines.emplace_back("distances", "5 m, 10 m");
     session.Finish(
+        title,
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
             options.EchoJson(w);
@@ -137,7 +163,11 @@ int RunPreview(const OptionSet& options) {
     const CadPoint at = session.QueuePlacement();
     const PreviewDrawResult run = DrawWaku3D(model, state, session.Connection(), session.GetShell());
     if (!run.ran) throw UsageError("the preview could not be drawn");
+    SvgTitleBlock title{"建物プレビュー  Building preview", {}};
+    title.lines.emplace_back("drawing", sessionOptions.drawing);
+    for (const auto& line : options.EchoText()) title.lines.push_back(line);
     session.Finish(
+        title,
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
             options.EchoJson(w);

@@ -1,6 +1,9 @@
 // umbrant-cli hourly, boundary and preview end to end on DXF drawings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +38,15 @@ class StudyCommandsTest : public ::testing::Test {
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 };
 
+using Json = nlohmann::json;
+
+// The number of added entities of an object type in a command's JSON.
+std::size_t CountType(const Json& j, const std::string& type) {
+    const Json& entities = j.at("entities");
+    return static_cast<std::size_t>(
+        std::count_if(entities.begin(), entities.end(), [&](const Json& e) { return e.at("type") == type; }));
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
@@ -46,15 +58,24 @@ TEST_F(StudyCommandsTest, HourlyOnTheSample) {
                          Path("h.svg"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("{\"command\":\"hourly\",\"parameters\":{", 0), 0u);
+    const Json j = Json::parse(r.out);
+    const Json& times = j.at("results").at("times");
     for (const char* label : {"08:00", "09:00", "12:00", "16:00"})
-        EXPECT_NE(r.out.find(std::string("\"label\":\"") + label + "\""), std::string::npos) << label;
-    EXPECT_EQ(Count(r.out, "\"time\":"), 9u);
-    EXPECT_NE(r.out.find("\"interval\":1.0"), std::string::npos);  // defaults are reported
-    EXPECT_NE(r.out.find("\"plane_m\":4.0"), std::string::npos);
+        EXPECT_TRUE(std::any_of(times.begin(), times.end(), [&](const Json& t) {
+            return t.at("label") == label;
+        })) << label;
+    EXPECT_EQ(times.size(), 9u);
+    EXPECT_EQ(j.at("parameters").at("interval"), 1.0);  // defaults are reported
+    EXPECT_EQ(j.at("parameters").at("plane_m"), 4.0);
     // Every outline is drawn with its label: as many texts as polylines among the added entities.
-    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbPolyline\""), Count(r.out, "\"type\":\"AcDbText\""));
-    EXPECT_GE(Count(r.out, "\"type\":\"AcDbPolyline\""), 9u);
-    EXPECT_TRUE(fs::exists(Path("h.svg")));
+    EXPECT_EQ(CountType(j, "AcDbPolyline"), CountType(j, "AcDbText"));
+    EXPECT_GE(CountType(j, "AcDbPolyline"), 9u);
+    ASSERT_TRUE(fs::exists(Path("h.svg")));
+    // The picture carries the study and its parameters below the drawing.
+    const std::string svg = Slurp(Path("h.svg"));
+    EXPECT_NE(svg.find("Hourly shadow diagram<"), std::string::npos);
+    for (const char* text : {"36°00′00″", "winter", "4.0 m", "90.0°", "8.0 h", "16.0 h"})
+        EXPECT_NE(svg.find(std::string(">") + text + "<"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(Path("h.dxf.tmp")));
     // The written drawing reads back with the outlines on their layer.
     auto doc = MemoryDocument::Create();
@@ -63,7 +84,7 @@ TEST_F(StudyCommandsTest, HourlyOnTheSample) {
     auto ms = doc->GetModelSpace();
     for (int i = 0; i < ms->Count(); ++i)
         if (ms->Item(i)->GetLayer() == "UMBRANT_JIKOKU" && CadAs<CadLwPolyline>(ms->Item(i))) ++outlines;
-    EXPECT_EQ(static_cast<std::size_t>(outlines), Count(r.out, "\"type\":\"AcDbPolyline\""));
+    EXPECT_EQ(static_cast<std::size_t>(outlines), CountType(j, "AcDbPolyline"));
 }
 
 TEST_F(StudyCommandsTest, HourlyJsonIsStable) {
@@ -72,7 +93,7 @@ TEST_F(StudyCommandsTest, HourlyJsonIsStable) {
     const CliRun b = Run(args);
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(Count(a.out, "\"time\":"), 17u);
+    EXPECT_EQ(Json::parse(a.out).at("results").at("times").size(), 17u);
     EXPECT_NE(a.out.find("\"linetype\":\"HIDDEN2\""), std::string::npos);
     EXPECT_NE(a.out.find("09:00 -42.69%%d"), std::string::npos);
 }
@@ -124,7 +145,7 @@ TEST_F(StudyCommandsTest, BoundaryOfARectangularSite) {
         << r.out;
     EXPECT_NE(r.out.find("{\"distance\":10000.0,"), std::string::npos);
     EXPECT_EQ(Count(r.out, ",0.41421356237309"), 8u + 8u);  // in the results and in the entities
-    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbPolyline\""), 2u);
+    EXPECT_EQ(CountType(Json::parse(r.out), "AcDbPolyline"), 2u);
 }
 
 TEST_F(StudyCommandsTest, BoundaryOfTwoSitesSaysWhichWasUsed) {
@@ -136,23 +157,30 @@ TEST_F(StudyCommandsTest, BoundaryOfTwoSitesSaysWhichWasUsed) {
     const CliRun r = Run("boundary " + Path("two.dxf") + " --select 0 --json");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("leftmost vertex only"), std::string::npos);
-    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbPolyline\""), 2u);
+    EXPECT_EQ(CountType(Json::parse(r.out), "AcDbPolyline"), 2u);
     EXPECT_EQ(r.out.find("50000"), std::string::npos);  // nothing around the right-hand site
 }
 
 TEST_F(StudyCommandsTest, PreviewPlacedWhereAsked) {
     const CliRun r = Run("preview " + kSample + " --select BUILDING --at 100000,5000 --json");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"placed\":true"), std::string::npos);
-    EXPECT_NE(r.out.find("\"at\":[100000.0,5000.0]"), std::string::npos);
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j.at("results").at("placed"), true);
+    EXPECT_EQ(j.at("parameters").at("at"), Json::array({100000.0, 5000.0}));
+    auto kinds = [](const Json& run, int kind) {
+        const Json& segments = run.at("results").at("segments");
+        return static_cast<std::size_t>(std::count_if(segments.begin(), segments.end(),
+                                                      [&](const Json& s) { return s.at("kind") == kind; }));
+    };
     // Only red building edges without --ground; the lines are plain model-space lines now.
-    EXPECT_EQ(Count(r.out, "\"kind\":1"), 0u);
-    EXPECT_EQ(Count(r.out, "\"kind\":0"), Count(r.out, "\"type\":\"AcDbLine\""));
-    EXPECT_EQ(Count(r.out, "\"type\":\"AcDbBlockReference\""), 0u);
+    EXPECT_EQ(kinds(j, 1), 0u);
+    EXPECT_EQ(kinds(j, 0), CountType(j, "AcDbLine"));
+    EXPECT_EQ(CountType(j, "AcDbBlockReference"), 0u);
     const CliRun g = Run("preview " + kSample + " --select BUILDING --ground --json");
     ASSERT_EQ(g.status, 0) << g.err;
-    EXPECT_GT(Count(g.out, "\"kind\":1"), 0u);
-    EXPECT_GT(Count(g.out, "\"kind\":2"), 0u);
+    const Json jg = Json::parse(g.out);
+    EXPECT_GT(kinds(jg, 1), 0u);
+    EXPECT_GT(kinds(jg, 2), 0u);
 }
 
 }  // namespace

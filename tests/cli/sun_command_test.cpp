@@ -1,6 +1,8 @@
 // umbrant-cli sun: the printed table, its JSON and the refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,13 +21,13 @@ CliRun RunCli(const std::string& args) {
     return umbrant::testing::RunCli(args, std::filesystem::temp_directory_path());
 }
 
-// The number following "key": in the JSON row whose label is `label`.
+// The value of key in the JSON row whose label is `label`.
 double RowValue(const std::string& json, const std::string& label, const std::string& key) {
-    const auto row = json.find("\"label\":\"" + label + "\"");
-    EXPECT_NE(row, std::string::npos) << label;
-    const auto k = json.find("\"" + key + "\":", row);
-    EXPECT_NE(k, std::string::npos) << key;
-    return std::stod(json.substr(k + key.size() + 3));
+    const nlohmann::json j = nlohmann::json::parse(json);
+    for (const auto& row : j.at("rows"))
+        if (row.at("label") == label) return row.at(key).get<double>();
+    ADD_FAILURE() << "no row " << label;
+    return 0;
 }
 
 TEST(SunCommand, WinterAt36Degrees) {
