@@ -435,6 +435,12 @@ bool OutlineEngine::RemoveDanglingEdges() {
     return removed;
 }
 
+bool OutlineEngine::RemoveOpenPieces() {
+    bool removed = false;
+    while (!OutlineSegs.empty() && RemoveDanglingEdges()) removed = true;
+    return removed;
+}
+
 void OutlineEngine::RemoveOppositePairs() {
     if (WorkSegs.size() < 2) return;
     for (TLineEnt& s : WorkSegs) s.id = 0;
@@ -514,6 +520,10 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
         FindStartVertex(StartVertex);
         WorkSegs.clear();
         if (!TraceOutline(false)) {
+            // The start vertex may lie on a piece that encloses nothing (a loose line, an open
+            // polyline, a wall below the plane): such pieces have no outline. Without them the
+            // next trace starts on a closed figure; with none left the build is complete.
+            if (RemoveOpenPieces()) continue;
             result.traceFailed = OutlineSegs.size() > 3;
             result.segmentsLeft = OutlineSegs.size();
             break;
@@ -551,7 +561,15 @@ OutlineEngine::SiteBuild OutlineEngine::TraceSiteOutline(std::vector<TLineEnt> s
     TraceFrom = MinCorner;
     FindStartVertex(StartVertex);
     WorkSegs.clear();
-    const bool ok = TraceOutline(false);
+    bool ok = TraceOutline(false);
+    if (!ok && RemoveOpenPieces() && OutlineSegs.size() >= 3) {
+        // As in the standard build: a loose piece at the far left encloses nothing.
+        FindMinCorner();
+        TraceFrom = MinCorner;
+        FindStartVertex(StartVertex);
+        WorkSegs.clear();
+        ok = TraceOutline(false);
+    }
     if (ok && WorkSegs.size() >= 3) {
         build.traced = true;
         build.outline = WorkSegs;

@@ -93,6 +93,9 @@ class OutlineEngine {
     void RemoveEnclosedEdges();
     // Returns true when something was removed.
     bool RemoveDanglingEdges();
+    // Removes dangling edges until none is left: every piece of the graph that encloses nothing
+    // (a tree of segments) goes. True when something was removed.
+    bool RemoveOpenPieces();
     void RemoveOppositePairs();
 
     // Steps 1 to 3 of the standard build: fill WorkSegs, clean, measure and cut into OutlineSegs.

@@ -26,6 +26,7 @@ class OutlineEngineInternals : public OutlineEngine {
     using OutlineEngine::RemoveDanglingEdges;
     using OutlineEngine::RemoveDuplicateEdges;
     using OutlineEngine::RemoveEnclosedEdges;
+    using OutlineEngine::RemoveOpenPieces;
     using OutlineEngine::RemoveOppositePairs;
     using OutlineEngine::RemoveTracedOutline;
     using OutlineEngine::SortPointsByDistance;

@@ -113,6 +113,24 @@ TEST(BoundaryLines, RectangularSiteGetsTwoRoundedLines) {
     }
 }
 
+TEST(BoundaryLines, LooseLineLeftOfTheSiteIsPassedOver) {
+    // A stray line left of the site (a dimension, a leader) encloses nothing: the site is still
+    // traced from its own lower-left corner and nothing else counts as a further figure.
+    Segs site{Seg(20000, 30000, 20000, 0), Seg(0, 0, 0, 30000), Seg(20000, 0, 0, 0),
+              Seg(0, 30000, 20000, 30000)};
+    site.push_back(Seg(-8000, 12000, -3000, 14000));
+    OutlineEngineInternals engine;
+    const BoundaryBuild build = MakeKyoukaisen(engine, site);
+    ASSERT_TRUE(build.traced);
+    EXPECT_FALSE(build.otherFiguresIgnored);
+    ASSERT_EQ(build.outline.size(), 4u);
+    EXPECT_EQ(build.outline[0].st.x, 0);
+    EXPECT_EQ(build.outline[0].st.y, 0);
+    ASSERT_EQ(build.offsets.size(), 2u);
+    EXPECT_NEAR(EnclosedArea(build.offsets[0]), 20000.0 * 30000 + 100000 * 5000.0 + kPi * 5000.0 * 5000.0,
+                1e-3);
+}
+
 TEST(BoundaryLines, LShapedSiteIsCutAtItsInnerCorner) {
     const Segs site = Sides({{0, 0}, {30000, 0}, {30000, 10000}, {10000, 10000}, {10000, 30000}, {0, 30000}});
     OutlineEngineInternals engine;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cad/acquisition.h"
@@ -84,6 +85,96 @@ TEST(HourlyShadowGeos, SampleBuildingAtEveryHalfHour) {
             ASSERT_EQ(traced.size(), expected.size()) << "season " << season << " t " << t;
             for (std::size_t i = 0; i < traced.size(); ++i)
                 EXPECT_NEAR(traced[i], expected[i], 1e-6 * expected[i]) << "season " << season << " t " << t;
+        }
+    }
+}
+
+// A box of edges: bottom at z = 0, top at z = heightMm, and the four verticals.
+void AddBox(BuildingModel& m, double x0, double y0, double x1, double y1, double heightMm) {
+    const double xs[] = {x0, x1, x1, x0};
+    const double ys[] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        for (double z : {0.0, heightMm}) {
+            TLineEnt e;
+            e.st = MakeAcadPoint(xs[i], ys[i], z);
+            e.ed = MakeAcadPoint(xs[j], ys[j], z);
+            m.push_back(e);
+        }
+        TLineEnt v;
+        v.st = MakeAcadPoint(xs[i], ys[i], 0);
+        v.ed = MakeAcadPoint(xs[i], ys[i], heightMm);
+        m.push_back(v);
+    }
+}
+
+// A plain line of the drawing (no thickness) at height z.
+void AddLine(BuildingModel& m, double x0, double y0, double x1, double y1, double z = 0) {
+    TLineEnt e;
+    e.st = MakeAcadPoint(x0, y0, z);
+    e.ed = MakeAcadPoint(x1, y1, z);
+    m.push_back(e);
+}
+
+// Loose pieces beside a building enclose nothing and cast their own plan only: they must neither
+// stop a trace nor take the building's outline with them, wherever they lie.
+TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
+    struct Scene {
+        const char* name;
+        BuildingModel model;
+    };
+    std::vector<Scene> scenes;
+    auto block = [] {
+        BuildingModel m;
+        AddBox(m, 0, 0, 10000, 8000, 20000);
+        return m;
+    };
+    for (auto [name, x, y] : {std::tuple{"line close west", -2000.0, 3000.0},
+                              {"line 30 m west", -30000.0, 4000.0},
+                              {"line 30 m north-west", -30000.0, 30000.0},
+                              {"line 30 m south-west", -30000.0, -30000.0},
+                              {"line 30 m east", 40000.0, 4000.0}}) {
+        BuildingModel m = block();
+        AddLine(m, x, y, x + 1000, y);
+        scenes.push_back({name, m});
+    }
+    {
+        BuildingModel m = block();
+        AddLine(m, -5000, 0, -4000, 2000);
+        AddLine(m, -4000, 2000, -3000, 0);
+        scenes.push_back({"open polyline west", m});
+    }
+    {
+        // A fence 1.5 m high, lower than the 4 m plane: its shadow is its own plan.
+        BuildingModel m = block();
+        AddBox(m, -6000, -2000, -6000, 9000, 1500);
+        scenes.push_back({"low fence west", m});
+    }
+    {
+        // A site in plane-rectangular coordinates and something kept at the drawing's origin.
+        BuildingModel m;
+        AddBox(m, 1.0e7, -3.0e6, 1.0e7 + 12000, -3.0e6 + 8000, 15000);
+        AddBox(m, 1.0e7 + 20000, -3.0e6 - 5000, 1.0e7 + 26000, -3.0e6 + 3000, 9000);
+        AddLine(m, 0, 0, 1000, 0);
+        scenes.push_back({"far site and a line at the origin", m});
+    }
+
+    const testing::GeosContext geos;
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    for (const Scene& scene : scenes) {
+        for (double t : HourlyTimes(8, 16, 1)) {
+            OutlineEngine engine;
+            const HourlyStep step = ComputeHourlyStep(engine, scene.model, ctx, t, 4000, 90);
+            EXPECT_FALSE(step.failed) << scene.name << " t " << t;
+            std::vector<double> traced;
+            for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
+            std::sort(traced.rbegin(), traced.rend());
+            const std::vector<double> expected = EnclosedRingAreas(
+                geos.Handle(), ShadowFigure(scene.model, 4000, step.R, ctx.ShadowDirection(step.A)));
+            EXPECT_EQ(traced.size(), expected.size()) << scene.name << " t " << t;
+            if (traced.size() != expected.size()) continue;
+            for (std::size_t i = 0; i < traced.size(); ++i)
+                EXPECT_NEAR(traced[i], expected[i], 1e-9 * expected[i]) << scene.name << " t " << t;
         }
     }
 }
