@@ -179,5 +179,141 @@ TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
     }
 }
 
+// A prism over a closed plan ring (counter-clockwise or not), from z = 0 to heightMm.
+void AddPrism(BuildingModel& m, const std::vector<std::pair<double, double>>& ring, double heightMm) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto [x0, y0] = ring[i];
+        const auto [x1, y1] = ring[(i + 1) % ring.size()];
+        for (double z : {0.0, heightMm}) AddLine(m, x0, y0, x1, y1, z);
+        TLineEnt v;
+        v.st = MakeAcadPoint(x0, y0, 0);
+        v.ed = MakeAcadPoint(x0, y0, heightMm);
+        m.push_back(v);
+    }
+}
+
+// A box turned by angleDeg about (cx, cy).
+void AddTurnedBox(BuildingModel& m, double x0, double y0, double x1, double y1, double heightMm,
+                  double angleDeg, double cx, double cy) {
+    const double a = angleDeg * 3.14159265358979323846 / 180;
+    std::vector<std::pair<double, double>> ring;
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+        ring.emplace_back(cx + (x - cx) * std::cos(a) - (y - cy) * std::sin(a),
+                          cy + (x - cx) * std::sin(a) + (y - cy) * std::cos(a));
+    AddPrism(m, ring, heightMm);
+}
+
+struct Scene {
+    std::string name;
+    BuildingModel model;
+    Season season = Season::Winter;
+    LatitudeDms latitude{36, 0, 0};
+    double northDeg = 90;
+    double hours = 12;
+    double planeMm = 4000;
+};
+
+// The step must not fail, and its outlines must be those of the enclosed shadow: as many, with
+// areas within 1e-6 relative, or within the engine's collinearity tolerance (0.01 mm) along the
+// outline where a sliver narrower than that is closed.
+void ExpectLikeGeos(const std::vector<Scene>& scenes) {
+    const testing::GeosContext geos;
+    for (const Scene& scene : scenes) {
+        const SolarContext ctx(scene.season, scene.latitude, scene.northDeg);
+        OutlineEngine engine;
+        const HourlyStep step =
+            ComputeHourlyStep(engine, scene.model, ctx, scene.hours, scene.planeMm, scene.northDeg);
+        EXPECT_FALSE(step.failed) << scene.name;
+        std::vector<double> traced, perimeters;
+        for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
+        std::sort(traced.rbegin(), traced.rend());
+        const std::vector<double> expected = EnclosedRingAreas(
+            geos.Handle(), ShadowFigure(scene.model, scene.planeMm, step.R, ctx.ShadowDirection(step.A)));
+        EXPECT_EQ(traced.size(), expected.size()) << scene.name;
+        if (traced.size() != expected.size()) continue;
+        double perimeter = 0;
+        for (const auto& o : step.outlines)
+            for (const TLineEnt& seg : o.chain) perimeter += static_cast<double>(Distance2D(seg.st, seg.ed));
+        for (std::size_t i = 0; i < traced.size(); ++i)
+            EXPECT_NEAR(traced[i], expected[i], std::max(1e-6 * expected[i], 0.01 * perimeter)) << scene.name;
+    }
+}
+
+// Slivers thinner than the tolerances: the sun at the zenith (shadow ratio 1.5e-8) and a building
+// a hair above the plane, alone and beside a tall block.
+TEST(HourlyShadowGeos, SliversAtTheZenithAndJustAboveThePlane) {
+    std::vector<Scene> scenes;
+    {
+        BuildingModel m;
+        AddBox(m, 0, 0, 10000, 8000, 20000);
+        scenes.push_back({"sun at the zenith", m, Season::Summer, {23.45, 0, 0}, 90, 12});
+    }
+    for (double above : {0.00001, 0.0001, 0.001, 0.002}) {
+        BuildingModel m;
+        AddBox(m, 0, 0, 10000, 8000, 4000 + above);
+        scenes.push_back(
+            {"block " + std::to_string(above) + " mm above the plane", m, Season::Winter, {36, 0, 0}, 90, 8});
+        AddBox(m, 15000, 0, 25000, 8000, 20000);
+        scenes.push_back({"the same beside a tall block", m, Season::Winter, {36, 0, 0}, 90, 8});
+    }
+    ExpectLikeGeos(scenes);
+}
+
+// Faults of the outline engine on sloppy drawings that are still open: a sub-millimetre jog nearly
+// parallel to the shadows carves out the part behind it, walls turned a hair off an axis and a
+// far-away stray line leave extra outlines inside the main one, a thin column loses the sweeps of
+// its sides, a 0.5 mm notch leaves a crack. Enable when the engine handles them.
+TEST(HourlyShadowGeos, DISABLED_SloppyDrawingsNearTheTolerances) {
+    std::vector<Scene> scenes;
+    {
+        BuildingModel m;
+        AddPrism(m, {{0, 0}, {6000, 0}, {6000, 0.5}, {12000, 0.5}, {12000, 8000}, {0, 8000}}, 15000);
+        scenes.push_back({"0.5 mm jog", m, Season::Winter, {36, 0, 0}, 90.1, 12});
+    }
+    {
+        BuildingModel m;
+        AddTurnedBox(m, 57000, 61000, 66000, 75000, 6000, 89.999, 30000, 30000);
+        AddTurnedBox(m, 68000, 61000, 78000, 73000, 9000, 89.999, 30000, 30000);
+        AddTurnedBox(m, 28000, 45000, 43000, 57000, 6000, 89.999, 30000, 30000);
+        scenes.push_back({"boxes turned 89.999 degrees", m});
+    }
+    {
+        BuildingModel m;
+        AddBox(m, 0, 0, 5, 5, 20000);
+        AddLine(m, 1.0e7, 0, 1.0e7 + 1000, 0);
+        scenes.push_back({"5 mm column and a line 10 km off", m, Season::Winter, {36, 0, 0}, 37, 8});
+    }
+    {
+        BuildingModel m;
+        std::vector<std::pair<double, double>> ring{{0, 0}};
+        for (int i = 0; i <= 178; ++i) {
+            const double a = (35 + i * 0.05625) * 3.14159265358979323846 / 180;
+            ring.emplace_back(20000 * std::cos(a), 20000 * std::sin(a));
+        }
+        AddPrism(m, ring, 20000);
+        scenes.push_back({"sector of 178 chords", m, Season::Winter, {36, 0, 0}, 90, 9});
+    }
+    {
+        BuildingModel m;
+        AddBox(m, 0, 0, 0.5, 0.5, 20000);
+        scenes.push_back({"0.5 mm column", m, Season::Winter, {36, 0, 0}, 37.3, 8});
+    }
+    {
+        BuildingModel m;
+        AddPrism(m,
+                 {{0, 0},
+                  {6000, 0},
+                  {6000, 0.5},
+                  {6000.5, 0.5},
+                  {6000.5, 0},
+                  {12000, 0},
+                  {12000, 8000},
+                  {0, 8000}},
+                 15000);
+        scenes.push_back({"0.5 mm notch", m, Season::Winter, {36, 0, 0}, 37.3, 8});
+    }
+    ExpectLikeGeos(scenes);
+}
+
 }  // namespace
 }  // namespace umbrant
