@@ -48,6 +48,17 @@ bool ClearlyOffLine(const TLineEnt& b, long double len, const TAcadPoint& p) {
     const long double reach = Distance2D(b.st, p);
     return distance > 0.02L + reach * 4e-5L / len + 1e-3L;
 }
+
+// Whether p lies within the coincidence tolerance of the infinite line through b (exact distance).
+// Merging moves the inner end points of the merged pair onto the merged segment; other segments
+// that end there stay joined to it only if they move by no more than that tolerance, which is
+// how far the cut at crossings reaches past a segment's end.
+bool WithinPointToleranceOfLine(const TLineEnt& b, long double len, const TAcadPoint& p) {
+    const long double dx = b.ed.x - b.st.x;
+    const long double dy = b.ed.y - b.st.y;
+    const long double cross = dx * (p.y - b.st.y) - dy * (p.x - b.st.x);
+    return std::fabs(cross) / len <= kSame;
+}
 }  // namespace
 
 void OutlineEngine::MergeCollinearEdges() {
@@ -66,6 +77,8 @@ void OutlineEngine::MergeCollinearEdges() {
             TLineEnt& sj = WorkSegs[j];
             if (ClearlyOffLine(sb, len, sj.st) || ClearlyOffLine(sb, len, sj.ed)) continue;
             if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
+            if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
+                continue;
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
             const bool edOn =
                 !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;

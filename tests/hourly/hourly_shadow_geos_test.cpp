@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -259,17 +260,65 @@ TEST(HourlyShadowGeos, SliversAtTheZenithAndJustAboveThePlane) {
     ExpectLikeGeos(scenes);
 }
 
-// Faults of the outline engine on sloppy drawings that are still open: a sub-millimetre jog nearly
-// parallel to the shadows carves out the part behind it, walls turned a hair off an axis and a
-// far-away stray line leave extra outlines inside the main one, a thin column loses the sweeps of
-// its sides, a 0.5 mm notch leaves a crack. Enable when the engine handles them.
-TEST(HourlyShadowGeos, DISABLED_SloppyDrawingsNearTheTolerances) {
+// Sub-millimetre features of sloppy drawings: a jog whose short side runs nearly along the shadows
+// (its sweep is thinner than the collinearity tolerance, but the part behind it stays whole), a
+// notch (closed, without a crack), a thin column (the sweeps of its sides may close), and random
+// jogs of 0.1 to 1 mm in a turned block at every hour.
+TEST(HourlyShadowGeos, SubMillimetreFeatures) {
     std::vector<Scene> scenes;
     {
         BuildingModel m;
         AddPrism(m, {{0, 0}, {6000, 0}, {6000, 0.5}, {12000, 0.5}, {12000, 8000}, {0, 8000}}, 15000);
         scenes.push_back({"0.5 mm jog", m, Season::Winter, {36, 0, 0}, 90.1, 12});
     }
+    {
+        BuildingModel m;
+        AddPrism(m,
+                 {{0, 0},
+                  {6000, 0},
+                  {6000, 0.5},
+                  {6000.5, 0.5},
+                  {6000.5, 0},
+                  {12000, 0},
+                  {12000, 8000},
+                  {0, 8000}},
+                 15000);
+        scenes.push_back({"0.5 mm notch", m, Season::Winter, {36, 0, 0}, 37.3, 8});
+    }
+    {
+        BuildingModel m;
+        AddBox(m, 0, 0, 0.5, 0.5, 20000);
+        scenes.push_back({"0.5 mm column", m, Season::Winter, {36, 0, 0}, 37.3, 8});
+    }
+    std::mt19937_64 rng(20261215);
+    std::uniform_real_distribution<double> jogMm(0.1, 1), turnDeg(0, 360), northDeg(0, 360);
+    for (int i = 0; i < 40; ++i) {
+        const double j = jogMm(rng);
+        const double a = turnDeg(rng) * 3.14159265358979323846 / 180;
+        const double n = northDeg(rng);
+        std::vector<std::pair<double, double>> ring;
+        for (auto [x, y] : std::vector<std::pair<double, double>>{
+                 {0, 0}, {6000, 0}, {6000, j}, {12000, j}, {12000, 8000}, {0, 8000}})
+            ring.emplace_back(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
+        BuildingModel m;
+        AddPrism(m, ring, 15000);
+        for (double t : HourlyTimes(8, 16, 1))
+            scenes.push_back({"jog " + std::to_string(j) + " mm, turned " + std::to_string(a) +
+                                  " rad, north " + std::to_string(n) + ", " + std::to_string(t) + " h",
+                              m,
+                              Season::Winter,
+                              {36, 0, 0},
+                              n,
+                              t});
+    }
+    ExpectLikeGeos(scenes);
+}
+
+// Faults of the outline engine on sloppy drawings that are still open: walls turned a hair off an
+// axis, a far-away stray line beside a thin column, and a fan of very short chords leave extra
+// outlines inside the main one. Enable when the engine handles them.
+TEST(HourlyShadowGeos, DISABLED_SloppyDrawingsNearTheTolerances) {
+    std::vector<Scene> scenes;
     {
         BuildingModel m;
         AddTurnedBox(m, 57000, 61000, 66000, 75000, 6000, 89.999, 30000, 30000);
@@ -292,25 +341,6 @@ TEST(HourlyShadowGeos, DISABLED_SloppyDrawingsNearTheTolerances) {
         }
         AddPrism(m, ring, 20000);
         scenes.push_back({"sector of 178 chords", m, Season::Winter, {36, 0, 0}, 90, 9});
-    }
-    {
-        BuildingModel m;
-        AddBox(m, 0, 0, 0.5, 0.5, 20000);
-        scenes.push_back({"0.5 mm column", m, Season::Winter, {36, 0, 0}, 37.3, 8});
-    }
-    {
-        BuildingModel m;
-        AddPrism(m,
-                 {{0, 0},
-                  {6000, 0},
-                  {6000, 0.5},
-                  {6000.5, 0.5},
-                  {6000.5, 0},
-                  {12000, 0},
-                  {12000, 8000},
-                  {0, 8000}},
-                 15000);
-        scenes.push_back({"0.5 mm notch", m, Season::Winter, {36, 0, 0}, 37.3, 8});
     }
     ExpectLikeGeos(scenes);
 }

@@ -254,6 +254,13 @@ std::vector<TLineEnt> PlainMerge(std::vector<TLineEnt> segs) {
         for (std::size_t j = b + 1; j < segs.size() && !merged; ++j) {
             TLineEnt& sj = segs[j];
             if (!PointsOnLine(segs[b].st, segs[b].ed, sj.st, sj.ed)) continue;
+            // Both ends of j no farther from b's line than the point tolerance.
+            auto offLine = [&](const TAcadPoint& p) {
+                const long double ux = (segs[b].ed.x - segs[b].st.x) / len;
+                const long double uy = (segs[b].ed.y - segs[b].st.y) / len;
+                return std::fabs((p.x - segs[b].st.x) * uy - (p.y - segs[b].st.y) * ux);
+            };
+            if (offLine(sj.st) > 1e-5L || offLine(sj.ed) > 1e-5L) continue;
             const bool on =
                 std::fabs(Distance2D(segs[b].st, sj.st) + Distance2D(segs[b].ed, sj.st) - len) < 1e-5L ||
                 std::fabs(Distance2D(segs[b].st, sj.ed) + Distance2D(segs[b].ed, sj.ed) - len) < 1e-5L;
