@@ -345,8 +345,39 @@ std::span<const TLineEnt> UsedSegments(std::span<const TLineEnt> segs, long long
 
 // Inside test by ray casting. The ray direction avoids every segment end seen from p, so that a
 // ray through a vertex cannot count two crossings; points on the outline count as inside.
-bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, double far,
+// The plan box of the outline's segments.
+struct OutlineBox {
+    long double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    // How far a ray from inside the box must run to leave it: twice the diagonal, at least 1.
+    long double rayLength = 1;
+};
+
+OutlineBox BoxOf(std::span<const TLineEnt> used) {
+    OutlineBox b;
+    if (used.empty()) return b;
+    b.xmin = b.xmax = used[0].st.x;
+    b.ymin = b.ymax = used[0].st.y;
+    for (const TLineEnt& s : used) {
+        for (const TAcadPoint* q : {&s.st, &s.ed}) {
+            b.xmin = std::min(b.xmin, q->x);
+            b.xmax = std::max(b.xmax, q->x);
+            b.ymin = std::min(b.ymin, q->y);
+            b.ymax = std::max(b.ymax, q->y);
+        }
+    }
+    b.rayLength = std::max(1.0L, 2 * std::hypot(b.xmax - b.xmin, b.ymax - b.ymin));
+    return b;
+}
+
+// Farther than this outside the outline's box a point is neither on the outline nor inside it.
+constexpr long double kOutsideBox = 1e-4L;
+
+bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const OutlineBox& box,
                      std::span<const PerpendicularStep> steps) {
+    if (used.empty()) return false;
+    if (p.x < box.xmin - kOutsideBox || p.x > box.xmax + kOutsideBox || p.y < box.ymin - kOutsideBox ||
+        p.y > box.ymax + kOutsideBox)
+        return false;
     // The ray takes the first half-degree direction that no segment end is seen in (within the
     // coincidence tolerance). Usually that is the first one, 0: only an end lying to the right of
     // p, level with it (closer than 1e-5 in y) or less than about 1e-5 radians above the
@@ -385,7 +416,10 @@ bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, double
             if (step >= blocked.size() || !blocked[step]) break;
         }
     }
-    const TAcadPoint farPoint = PolarPoint(p, far * 1000, theta);
+    // The ray only has to leave the outline's box. (A ray as long as the whole drawing's span, as
+    // the inside test once cast, loses the crossings near p: the crossing test's lower parameter
+    // limit of 1e-12 then stands for centimetres on a drawing that reaches kilometres away.)
+    const TAcadPoint farPoint = PolarPoint(p, static_cast<double>(box.rayLength), theta);
 
     std::vector<TAcadPoint> crossings;
     for (std::size_t i = 0; i < used.size(); ++i) {
@@ -409,8 +443,9 @@ bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, double
 
 bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
                                    double farMm) {
+    (void)farMm;  // the ray's length now follows from the outline itself
     const std::span<const TLineEnt> used = UsedSegments(segs, last);
-    return PointInSegments(p, used, farMm, PerpendicularSteps(used));
+    return PointInSegments(p, used, BoxOf(used), PerpendicularSteps(used));
 }
 
 // A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
@@ -420,7 +455,8 @@ bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt
 void OutlineEngine::RemoveEnclosedEdges() {
     const std::span<const TLineEnt> outline = WorkSegs;
     const std::vector<PerpendicularStep> steps = PerpendicularSteps(outline);
-    auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, SpanLength, steps); };
+    const OutlineBox box = BoxOf(outline);
+    auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, box, steps); };
     std::vector<TLineEnt> kept;
     for (const TLineEnt& s : OutlineSegs) {
         bool enclosed = inside(s.st) || inside(s.ed);

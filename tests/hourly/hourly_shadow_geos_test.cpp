@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <random>
 #include <string>
 #include <tuple>
@@ -204,6 +205,30 @@ void AddTurnedBox(BuildingModel& m, double x0, double y0, double x1, double y1, 
     AddPrism(m, ring, heightMm);
 }
 
+// Area of the union of the traced outlines: equal to the sum of their areas unless two overlap.
+double UnionArea(GEOSContextHandle_t g, const std::vector<HourlyOutline>& outlines) {
+    std::vector<GEOSGeometry*> parts;
+    for (const HourlyOutline& o : outlines) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(g, static_cast<unsigned>(o.chain.size() + 1), 2);
+        for (std::size_t i = 0; i <= o.chain.size(); ++i) {
+            const TLineEnt& s = o.chain[i % o.chain.size()];
+            GEOSCoordSeq_setXY_r(g, seq, static_cast<unsigned>(i), static_cast<double>(s.st.x),
+                                 static_cast<double>(s.st.y));
+        }
+        GEOSGeometry* polygon = GEOSGeom_createPolygon_r(g, GEOSGeom_createLinearRing_r(g, seq), nullptr, 0);
+        parts.push_back(GEOSMakeValid_r(g, polygon));
+        GEOSGeom_destroy_r(g, polygon);
+    }
+    GEOSGeometry* all = GEOSGeom_createCollection_r(g, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                    static_cast<unsigned>(parts.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(g, all);
+    double area = 0;
+    GEOSArea_r(g, u, &area);
+    GEOSGeom_destroy_r(g, u);
+    GEOSGeom_destroy_r(g, all);
+    return area;
+}
+
 struct Scene {
     std::string name;
     BuildingModel model;
@@ -237,6 +262,11 @@ void ExpectLikeGeos(const std::vector<Scene>& scenes) {
             for (const TLineEnt& seg : o.chain) perimeter += static_cast<double>(Distance2D(seg.st, seg.ed));
         for (std::size_t i = 0; i < traced.size(); ++i)
             EXPECT_NEAR(traced[i], expected[i], std::max(1e-6 * expected[i], 0.01 * perimeter)) << scene.name;
+        if (step.outlines.size() > 1) {
+            const double sum = std::accumulate(traced.begin(), traced.end(), 0.0);
+            EXPECT_NEAR(UnionArea(geos.Handle(), step.outlines), sum, 1e-9 * sum)
+                << scene.name << ": outlines overlap";
+        }
     }
 }
 
@@ -263,7 +293,8 @@ TEST(HourlyShadowGeos, SliversAtTheZenithAndJustAboveThePlane) {
 // Sub-millimetre features of sloppy drawings: a jog whose short side runs nearly along the shadows
 // (its sweep is thinner than the collinearity tolerance, but the part behind it stays whole), a
 // notch (closed, without a crack), a thin column (the sweeps of its sides may close), and random
-// jogs of 0.1 to 1 mm in a turned block at every hour.
+// jogs of 0.1 to 1 mm in a turned block with loose lines and open polylines around it, at every
+// hour.
 TEST(HourlyShadowGeos, SubMillimetreFeatures) {
     std::vector<Scene> scenes;
     {
@@ -291,7 +322,8 @@ TEST(HourlyShadowGeos, SubMillimetreFeatures) {
         scenes.push_back({"0.5 mm column", m, Season::Winter, {36, 0, 0}, 37.3, 8});
     }
     std::mt19937_64 rng(20261215);
-    std::uniform_real_distribution<double> jogMm(0.1, 1), turnDeg(0, 360), northDeg(0, 360);
+    std::uniform_real_distribution<double> jogMm(0.1, 1), turnDeg(0, 360), northDeg(0, 360),
+        around(-60000, 60000);
     for (int i = 0; i < 40; ++i) {
         const double j = jogMm(rng);
         const double a = turnDeg(rng) * 3.14159265358979323846 / 180;
@@ -302,6 +334,13 @@ TEST(HourlyShadowGeos, SubMillimetreFeatures) {
             ring.emplace_back(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
         BuildingModel m;
         AddPrism(m, ring, 15000);
+        for (int k = 0; k < 2; ++k) {
+            const double x = around(rng), y = around(rng);
+            AddLine(m, x, y, x + 1500, y + 700);
+        }
+        const double x = around(rng), y = around(rng);
+        AddLine(m, x, y, x + 1000, y + 2000);
+        AddLine(m, x + 1000, y + 2000, x + 2000, y);
         for (double t : HourlyTimes(8, 16, 1))
             scenes.push_back({"jog " + std::to_string(j) + " mm, turned " + std::to_string(a) +
                                   " rad, north " + std::to_string(n) + ", " + std::to_string(t) + " h",
@@ -314,10 +353,10 @@ TEST(HourlyShadowGeos, SubMillimetreFeatures) {
     ExpectLikeGeos(scenes);
 }
 
-// Faults of the outline engine on sloppy drawings that are still open: walls turned a hair off an
-// axis, a far-away stray line beside a thin column, and a fan of very short chords leave extra
-// outlines inside the main one. Enable when the engine handles them.
-TEST(HourlyShadowGeos, DISABLED_SloppyDrawingsNearTheTolerances) {
+// Walls turned a hair off an axis, a far-away stray line beside a thin column, and a fan of very
+// short chords: no extra outline inside the main one. (The inside test once cast its ray as far as
+// the whole drawing reached, and lost the crossings near the tested point.)
+TEST(HourlyShadowGeos, NoExtraOutlinesInsideTheMainOne) {
     std::vector<Scene> scenes;
     {
         BuildingModel m;

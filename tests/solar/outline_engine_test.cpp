@@ -317,8 +317,20 @@ namespace {
 // perpendicular through p built with PolarPoint for each segment. The engine's shortcuts (the
 // first direction decided from the ends that could block it, the perpendicular steps computed
 // once) must give the same answer everywhere, also right next to vertices and edges.
-bool PlainPointInOutline(const TAcadPoint& p, const std::vector<TLineEnt>& segs, double far) {
+bool PlainPointInOutline(const TAcadPoint& p, const std::vector<TLineEnt>& segs, double rayLengthMm) {
     const long double pi = kPiL;
+    // Farther than 1e-4 outside the box of the segments is outside (also where the segments
+    // enclose nothing and a ray would count overlapping pieces once).
+    if (segs.empty()) return false;
+    long double x0 = segs[0].st.x, x1 = x0, y0 = segs[0].st.y, y1 = y0;
+    for (const TLineEnt& o : segs) {
+        x0 = std::min({x0, o.st.x, o.ed.x});
+        x1 = std::max({x1, o.st.x, o.ed.x});
+        y0 = std::min({y0, o.st.y, o.ed.y});
+        y1 = std::max({y1, o.st.y, o.ed.y});
+    }
+    const bool nearBox = x0 - 1e-4L <= p.x && p.x <= x1 + 1e-4L && y0 - 1e-4L <= p.y && p.y <= y1 + 1e-4L;
+    if (!nearBox) return false;
     double theta = 0;
     for (long long step = 0;; ++step) {
         theta = static_cast<double>(step) * 0.008726646259971648;
@@ -329,7 +341,7 @@ bool PlainPointInOutline(const TAcadPoint& p, const std::vector<TLineEnt>& segs,
                       std::fabs(LineAngle(p, s.ed) - theta) < 1e-5L;
         if (!blocked) break;
     }
-    const TAcadPoint f = PolarPoint(p, far * 1000, theta);
+    const TAcadPoint f = PolarPoint(p, rayLengthMm, theta);
     std::vector<TAcadPoint> crossings;
     for (const TLineEnt& s : segs) {
         if (SamePoint2D(p, s.st, 1e-5L) || SamePoint2D(p, s.ed, 1e-5L)) return true;
@@ -367,13 +379,22 @@ TEST(PointInOutline, MatchesThePlainRuleNextToVerticesAndEdges) {
             v.push_back(MakeAcadPoint(x, y, 0));
         }
         for (int i = 0; i < n; ++i) ring.push_back(Seg(v[i].x, v[i].y, v[(i + 1) % n].x, v[(i + 1) % n].y));
+        // The ray has to leave the polygon's box: twice its diagonal.
+        long double x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+        for (const TAcadPoint& q : v) {
+            x0 = std::min(x0, q.x);
+            x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y);
+            y1 = std::max(y1, q.y);
+        }
+        const double ray = static_cast<double>(2 * std::hypot(x1 - x0, y1 - y0));
         for (const TAcadPoint& corner : v) {
             for (double dx : nudges) {
                 for (double dy : nudges) {
                     for (int sign = 0; sign < 4; ++sign) {
                         const TAcadPoint p = MakeAcadPoint(corner.x + (sign & 1 ? -dx : dx),
                                                            corner.y + (sign & 2 ? -dy : dy), 0);
-                        const bool expected = PlainPointInOutline(p, ring, 1e7);
+                        const bool expected = PlainPointInOutline(p, ring, ray);
                         ASSERT_EQ(OutlineEngineInternals::PointInOutline(p, ring, n - 1, 1e7), expected)
                             << "round " << round << " p " << static_cast<double>(p.x) << ","
                             << static_cast<double>(p.y);
