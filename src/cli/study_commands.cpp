@@ -108,7 +108,15 @@ int RunHourly(const OptionSet& options) {
             }
             w.EndArray();
         });
-    return 0;
+    // A failed instant is never silent: each one is named on stderr and the run ends with status 1
+    // (the drawing, the picture and the JSON still hold the instants that were traced).
+    int failed = 0;
+    for (const HourlyStep& step : run.steps) {
+        if (!step.failed) continue;
+        std::cerr << "umbrant-cli: hourly: " << FormatTimeHMS(step.t) << " 日影作成に失敗しました．\n";
+        ++failed;
+    }
+    return failed ? 1 : 0;
 }
 
 int RunBoundary(const OptionSet& options) {
