@@ -2,6 +2,8 @@
 #include "geometry/building.h"
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace umbrant {
 
@@ -64,10 +66,15 @@ void ExtrudeLines(std::vector<TLineEnt>& workSegs) {
 }
 
 void PolylinesToLines(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs) {
+    // The vertices of each handle in their order, found once for all headers.
+    std::unordered_map<std::string, std::vector<std::size_t>> byHandle;
+    for (std::size_t i = 0; i < raw.vertices.size(); ++i) byHandle[raw.vertices[i].hand].push_back(i);
     for (const acq::TLwpEnt& header : raw.polylines) {
         std::vector<acq::TLwpEle> verts;
-        for (const acq::TLwpEle& v : raw.vertices)
-            if (v.hand == header.hand) verts.push_back(v);
+        if (const auto found = byHandle.find(header.hand); found != byHandle.end()) {
+            verts.reserve(found->second.size() + 1);
+            for (std::size_t i : found->second) verts.push_back(raw.vertices[i]);
+        }
         if (verts.empty()) continue;
         if (header.code70 & 1) verts.push_back(verts.front());
 
