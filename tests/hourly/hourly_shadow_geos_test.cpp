@@ -240,8 +240,7 @@ struct Scene {
 };
 
 // The step must not fail, and its outlines must be those of the enclosed shadow: as many, with
-// areas within 1e-6 relative, or within the engine's collinearity tolerance (0.01 mm) along the
-// outline where a sliver narrower than that is closed.
+// areas within 1e-6 relative, and no two of them overlapping.
 void ExpectLikeGeos(const std::vector<Scene>& scenes) {
     const testing::GeosContext geos;
     for (const Scene& scene : scenes) {
@@ -250,18 +249,15 @@ void ExpectLikeGeos(const std::vector<Scene>& scenes) {
         const HourlyStep step =
             ComputeHourlyStep(engine, scene.model, ctx, scene.hours, scene.planeMm, scene.northDeg);
         EXPECT_FALSE(step.failed) << scene.name;
-        std::vector<double> traced, perimeters;
+        std::vector<double> traced;
         for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
         std::sort(traced.rbegin(), traced.rend());
         const std::vector<double> expected = EnclosedRingAreas(
             geos.Handle(), ShadowFigure(scene.model, scene.planeMm, step.R, ctx.ShadowDirection(step.A)));
         EXPECT_EQ(traced.size(), expected.size()) << scene.name;
         if (traced.size() != expected.size()) continue;
-        double perimeter = 0;
-        for (const auto& o : step.outlines)
-            for (const TLineEnt& seg : o.chain) perimeter += static_cast<double>(Distance2D(seg.st, seg.ed));
         for (std::size_t i = 0; i < traced.size(); ++i)
-            EXPECT_NEAR(traced[i], expected[i], std::max(1e-6 * expected[i], 0.01 * perimeter)) << scene.name;
+            EXPECT_NEAR(traced[i], expected[i], 1e-6 * expected[i]) << scene.name;
         if (step.outlines.size() > 1) {
             const double sum = std::accumulate(traced.begin(), traced.end(), 0.0);
             EXPECT_NEAR(UnionArea(geos.Handle(), step.outlines), sum, 1e-9 * sum)
@@ -291,8 +287,8 @@ TEST(HourlyShadowGeos, SliversAtTheZenithAndJustAboveThePlane) {
 }
 
 // Sub-millimetre features of sloppy drawings: a jog whose short side runs nearly along the shadows
-// (its sweep is thinner than the collinearity tolerance, but the part behind it stays whole), a
-// notch (closed, without a crack), a thin column (the sweeps of its sides may close), and random
+// (its sweep is thinner than the collinearity tolerance, and the part behind it stays whole), a
+// notch (without a crack), a thin column (with the sweeps of its sides), and random
 // jogs of 0.1 to 1 mm in a turned block with loose lines and open polylines around it, at every
 // hour.
 TEST(HourlyShadowGeos, SubMillimetreFeatures) {
