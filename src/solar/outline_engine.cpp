@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "solar/plan_grid.h"
 
 namespace umbrant {
 
@@ -15,6 +18,29 @@ constexpr long double kTwoPiL = 2 * kPiL;
 
 bool Same(const TAcadPoint& a, const TAcadPoint& b) {
     return SamePoint2D(a, b, kSame);
+}
+
+// Grids of the searches. A segment that merges into another has its ends within the point
+// tolerance of it; the margin of the segment grids covers the rounding of the cell walk.
+constexpr long double kMergeReach = 1e-3L;
+constexpr long double kGridMargin = 1e-3L;
+// Cells of the end point grids: many times the point tolerance, so that the points the same as a
+// given one lie in its cell or the next.
+constexpr long double kEndCell = 1e-3L;
+
+// The end points of a list filed in a grid, to find the segments with an end the same as a point.
+PlanGrid EndGrid(std::span<const TLineEnt> segs) {
+    PlanGrid grid(kEndCell);
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+        grid.AddPoint(static_cast<std::uint32_t>(i), segs[i].st);
+        grid.AddPoint(static_cast<std::uint32_t>(i), segs[i].ed);
+    }
+    return grid;
+}
+
+// The segments with an end that may be the same as p, in list order.
+const std::vector<std::uint32_t>& EndsNear(PlanGrid& grid, const TAcadPoint& p) {
+    return grid.NearBox(p.x - 2 * kSame, p.y - 2 * kSame, p.x + 2 * kSame, p.y + 2 * kSame);
 }
 
 // Writes seg at index k of list, growing it when k is past the end.
@@ -65,6 +91,14 @@ void OutlineEngine::MergeCollinearEdges() {
     const std::size_t n = WorkSegs.size();
     if (n == 0) return;
     ItemProgress progress(Sink(), static_cast<long long>(n));
+    // A segment that merges into b has an end on b, within the point tolerance of b's line: the
+    // ends are filed in a grid and only those near b are looked at, in list order as the rule
+    // asks. A merged segment's new ends are filed too (old entries only give extra candidates).
+    PlanGrid ends(PlanGrid::CellFor(WorkSegs, 1));
+    for (std::size_t j = 0; j < n; ++j) {
+        ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].st);
+        ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
+    }
     std::vector<TLineEnt> kept;
     kept.reserve(n);
     for (std::size_t b = 0; b + 1 < n; ++b) {
@@ -73,7 +107,9 @@ void OutlineEngine::MergeCollinearEdges() {
         const long double len = Distance2D(sb.st, sb.ed);
         if (len <= kSame) continue;  // zero length: dropped
         bool merged = false;
-        for (std::size_t j = b + 1; j < n; ++j) {
+        for (std::uint32_t candidate : ends.NearSegment(sb.st, sb.ed, kMergeReach)) {
+            const std::size_t j = candidate;
+            if (j <= b) continue;
             TLineEnt& sj = WorkSegs[j];
             if (ClearlyOffLine(sb, len, sj.st) || ClearlyOffLine(sb, len, sj.ed)) continue;
             if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
@@ -88,6 +124,8 @@ void OutlineEngine::MergeCollinearEdges() {
             FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
             sj.st = a;
             sj.ed = e;
+            ends.AddPoint(static_cast<std::uint32_t>(j), sj.st);
+            ends.AddPoint(static_cast<std::uint32_t>(j), sj.ed);
             merged = true;
             break;
         }
@@ -95,20 +133,6 @@ void OutlineEngine::MergeCollinearEdges() {
     }
     kept.push_back(WorkSegs[n - 1]);
     WorkSegs = std::move(kept);
-}
-
-void OutlineEngine::MeasureSpan() {
-    long double span = 0;
-    const std::size_t n = WorkSegs.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const TLineEnt& a = WorkSegs[i];
-            const TLineEnt& b = WorkSegs[j];
-            span = std::max({span, Distance2D(a.st, b.ed), Distance2D(a.st, b.st), Distance2D(a.ed, b.ed),
-                             Distance2D(a.ed, b.st)});
-        }
-    }
-    SpanLength = static_cast<double>(span);
 }
 
 void OutlineEngine::SplitEdgesAtCrossings() {
@@ -122,13 +146,18 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         extended[i].ed = PolarPoint(s.ed, 1e-5, dir);
     }
     OutlineSegs.clear();
+    // Two segments can only cross where their lengthened copies share a cell of the grid.
+    PlanGrid grid(PlanGrid::CellFor(WorkSegs, 1));
+    for (std::size_t j = 0; j < WorkSegs.size(); ++j)
+        grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
     ItemProgress progress(Sink(), static_cast<long long>(WorkSegs.size()));
     for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
         progress.Item();
         const TLineEnt& si = WorkSegs[i];
         TempPoints.clear();
         TempPoints.push_back(TTempPoint{0, si.st, {}});
-        for (std::size_t j = 0; j < WorkSegs.size(); ++j) {
+        for (std::uint32_t candidate : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin)) {
+            const std::size_t j = candidate;
             if (j == i) continue;
             TAcadPoint x;
             if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
@@ -238,6 +267,7 @@ bool OutlineEngine::TraceOutline(bool simplify) {
     TAcadPoint prev = TraceFrom;
     const std::size_t n = OutlineSegs.size();
     if (n == 0) return false;
+    PlanGrid ends = EndGrid(OutlineSegs);
 
     ProgressSink* sink = Sink();
     int progressMax = 0;
@@ -257,7 +287,8 @@ bool OutlineEngine::TraceOutline(bool simplify) {
         long double best = kTwoPiL;
         TAcadPoint next = prev;
         TAcadPoint back = cur;
-        for (const TLineEnt& s : OutlineSegs) {
+        for (std::uint32_t candidate : EndsNear(ends, cur)) {
+            const TLineEnt& s = OutlineSegs[candidate];
             const TAcadPoint* cand = nullptr;
             const TAcadPoint* at = nullptr;
             if (Same(s.st, cur) && !Same(s.ed, prev)) {
@@ -372,19 +403,32 @@ OutlineBox BoxOf(std::span<const TLineEnt> used) {
 // Farther than this outside the outline's box a point is neither on the outline nor inside it.
 constexpr long double kOutsideBox = 1e-4L;
 
+// With a grid of the outline's segments, only those near the ray to the right of p are looked at:
+// no other can hold p, cross that ray or block its direction. When that direction is blocked the
+// test runs again over all segments.
 bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const OutlineBox& box,
-                     std::span<const PerpendicularStep> steps) {
+                     std::span<const PerpendicularStep> steps, PlanGrid* grid = nullptr) {
     if (used.empty()) return false;
     if (p.x < box.xmin - kOutsideBox || p.x > box.xmax + kOutsideBox || p.y < box.ymin - kOutsideBox ||
         p.y > box.ymax + kOutsideBox)
         return false;
+    std::vector<std::uint32_t> all;
+    const std::vector<std::uint32_t>* order = &all;
+    if (grid) {
+        const TAcadPoint rayEnd = MakeAcadPoint(p.x + box.rayLength, p.y, p.z);
+        order = &grid->NearSegment(p, rayEnd, kSame + 1.0001e-5L * box.rayLength + kGridMargin);
+    } else {
+        all.resize(used.size());
+        for (std::size_t i = 0; i < used.size(); ++i) all[i] = static_cast<std::uint32_t>(i);
+    }
     // The ray takes the first half-degree direction that no segment end is seen in (within the
     // coincidence tolerance). Usually that is the first one, 0: only an end lying to the right of
     // p, level with it (closer than 1e-5 in y) or less than about 1e-5 radians above the
     // horizontal, can be seen within 1e-5 of it (the angles run from 0 to 2 pi without wrapping),
     // so only those ends need their exact angle.
     bool zeroBlocked = false;
-    for (const TLineEnt& s : used) {
+    for (std::uint32_t i : *order) {
+        const TLineEnt& s = used[i];
         for (const TAcadPoint* q : {&s.st, &s.ed}) {
             const long double dx = q->x - p.x;
             const long double dy = q->y - p.y;
@@ -393,6 +437,7 @@ bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const 
                 zeroBlocked = true;
         }
     }
+    if (zeroBlocked && grid) return PointInSegments(p, used, box, steps);
     double theta = 0;
     if (zeroBlocked) {
         // Only the directions next to an end's angle can be that close to it, so each end marks
@@ -422,7 +467,7 @@ bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const 
     const TAcadPoint farPoint = PolarPoint(p, static_cast<double>(box.rayLength), theta);
 
     std::vector<TAcadPoint> crossings;
-    for (std::size_t i = 0; i < used.size(); ++i) {
+    for (std::uint32_t i : *order) {
         const TLineEnt& s = used[i];
         if (Same(p, s.st) || Same(p, s.ed)) return true;
         // p lies on s when the perpendicular through p meets s's line at p itself.
@@ -456,7 +501,10 @@ void OutlineEngine::RemoveEnclosedEdges() {
     const std::span<const TLineEnt> outline = WorkSegs;
     const std::vector<PerpendicularStep> steps = PerpendicularSteps(outline);
     const OutlineBox box = BoxOf(outline);
-    auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, box, steps); };
+    PlanGrid grid(PlanGrid::CellFor(outline, 1));
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        grid.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
+    auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, box, steps, &grid); };
     std::vector<TLineEnt> kept;
     for (const TLineEnt& s : OutlineSegs) {
         bool enclosed = inside(s.st) || inside(s.ed);
@@ -468,8 +516,9 @@ void OutlineEngine::RemoveEnclosedEdges() {
 
 bool OutlineEngine::RemoveDanglingEdges() {
     const std::size_t n = OutlineSegs.size();
+    PlanGrid ends = EndGrid(OutlineSegs);
     auto shared = [&](std::size_t self, const TAcadPoint& p) {
-        for (std::size_t o = 0; o < n; ++o) {
+        for (std::uint32_t o : EndsNear(ends, p)) {
             if (o == self) continue;
             if (Same(p, OutlineSegs[o].st) || Same(p, OutlineSegs[o].ed)) return true;
         }
@@ -541,8 +590,6 @@ void OutlineEngine::PrepareGraph(std::span<const TLineEnt> figure) {
         s.ed.z = 0;
     }
     MergeCollinearEdges();
-    MeasureSpan();
-    SpanLength = SpanLength * 1000;
     OutlineSegs.clear();
     SplitEdgesAtCrossings();
     RemoveDuplicateEdges();
@@ -602,7 +649,6 @@ OutlineEngine::SiteBuild OutlineEngine::TraceSiteOutline(std::vector<TLineEnt> s
     SiteBuild build;
     WorkSegs = std::move(segments);
     MergeCollinearEdges();
-    MeasureSpan();
     OutlineSegs.clear();
     SplitEdgesAtCrossings();
     RemoveDuplicateEdges();
@@ -623,8 +669,7 @@ OutlineEngine::SiteBuild OutlineEngine::TraceSiteOutline(std::vector<TLineEnt> s
         build.traced = true;
         build.outline = WorkSegs;
         // Whether the selection held more figures: remove what this outline encloses and see
-        // what is left (with the span as the standard build uses it).
-        SpanLength = SpanLength * 1000;
+        // what is left.
         RemoveTracedOutline();
         build.otherFiguresLeft = OutlineSegs.size() >= 3;
     }

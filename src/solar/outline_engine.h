@@ -51,9 +51,8 @@ class OutlineEngine {
         std::vector<TLineEnt> outline;  // that outline as a counter-clockwise chain
         bool otherFiguresLeft = false;  // after removing it, 3 or more graph segments were left
     };
-    // The build of a site outline: the segments keep their heights, the crossing search uses the
-    // span as measured (the enclosed-edge search after the trace uses it times 1000), and only the
-    // outline with the leftmost vertex is traced. The working lists are left empty.
+    // The build of a site outline: the segments keep their heights and only the outline with the
+    // leftmost vertex is traced. The working lists are left empty.
     SiteBuild TraceSiteOutline(std::vector<TLineEnt> segments);
 
     // The outline of the last trace, in walking order (valid inside an OutlineHandler).
@@ -74,11 +73,8 @@ class OutlineEngine {
     TAcadPoint MinCorner;
     TAcadPoint TraceFrom;
     TAcadPoint StartVertex;
-    // Largest end-point distance between two different input segments, mm.
-    double SpanLength = 0;
 
     void MergeCollinearEdges();
-    void MeasureSpan();
     void SplitEdgesAtCrossings();
     void SortPointsByDistance(const TAcadPoint& p);
     void RemoveDuplicateEdges();

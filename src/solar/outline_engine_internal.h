@@ -10,7 +10,6 @@ class OutlineEngineInternals : public OutlineEngine {
   public:
     using OutlineEngine::MinCorner;
     using OutlineEngine::OutlineSegs;
-    using OutlineEngine::SpanLength;
     using OutlineEngine::StartVertex;
     using OutlineEngine::TempPoints;
     using OutlineEngine::TraceFrom;
@@ -19,7 +18,6 @@ class OutlineEngineInternals : public OutlineEngine {
     using OutlineEngine::FindMinCorner;
     using OutlineEngine::FindStartVertex;
     using OutlineEngine::JoinCollinearRuns;
-    using OutlineEngine::MeasureSpan;
     using OutlineEngine::MergeCollinearEdges;
     using OutlineEngine::PointInOutline;
     using OutlineEngine::PrepareGraph;

@@ -19,6 +19,7 @@
 #include "solar/solar_context.h"
 
 #include "support/geos_context.h"
+#include "support/reference_outline_engine.h"
 
 namespace umbrant {
 namespace {
@@ -924,6 +925,63 @@ TEST(OutlineEngineGeosTest, FigureTouchingAtTheStartVertexIsKept) {
         EXPECT_TRUE(
             std::any_of(corners.begin(), corners.end(), [&](const P2& q) { return Dist(p, q) < kVertexTol; }))
             << "corner (" << p.x << ", " << p.y << ") missing";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine against its quadratic reference: the searches through grids must find what the
+// comparison of every pair found, so the outlines come out the same, in the same order, vertex for
+// vertex. Every case counts here, also those too close to the tolerances for the GEOS comparison.
+
+// A difference between the two engines' outlines, or nothing.
+std::optional<std::string> DiffersFromReference(const std::vector<TLineEnt>& figure) {
+    OutlineEngine fast;
+    testing::ReferenceOutlineEngine reference;
+    OutlineEngine::BuildResult fastResult;
+    testing::ReferenceOutlineEngine::BuildResult referenceResult;
+    const auto got = fast.TraceAllOutlines(figure, &fastResult);
+    const auto want = reference.TraceAllOutlines(figure, &referenceResult);
+    if (fastResult.traceFailed != referenceResult.traceFailed) return "failure differs";
+    if (got.size() != want.size()) return Fmt("%zu outlines instead of %zu", got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        if (got[k].size() != want[k].size())
+            return Fmt("outline %zu has %zu segments instead of %zu", k, got[k].size(), want[k].size());
+        for (std::size_t i = 0; i < got[k].size(); ++i)
+            if (!SamePoint2D(got[k][i].st, want[k][i].st, 1e-9L) ||
+                !SamePoint2D(got[k][i].ed, want[k][i].ed, 1e-9L))
+                return Fmt("outline %zu differs at segment %zu", k, i);
+    }
+    return std::nullopt;
+}
+
+template <class Make>
+void CompareWithReference(const char* name, int count, Make make) {
+    int failures = 0;
+    for (std::uint64_t seed = 1; seed <= static_cast<std::uint64_t>(count); ++seed) {
+        Rng rng(seed);
+        const Case c = make(rng, seed);
+        std::vector<TLineEnt> figure;
+        for (const Seg2& g : c.segments) figure.push_back(ToLineEnt(g));
+        if (auto diff = DiffersFromReference(figure)) {
+            ADD_FAILURE() << name << ", seed " << seed << ": " << *diff << "\n" << CaseText(c);
+            if (++failures >= 3) return;
+        }
+    }
+}
+
+TEST(OutlineEngineReference, EveryFamilyAsTheQuadraticBuild) {
+    constexpr int kCases = 150;
+    CompareWithReference("real rectangles", kCases,
+                         [](Rng& rng, std::uint64_t) { return RealRects(rng, UniformInt(rng, 1, 12)); });
+    CompareWithReference("grid rectangles", kCases,
+                         [](Rng& rng, std::uint64_t) { return GridRects(rng, UniformInt(rng, 1, 12)); });
+    CompareWithReference("shadow quadrilaterals", kCases, [](Rng& rng, std::uint64_t seed) {
+        return ShadowQuads(rng, UniformInt(rng, 1, 12), static_cast<int>(seed % 3));
+    });
+    CompareWithReference("courtyards", kCases, [](Rng& rng, std::uint64_t seed) {
+        return Courtyard(rng, UniformInt(rng, 0, 4), static_cast<int>(seed % 3));
+    });
+    CompareWithReference("separate figures", kCases, [](Rng& rng, std::uint64_t) { return Separate(rng); });
+    CompareWithReference("hourly figures", kCases, [](Rng& rng, std::uint64_t) { return HourlyFigure(rng); });
 }
 
 }  // namespace

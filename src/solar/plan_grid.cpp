@@ -1,0 +1,107 @@
+// The plan grid of the outline engine's searches.
+#include "solar/plan_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace umbrant {
+
+namespace {
+// The smallest cell: keeps the cell numbers of plane-rectangular coordinates within range.
+constexpr long double kMinCell = 1e-6L;
+}  // namespace
+
+PlanGrid::PlanGrid(long double cellMm) : cell_(std::max(cellMm, kMinCell)) {}
+
+long double PlanGrid::CellFor(std::span<const TLineEnt> segs, long double minMm) {
+    if (segs.empty()) return minMm;
+    long double x0 = segs[0].st.x, x1 = x0, y0 = segs[0].st.y, y1 = y0;
+    for (const TLineEnt& s : segs) {
+        x0 = std::min({x0, s.st.x, s.ed.x});
+        x1 = std::max({x1, s.st.x, s.ed.x});
+        y0 = std::min({y0, s.st.y, s.ed.y});
+        y1 = std::max({y1, s.st.y, s.ed.y});
+    }
+    const long double area = std::max(x1 - x0, minMm) * std::max(y1 - y0, minMm);
+    return std::max(minMm, std::sqrt(area / static_cast<long double>(segs.size())));
+}
+
+long long PlanGrid::CellOf(long double v) const {
+    return static_cast<long long>(std::floor(v / cell_));
+}
+
+void PlanGrid::AddPoint(std::uint32_t item, const TAcadPoint& p) {
+    cells_[{CellOf(p.x), CellOf(p.y)}].push_back(item);
+    if (seen_.size() <= item) seen_.resize(item + 1, 0);
+}
+
+template <class Visit>
+void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double margin, Visit visit) const {
+    const long double ylo = std::min(a.y, b.y) - margin;
+    const long double yhi = std::max(a.y, b.y) + margin;
+    const long long iy0 = CellOf(ylo), iy1 = CellOf(yhi);
+    const long double dy = b.y - a.y;
+    for (long long iy = iy0; iy <= iy1; ++iy) {
+        // The part of the segment within this row, widened by the margin in y, then in x.
+        const long double rowLo = std::max(ylo, static_cast<long double>(iy) * cell_) - margin;
+        const long double rowHi = std::min(yhi, static_cast<long double>(iy + 1) * cell_) + margin;
+        long double xlo = std::min(a.x, b.x), xhi = std::max(a.x, b.x);
+        if (std::fabs(dy) > 0) {
+            long double t0 = (rowLo - a.y) / dy, t1 = (rowHi - a.y) / dy;
+            if (t0 > t1) std::swap(t0, t1);
+            t0 = std::clamp(t0, 0.0L, 1.0L);
+            t1 = std::clamp(t1, 0.0L, 1.0L);
+            const long double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+            xlo = std::min(xa, xb);
+            xhi = std::max(xa, xb);
+        }
+        const long long ix0 = CellOf(xlo - margin), ix1 = CellOf(xhi + margin);
+        for (long long ix = ix0; ix <= ix1; ++ix) visit(ix, iy);
+    }
+}
+
+void PlanGrid::AddSegment(std::uint32_t item, const TAcadPoint& a, const TAcadPoint& b,
+                          long double marginMm) {
+    ForCells(a, b, marginMm, [&](long long ix, long long iy) { cells_[{ix, iy}].push_back(item); });
+    if (seen_.size() <= item) seen_.resize(item + 1, 0);
+}
+
+void PlanGrid::Collect(long long ix, long long iy) {
+    const auto it = cells_.find({ix, iy});
+    if (it == cells_.end()) return;
+    for (std::uint32_t item : it->second) {
+        if (seen_[item] == query_) continue;
+        seen_[item] = query_;
+        found_.push_back(item);
+    }
+}
+
+const std::vector<std::uint32_t>& PlanGrid::Finish() {
+    std::sort(found_.begin(), found_.end());
+    return found_;
+}
+
+const std::vector<std::uint32_t>& PlanGrid::NearBox(long double x0, long double y0, long double x1,
+                                                    long double y1) {
+    found_.clear();
+    if (++query_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        query_ = 1;
+    }
+    for (long long iy = CellOf(y0); iy <= CellOf(y1); ++iy)
+        for (long long ix = CellOf(x0); ix <= CellOf(x1); ++ix) Collect(ix, iy);
+    return Finish();
+}
+
+const std::vector<std::uint32_t>& PlanGrid::NearSegment(const TAcadPoint& a, const TAcadPoint& b,
+                                                        long double marginMm) {
+    found_.clear();
+    if (++query_ == 0) {
+        std::fill(seen_.begin(), seen_.end(), 0);
+        query_ = 1;
+    }
+    ForCells(a, b, marginMm, [&](long long ix, long long iy) { Collect(ix, iy); });
+    return Finish();
+}
+
+}  // namespace umbrant

@@ -1,0 +1,56 @@
+// A uniform grid over the plan that files items (the segments of a list, or their end points) by
+// the cells they touch, so that what lies near a place is found without looking at everything.
+// Answers are candidates: every item near the place is among them, in ascending order, each once;
+// the caller applies its exact test to each.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "geometry/line_ent.h"
+
+namespace umbrant {
+
+class PlanGrid {
+  public:
+    // cellMm: the edge of a square cell, above 0.
+    explicit PlanGrid(long double cellMm);
+
+    // A cell size for the segments of a figure: about one segment per cell, at least minMm.
+    static long double CellFor(std::span<const TLineEnt> segs, long double minMm);
+
+    // Files item under the cell of p.
+    void AddPoint(std::uint32_t item, const TAcadPoint& p);
+    // Files item under every cell that the segment a-b, widened by marginMm, touches.
+    void AddSegment(std::uint32_t item, const TAcadPoint& a, const TAcadPoint& b, long double marginMm);
+
+    // The items filed in the cells that the box touches.
+    const std::vector<std::uint32_t>& NearBox(long double x0, long double y0, long double x1, long double y1);
+    // The items filed in the cells that the segment a-b, widened by marginMm, touches.
+    const std::vector<std::uint32_t>& NearSegment(const TAcadPoint& a, const TAcadPoint& b,
+                                                  long double marginMm);
+
+  private:
+    struct KeyHash {
+        std::size_t operator()(const std::pair<long long, long long>& k) const {
+            return std::hash<long long>()(k.first * 0x9E3779B97F4A7C15LL ^ k.second);
+        }
+    };
+    long long CellOf(long double v) const;
+    // Calls visit(ix, iy) for every cell the widened segment touches.
+    template <class Visit>
+    void ForCells(const TAcadPoint& a, const TAcadPoint& b, long double margin, Visit visit) const;
+    void Collect(long long ix, long long iy);
+    const std::vector<std::uint32_t>& Finish();
+
+    long double cell_;
+    std::unordered_map<std::pair<long long, long long>, std::vector<std::uint32_t>, KeyHash> cells_;
+    std::vector<std::uint32_t> found_;
+    std::vector<std::uint32_t> seen_;  // per item: the query that last found it
+    std::uint32_t query_ = 0;
+};
+
+}  // namespace umbrant
