@@ -1,13 +1,18 @@
-// Speed of the outline engine's standard build on the hourly shadow figure of one building.
+// Speed of the outline engine's standard build on the hourly shadow figure of a building (stepped
+// and rounded plans from 100 to 25 600 edges, and a district of 400 separate boxes), beside the
+// quadratic build it replaced and GEOS's union of the same shadow quadrilaterals.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include <geos_c.h>
+
 #include "hourly/hourly_shadow.h"
 #include "solar/outline_engine.h"
 #include "solar/solar_context.h"
+#include "support/reference_outline_engine.h"
 
 namespace umbrant {
 namespace {
@@ -67,9 +72,10 @@ std::vector<TLineEnt> HourlyFigure(const std::vector<TLineEnt>& model) {
     return ShadowFigure(model, kPlane, R, theta);
 }
 
-void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model) {
+template <class Engine>
+void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model, std::size_t expectedOutlines = 1) {
     const std::vector<TLineEnt> figure = HourlyFigure(model);
-    OutlineEngine engine;
+    Engine engine;
     std::size_t outlines = 0;
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -78,23 +84,120 @@ void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model) {
         vertices = result.empty() ? 0 : result.front().size();
         benchmark::DoNotOptimize(result.data());
     }
-    if (outlines != 1) state.SkipWithError("the shadow of one building must be one outline");
+    if (outlines != expectedOutlines) state.SkipWithError("wrong number of outlines");
     state.counters["edges"] = static_cast<double>(model.size());
     state.counters["segments"] = static_cast<double>(figure.size());
     state.counters["outline_vertices"] = static_cast<double>(vertices);
 }
 
-// 20 m high stepped L: 15 steps give 33 corners and 99 edges, 65 steps 133 corners and 399 edges.
-void BM_SteppedBuilding(benchmark::State& state) {
-    RunBuild(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
+// GEOS's union of the same figure: every edge's shadow quadrilateral (plan ends and shadow ends)
+// and the plan rings, unioned; what a user would otherwise compute the shadow with.
+void RunGeos(benchmark::State& state, const std::vector<TLineEnt>& model) {
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    double A = 0, R = 1;
+    ctx.SunPosition(10.0, A, R);
+    const double theta = ctx.ShadowDirection(A);
+    GEOSContextHandle_t g = GEOS_init_r();
+    std::size_t parts = 0;
+    for (auto _ : state) {
+        std::vector<GEOSGeometry*> quads;
+        for (const TLineEnt& e : model) {
+            const TAcadPoint a = ShadowOfPoint(e.st, kPlane, R, theta);
+            const TAcadPoint b = ShadowOfPoint(e.ed, kPlane, R, theta);
+            const TAcadPoint ring[5] = {MakeAcadPoint(e.st.x, e.st.y, 0), MakeAcadPoint(e.ed.x, e.ed.y, 0), b,
+                                        a, MakeAcadPoint(e.st.x, e.st.y, 0)};
+            GEOSCoordSequence* seq = GEOSCoordSeq_create_r(g, 5, 2);
+            for (unsigned i = 0; i < 5; ++i)
+                GEOSCoordSeq_setXY_r(g, seq, i, static_cast<double>(ring[i].x),
+                                     static_cast<double>(ring[i].y));
+            GEOSGeometry* quad = GEOSGeom_createPolygon_r(g, GEOSGeom_createLinearRing_r(g, seq), nullptr, 0);
+            // Quadrilaterals of edges seen end on are lines: buffer(0) makes each a valid area.
+            GEOSGeometry* valid = GEOSBuffer_r(g, quad, 0, 8);
+            GEOSGeom_destroy_r(g, quad);
+            quads.push_back(valid);
+        }
+        GEOSGeometry* all = GEOSGeom_createCollection_r(g, GEOS_GEOMETRYCOLLECTION, quads.data(),
+                                                        static_cast<unsigned>(quads.size()));
+        GEOSGeometry* u = GEOSUnaryUnion_r(g, all);
+        parts = static_cast<std::size_t>(GEOSGetNumGeometries_r(g, u));
+        GEOSGeom_destroy_r(g, u);
+        GEOSGeom_destroy_r(g, all);
+    }
+    GEOS_finish_r(g);
+    state.counters["edges"] = static_cast<double>(model.size());
+    state.counters["parts"] = static_cast<double>(parts);
 }
-BENCHMARK(BM_SteppedBuilding)->Arg(15)->Arg(65)->Unit(benchmark::kMillisecond);
 
-// 30 m high rounded plan: 33 corners give 99 edges, 133 corners 399 edges.
-void BM_RoundBuilding(benchmark::State& state) {
-    RunBuild(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+// A district: 400 separate boxes of 12 m x 8 m, 6 to 24 m tall, on a 40 m grid.
+std::vector<TLineEnt> District() {
+    std::vector<TLineEnt> model;
+    for (int i = 0; i < 400; ++i) {
+        const double x = 40000.0 * (i % 20), y = 80000.0 * (i / 20);
+        const std::vector<TAcadPoint> plan{MakeAcadPoint(x, y, 0), MakeAcadPoint(x + 12000, y, 0),
+                                           MakeAcadPoint(x + 12000, y + 8000, 0),
+                                           MakeAcadPoint(x, y + 8000, 0)};
+        const auto box = Extrude(plan, 6000.0 + 1000.0 * (i % 19));
+        model.insert(model.end(), box.begin(), box.end());
+    }
+    return model;
 }
-BENCHMARK(BM_RoundBuilding)->Arg(33)->Arg(133)->Unit(benchmark::kMillisecond);
+
+// Corners of the plans: 3 edges a corner, so 33, 133, 533, 2133 and 8533 corners give 99, 399,
+// 1 599, 6 399 and 25 599 edges (the stepped plan has 2 * steps + 3 corners).
+void BM_SteppedBuilding(benchmark::State& state) {
+    RunBuild<OutlineEngine>(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
+}
+BENCHMARK(BM_SteppedBuilding)
+    ->Arg(15)
+    ->Arg(65)
+    ->Arg(265)
+    ->Arg(1065)
+    ->Arg(4265)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RoundBuilding(benchmark::State& state) {
+    RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+}
+BENCHMARK(BM_RoundBuilding)->Arg(33)->Arg(133)->Arg(533)->Arg(2133)->Arg(8533)->Unit(benchmark::kMillisecond);
+
+void BM_District(benchmark::State& state) {
+    RunBuild<OutlineEngine>(state, District(), 400);
+}
+BENCHMARK(BM_District)->Unit(benchmark::kMillisecond);
+
+// The quadratic build, where it still runs in reasonable time.
+void BM_RoundBuildingQuadratic(benchmark::State& state) {
+    RunBuild<testing::ReferenceOutlineEngine>(
+        state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+}
+BENCHMARK(BM_RoundBuildingQuadratic)->Arg(33)->Arg(133)->Arg(533)->Unit(benchmark::kMillisecond);
+
+void BM_RoundBuildingGeos(benchmark::State& state) {
+    RunGeos(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+}
+BENCHMARK(BM_RoundBuildingGeos)
+    ->Arg(33)
+    ->Arg(133)
+    ->Arg(533)
+    ->Arg(2133)
+    ->Arg(8533)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SteppedBuildingGeos(benchmark::State& state) {
+    RunGeos(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
+}
+BENCHMARK(BM_SteppedBuildingGeos)
+    ->Arg(15)
+    ->Arg(65)
+    ->Arg(265)
+    ->Arg(1065)
+    ->Arg(4265)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DistrictGeos(benchmark::State& state) {
+    RunGeos(state, District());
+}
+BENCHMARK(BM_DistrictGeos)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace umbrant

@@ -106,11 +106,13 @@ void OutlineEngine::MergeCollinearEdges() {
         const TLineEnt& sb = WorkSegs[b];
         const long double len = Distance2D(sb.st, sb.ed);
         if (len <= kSame) continue;  // zero length: dropped
-        bool merged = false;
-        for (std::uint32_t candidate : ends.NearSegment(sb.st, sb.ed, kMergeReach)) {
+        // The rule takes the first later segment that qualifies: every candidate is tested and the
+        // one earliest in the list wins.
+        std::size_t first = n;
+        for (std::uint32_t candidate : ends.NearSegment(sb.st, sb.ed, kMergeReach, false)) {
             const std::size_t j = candidate;
-            if (j <= b) continue;
-            TLineEnt& sj = WorkSegs[j];
+            if (j <= b || j >= first) continue;
+            const TLineEnt& sj = WorkSegs[j];
             if (ClearlyOffLine(sb, len, sj.st) || ClearlyOffLine(sb, len, sj.ed)) continue;
             if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
             if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
@@ -118,16 +120,18 @@ void OutlineEngine::MergeCollinearEdges() {
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
             const bool edOn =
                 !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
-            if (!stOn && !edOn) continue;
+            if (stOn || edOn) first = j;
+        }
+        const bool merged = first < n;
+        if (merged) {
+            TLineEnt& sj = WorkSegs[first];
             TAcadPoint a = sj.st;
             TAcadPoint e = sj.ed;
             FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
             sj.st = a;
             sj.ed = e;
-            ends.AddPoint(static_cast<std::uint32_t>(j), sj.st);
-            ends.AddPoint(static_cast<std::uint32_t>(j), sj.ed);
-            merged = true;
-            break;
+            ends.AddPoint(static_cast<std::uint32_t>(first), sj.st);
+            ends.AddPoint(static_cast<std::uint32_t>(first), sj.ed);
         }
         if (!merged) kept.push_back(sb);
     }
@@ -151,18 +155,25 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     for (std::size_t j = 0; j < WorkSegs.size(); ++j)
         grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
     ItemProgress progress(Sink(), static_cast<long long>(WorkSegs.size()));
+    std::vector<std::pair<std::size_t, TAcadPoint>> crossings;
     for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
         progress.Item();
         const TLineEnt& si = WorkSegs[i];
         TempPoints.clear();
         TempPoints.push_back(TTempPoint{0, si.st, {}});
-        for (std::uint32_t candidate : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin)) {
+        // The crossings in the order of the other segments in the list, as a search of every pair
+        // would find them.
+        crossings.clear();
+        for (std::uint32_t candidate : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false)) {
             const std::size_t j = candidate;
             if (j == i) continue;
             TAcadPoint x;
             if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
-                TempPoints.push_back(TTempPoint{0, x, {}});
+                crossings.emplace_back(j, x);
         }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [j, x] : crossings) TempPoints.push_back(TTempPoint{0, x, {}});
         TempPoints.push_back(TTempPoint{0, si.ed, {}});
         SortPointsByDistance(si.st);
         for (std::size_t k = 0; k + 1 < TempPoints.size(); ++k) {
@@ -194,29 +205,20 @@ void OutlineEngine::RemoveDuplicateEdges() {
     if (OutlineSegs.empty()) return;
     const std::size_t n = OutlineSegs.size();
     ItemProgress progress(Sink(), static_cast<long long>(n));
-    // A repeat of segment i has an end within the tolerance of st_i, so only segments with an end
-    // whose x lies near st_i.x are candidates; the ends are sorted by x to find them. The window is
-    // wider than the tolerance, and every candidate gets the full test.
-    std::vector<std::pair<long double, std::size_t>> ends;
-    ends.reserve(2 * n);
-    for (std::size_t j = 0; j < n; ++j) {
-        ends.emplace_back(OutlineSegs[j].st.x, j);
-        ends.emplace_back(OutlineSegs[j].ed.x, j);
-    }
-    std::sort(ends.begin(), ends.end());
-    constexpr long double kWindow = 2 * kSame;
+    // A repeat of segment i has an end the same as st_i: only the segments with an end in the grid
+    // cells around st_i are candidates, and each gets the full test.
+    PlanGrid ends = EndGrid(OutlineSegs);
     WorkSegs.clear();
     for (std::size_t i = 0; i + 1 < n; ++i) {
         progress.Item();
         const TLineEnt& si = OutlineSegs[i];
         bool repeated = false;
-        auto it =
-            std::lower_bound(ends.begin(), ends.end(), std::make_pair(si.st.x - kWindow, std::size_t{0}));
-        for (; it != ends.end() && it->first <= si.st.x + kWindow && !repeated; ++it) {
-            if (it->second <= i) continue;
-            const TLineEnt& sj = OutlineSegs[it->second];
+        for (std::uint32_t candidate : EndsNear(ends, si.st)) {
+            if (candidate <= i) continue;
+            const TLineEnt& sj = OutlineSegs[candidate];
             repeated =
                 (Same(si.st, sj.st) && Same(si.ed, sj.ed)) || (Same(si.st, sj.ed) && Same(si.ed, sj.st));
+            if (repeated) break;
         }
         if (!repeated) WorkSegs.push_back(si);
     }
@@ -403,62 +405,84 @@ OutlineBox BoxOf(std::span<const TLineEnt> used) {
 // Farther than this outside the outline's box a point is neither on the outline nor inside it.
 constexpr long double kOutsideBox = 1e-4L;
 
-// With a grid of the outline's segments, only those near the ray to the right of p are looked at:
-// no other can hold p, cross that ray or block its direction. When that direction is blocked the
-// test runs again over all segments.
+// With a grid of the outline's segments, only those near the ray are looked at: no other segment
+// can hold p, cross the ray or have an end seen within 1e-5 radians of its direction (ends are
+// seen at exact axis angles within 1e-5 of an axis line, which the margin covers too).
 bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const OutlineBox& box,
                      std::span<const PerpendicularStep> steps, PlanGrid* grid = nullptr) {
     if (used.empty()) return false;
     if (p.x < box.xmin - kOutsideBox || p.x > box.xmax + kOutsideBox || p.y < box.ymin - kOutsideBox ||
         p.y > box.ymax + kOutsideBox)
         return false;
-    std::vector<std::uint32_t> all;
-    const std::vector<std::uint32_t>* order = &all;
-    if (grid) {
-        const TAcadPoint rayEnd = MakeAcadPoint(p.x + box.rayLength, p.y, p.z);
-        order = &grid->NearSegment(p, rayEnd, kSame + 1.0001e-5L * box.rayLength + kGridMargin);
-    } else {
-        all.resize(used.size());
-        for (std::size_t i = 0; i < used.size(); ++i) all[i] = static_cast<std::uint32_t>(i);
-    }
-    // The ray takes the first half-degree direction that no segment end is seen in (within the
-    // coincidence tolerance). Usually that is the first one, 0: only an end lying to the right of
-    // p, level with it (closer than 1e-5 in y) or less than about 1e-5 radians above the
-    // horizontal, can be seen within 1e-5 of it (the angles run from 0 to 2 pi without wrapping),
-    // so only those ends need their exact angle.
-    bool zeroBlocked = false;
-    for (std::uint32_t i : *order) {
-        const TLineEnt& s = used[i];
-        for (const TAcadPoint* q : {&s.st, &s.ed}) {
-            const long double dx = q->x - p.x;
-            const long double dy = q->y - p.y;
-            if (dx >= kSame && dy > -kSame && (dy < kSame || dy < 1.0001e-5L * dx) &&
-                std::fabs(LineAngle(p, *q)) < kSame)
-                zeroBlocked = true;
-        }
-    }
-    if (zeroBlocked && grid) return PointInSegments(p, used, box, steps);
+    std::vector<std::uint32_t> order;
     double theta = 0;
-    if (zeroBlocked) {
-        // Only the directions next to an end's angle can be that close to it, so each end marks
-        // those and the first unmarked direction is the ray's.
-        std::vector<bool> blocked(static_cast<std::size_t>(kTwoPiL / kRayStep) + 2, false);
-        auto mark = [&](long double a) {
-            const long long k0 = static_cast<long long>(std::floor(a / kRayStep));
-            for (long long k = k0 - 1; k <= k0 + 1; ++k) {
-                if (k < 0 || k >= static_cast<long long>(blocked.size())) continue;
-                if (std::fabs(a - static_cast<double>(k) * kRayStep) < kSame)
-                    blocked[static_cast<std::size_t>(k)] = true;
-            }
-        };
-        for (const TLineEnt& s : used) {
-            mark(LineAngle(p, s.st));
-            mark(LineAngle(p, s.ed));
-        }
+    bool chosen = false;
+    if (grid) {
+        const long double margin = kSame + 1.0001e-5L * box.rayLength + kGridMargin;
+        // The first half-degree direction in which no end of a segment near the ray is seen.
         for (std::size_t step = 0;; ++step) {
             theta = static_cast<double>(step) * kRayStep;
             if (!(theta < kTwoPiL)) break;
-            if (step >= blocked.size() || !blocked[step]) break;
+            const TAcadPoint rayEnd = PolarPoint(p, static_cast<double>(box.rayLength), theta);
+            order = grid->NearSegment(p, rayEnd, margin);
+            const long double c = std::cos(static_cast<long double>(theta));
+            const long double sn = std::sin(static_cast<long double>(theta));
+            bool blocked = false;
+            for (std::uint32_t i : order) {
+                for (const TAcadPoint* q : {&used[i].st, &used[i].ed}) {
+                    const long double dx = q->x - p.x, dy = q->y - p.y;
+                    const long double across = std::fabs(dx * sn - dy * c);
+                    const long double along = std::fabs(dx * c + dy * sn);
+                    if (across > 1.0001e-5L * along + 2 * kSame) continue;  // far off the direction
+                    if (std::fabs(LineAngle(p, *q) - theta) < kSame) blocked = true;
+                }
+                if (blocked) break;
+            }
+            if (!blocked) {
+                chosen = true;
+                break;
+            }
+        }
+        if (!chosen) return PointInSegments(p, used, box, steps);
+    } else {
+        order.resize(used.size());
+        for (std::size_t i = 0; i < used.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        // The ray takes the first half-degree direction that no segment end is seen in (within
+        // the coincidence tolerance). Usually that is the first one, 0: only an end lying to the
+        // right of p, level with it (closer than 1e-5 in y) or less than about 1e-5 radians above
+        // the horizontal, can be seen within 1e-5 of it (the angles run from 0 to 2 pi without
+        // wrapping), so only those ends need their exact angle.
+        bool zeroBlocked = false;
+        for (const TLineEnt& s : used) {
+            for (const TAcadPoint* q : {&s.st, &s.ed}) {
+                const long double dx = q->x - p.x;
+                const long double dy = q->y - p.y;
+                if (dx >= kSame && dy > -kSame && (dy < kSame || dy < 1.0001e-5L * dx) &&
+                    std::fabs(LineAngle(p, *q)) < kSame)
+                    zeroBlocked = true;
+            }
+        }
+        if (zeroBlocked) {
+            // Only the directions next to an end's angle can be that close to it, so each end
+            // marks those and the first unmarked direction is the ray's.
+            std::vector<bool> blocked(static_cast<std::size_t>(kTwoPiL / kRayStep) + 2, false);
+            auto mark = [&](long double a) {
+                const long long k0 = static_cast<long long>(std::floor(a / kRayStep));
+                for (long long k = k0 - 1; k <= k0 + 1; ++k) {
+                    if (k < 0 || k >= static_cast<long long>(blocked.size())) continue;
+                    if (std::fabs(a - static_cast<double>(k) * kRayStep) < kSame)
+                        blocked[static_cast<std::size_t>(k)] = true;
+                }
+            };
+            for (const TLineEnt& s : used) {
+                mark(LineAngle(p, s.st));
+                mark(LineAngle(p, s.ed));
+            }
+            for (std::size_t step = 0;; ++step) {
+                theta = static_cast<double>(step) * kRayStep;
+                if (!(theta < kTwoPiL)) break;
+                if (step >= blocked.size() || !blocked[step]) break;
+            }
         }
     }
     // The ray only has to leave the outline's box. (A ray as long as the whole drawing's span, as
@@ -467,7 +491,7 @@ bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const 
     const TAcadPoint farPoint = PolarPoint(p, static_cast<double>(box.rayLength), theta);
 
     std::vector<TAcadPoint> crossings;
-    for (std::uint32_t i : *order) {
+    for (std::uint32_t i : order) {
         const TLineEnt& s = used[i];
         if (Same(p, s.st) || Same(p, s.ed)) return true;
         // p lies on s when the perpendicular through p meets s's line at p itself.

@@ -76,8 +76,8 @@ void PlanGrid::Collect(long long ix, long long iy) {
     }
 }
 
-const std::vector<std::uint32_t>& PlanGrid::Finish() {
-    std::sort(found_.begin(), found_.end());
+const std::vector<std::uint32_t>& PlanGrid::Finish(bool sorted) {
+    if (sorted) std::sort(found_.begin(), found_.end());
     return found_;
 }
 
@@ -90,18 +90,18 @@ const std::vector<std::uint32_t>& PlanGrid::NearBox(long double x0, long double 
     }
     for (long long iy = CellOf(y0); iy <= CellOf(y1); ++iy)
         for (long long ix = CellOf(x0); ix <= CellOf(x1); ++ix) Collect(ix, iy);
-    return Finish();
+    return Finish(true);
 }
 
 const std::vector<std::uint32_t>& PlanGrid::NearSegment(const TAcadPoint& a, const TAcadPoint& b,
-                                                        long double marginMm) {
+                                                        long double marginMm, bool sorted) {
     found_.clear();
     if (++query_ == 0) {
         std::fill(seen_.begin(), seen_.end(), 0);
         query_ = 1;
     }
     ForCells(a, b, marginMm, [&](long long ix, long long iy) { Collect(ix, iy); });
-    return Finish();
+    return Finish(sorted);
 }
 
 }  // namespace umbrant

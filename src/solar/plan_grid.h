@@ -1,7 +1,7 @@
 // A uniform grid over the plan that files items (the segments of a list, or their end points) by
 // the cells they touch, so that what lies near a place is found without looking at everything.
-// Answers are candidates: every item near the place is among them, in ascending order, each once;
-// the caller applies its exact test to each.
+// Answers are candidates: every item near the place is among them, each once (in ascending order
+// when asked for); the caller applies its exact test to each.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,12 @@ class PlanGrid {
     // Files item under every cell that the segment a-b, widened by marginMm, touches.
     void AddSegment(std::uint32_t item, const TAcadPoint& a, const TAcadPoint& b, long double marginMm);
 
-    // The items filed in the cells that the box touches.
+    // The items filed in the cells that the box touches, in ascending order.
     const std::vector<std::uint32_t>& NearBox(long double x0, long double y0, long double x1, long double y1);
-    // The items filed in the cells that the segment a-b, widened by marginMm, touches.
+    // The items filed in the cells that the segment a-b, widened by marginMm, touches; in ascending
+    // order when sorted is set.
     const std::vector<std::uint32_t>& NearSegment(const TAcadPoint& a, const TAcadPoint& b,
-                                                  long double marginMm);
+                                                  long double marginMm, bool sorted = true);
 
   private:
     struct KeyHash {
@@ -44,7 +45,7 @@ class PlanGrid {
     template <class Visit>
     void ForCells(const TAcadPoint& a, const TAcadPoint& b, long double margin, Visit visit) const;
     void Collect(long long ix, long long iy);
-    const std::vector<std::uint32_t>& Finish();
+    const std::vector<std::uint32_t>& Finish(bool sorted);
 
     long double cell_;
     std::unordered_map<std::pair<long long, long long>, std::vector<std::uint32_t>, KeyHash> cells_;
