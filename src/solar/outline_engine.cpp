@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 #include "solar/plan_grid.h"
 
@@ -94,7 +95,7 @@ void OutlineEngine::MergeCollinearEdges() {
     // A segment that merges into b has an end on b, within the point tolerance of b's line: the
     // ends are filed in a grid and only those near b are looked at, in list order as the rule
     // asks. A merged segment's new ends are filed too (old entries only give extra candidates).
-    PlanGrid ends(PlanGrid::CellFor(WorkSegs, 1));
+    PlanGrid ends(PlanGrid::CellFor(WorkSegs, 1), WorkSegs, kMergeReach);
     for (std::size_t j = 0; j < n; ++j) {
         ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].st);
         ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
@@ -139,6 +140,88 @@ void OutlineEngine::MergeCollinearEdges() {
     WorkSegs = std::move(kept);
 }
 
+namespace {
+// The largest group of segments of one direction (within kFamilyAngle), when it is large enough to
+// slow the searches down, with each member's offset across that direction and its extent along it.
+constexpr long double kFamilyAngle = 1e-9L;
+// Two members can only cross when their lines lie this close, plus how far two directions within
+// the family can part over the members' lengths.
+constexpr long double kFamilyReach = 1e-3L;
+
+struct ParallelFamily {
+    bool used = false;
+    std::vector<char> member;
+    long double ux = 1, uy = 0;  // the direction
+    long double longest = 0;
+    struct Entry {
+        long double across = 0;
+        long double from = 0, to = 0;  // extent along the direction
+        std::uint32_t index = 0;
+    };
+    std::vector<Entry> byAcross;    // members sorted by their offset across the direction
+    std::vector<std::size_t> slot;  // per member: its entry
+
+    // Calls visit(j) for every member j whose line may meet member i's within both extents.
+    template <class Visit>
+    void ForNearlySameLine(std::size_t i, Visit visit) const {
+        const Entry& e = byAcross[slot[i]];
+        const long double reach = kFamilyReach + 4 * kFamilyAngle * (longest + (e.to - e.from));
+        auto it = std::lower_bound(byAcross.begin(), byAcross.end(), e.across - reach,
+                                   [](const Entry& a, long double v) { return a.across < v; });
+        for (; it != byAcross.end() && it->across <= e.across + reach; ++it) {
+            if (it->to < e.from - kFamilyReach || it->from > e.to + kFamilyReach) continue;
+            visit(it->index);
+        }
+    }
+};
+
+ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
+    ParallelFamily f;
+    const std::size_t n = segs.size();
+    if (n < 256) return f;
+    // Directions folded to [0, pi), counted in bins of the family's width.
+    std::vector<long double> angle(n, -1);
+    std::unordered_map<long long, std::size_t> count;
+    for (std::size_t i = 0; i < n; ++i) {
+        const long double dx = segs[i].ed.x - segs[i].st.x, dy = segs[i].ed.y - segs[i].st.y;
+        if (std::hypot(dx, dy) < 1e-3L) continue;  // too short to have a direction worth a family
+        long double a = std::atan2(dy, dx);
+        if (a < 0) a += kPiL;
+        if (a >= kPiL) a -= kPiL;
+        angle[i] = a;
+        ++count[static_cast<long long>(std::floor(a / kFamilyAngle))];
+    }
+    long long bin = 0;
+    std::size_t most = 0;
+    for (const auto& [b, c] : count)
+        if (c > most || (c == most && b < bin)) {
+            most = c;
+            bin = b;
+        }
+    if (most * 5 < n) return f;
+    const long double centre = (static_cast<long double>(bin) + 0.5L) * kFamilyAngle;
+    f.used = true;
+    f.ux = std::cos(centre);
+    f.uy = std::sin(centre);
+    f.member.assign(n, 0);
+    f.slot.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (angle[i] < 0 || std::fabs(angle[i] - centre) > 1.5L * kFamilyAngle) continue;
+        f.member[i] = 1;
+        const TLineEnt& s = segs[i];
+        const long double a0 = s.st.x * f.ux + s.st.y * f.uy, a1 = s.ed.x * f.ux + s.ed.y * f.uy;
+        f.byAcross.push_back({s.st.y * f.ux - s.st.x * f.uy, std::min(a0, a1), std::max(a0, a1),
+                              static_cast<std::uint32_t>(i)});
+        f.longest = std::max(f.longest, std::fabs(a1 - a0));
+    }
+    std::sort(
+        f.byAcross.begin(), f.byAcross.end(),
+        [](const ParallelFamily::Entry& a, const ParallelFamily::Entry& b) { return a.across < b.across; });
+    for (std::size_t k = 0; k < f.byAcross.size(); ++k) f.slot[f.byAcross[k].index] = k;
+    return f;
+}
+}  // namespace
+
 void OutlineEngine::SplitEdgesAtCrossings() {
     // Copies lengthened by the coincidence tolerance at both ends, so that crossings exactly at
     // end points are found by the crossing test (which excludes a segment's first end).
@@ -150,13 +233,24 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         extended[i].ed = PolarPoint(s.ed, 1e-5, dir);
     }
     OutlineSegs.clear();
+    const std::size_t n = WorkSegs.size();
     // Two segments can only cross where their lengthened copies share a cell of the grid.
-    PlanGrid grid(PlanGrid::CellFor(WorkSegs, 1));
-    for (std::size_t j = 0; j < WorkSegs.size(); ++j)
+    PlanGrid grid(PlanGrid::CellFor(WorkSegs, 1), WorkSegs, 2 * kGridMargin);
+    for (std::size_t j = 0; j < n; ++j)
         grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
-    ItemProgress progress(Sink(), static_cast<long long>(WorkSegs.size()));
+    // The sides of a shadow figure that run along the shadows are many, long and parallel, so a
+    // search along one of them meets all its neighbours. Segments of that one direction are kept
+    // apart: among themselves only those on nearly the same line can cross, and those are found by
+    // their offset across the direction; with the others they are found through a second grid.
+    const ParallelFamily family = FindParallelFamily(extended);
+    PlanGrid others(PlanGrid::CellFor(WorkSegs, 1), WorkSegs, 2 * kGridMargin);
+    if (family.used)
+        for (std::size_t j = 0; j < n; ++j)
+            if (!family.member[j])
+                others.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
+    ItemProgress progress(Sink(), static_cast<long long>(n));
     std::vector<std::pair<std::size_t, TAcadPoint>> crossings;
-    for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         progress.Item();
         const TLineEnt& si = WorkSegs[i];
         TempPoints.clear();
@@ -164,12 +258,19 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         // The crossings in the order of the other segments in the list, as a search of every pair
         // would find them.
         crossings.clear();
-        for (std::uint32_t candidate : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false)) {
-            const std::size_t j = candidate;
-            if (j == i) continue;
+        auto test = [&](std::size_t j) {
+            if (j == i) return;
             TAcadPoint x;
             if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
                 crossings.emplace_back(j, x);
+        };
+        if (family.used && family.member[i]) {
+            for (std::uint32_t j : others.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
+                test(j);
+            family.ForNearlySameLine(i, test);
+        } else {
+            for (std::uint32_t j : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
+                test(j);
         }
         std::sort(crossings.begin(), crossings.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -525,7 +626,7 @@ void OutlineEngine::RemoveEnclosedEdges() {
     const std::span<const TLineEnt> outline = WorkSegs;
     const std::vector<PerpendicularStep> steps = PerpendicularSteps(outline);
     const OutlineBox box = BoxOf(outline);
-    PlanGrid grid(PlanGrid::CellFor(outline, 1));
+    PlanGrid grid(PlanGrid::CellFor(outline, 1), outline, 2 * kGridMargin);
     for (std::size_t i = 0; i < outline.size(); ++i)
         grid.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
     auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, box, steps, &grid); };

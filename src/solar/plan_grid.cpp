@@ -13,6 +13,26 @@ constexpr long double kMinCell = 1e-6L;
 
 PlanGrid::PlanGrid(long double cellMm) : cell_(std::max(cellMm, kMinCell)) {}
 
+PlanGrid::PlanGrid(long double cellMm, std::span<const TLineEnt> segs, long double marginMm)
+    : cell_(std::max(cellMm, kMinCell)), array_(true) {
+    long double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!segs.empty()) {
+        x0 = x1 = segs[0].st.x;
+        y0 = y1 = segs[0].st.y;
+        for (const TLineEnt& s : segs) {
+            x0 = std::min({x0, s.st.x, s.ed.x});
+            x1 = std::max({x1, s.st.x, s.ed.x});
+            y0 = std::min({y0, s.st.y, s.ed.y});
+            y1 = std::max({y1, s.st.y, s.ed.y});
+        }
+    }
+    originX_ = x0 - marginMm - cell_;
+    originY_ = y0 - marginMm - cell_;
+    columns_ = static_cast<long long>(std::floor((x1 + marginMm + cell_ - originX_) / cell_)) + 1;
+    rows_ = static_cast<long long>(std::floor((y1 + marginMm + cell_ - originY_) / cell_)) + 1;
+    array_cells_.resize(static_cast<std::size_t>(columns_ * rows_));
+}
+
 long double PlanGrid::CellFor(std::span<const TLineEnt> segs, long double minMm) {
     if (segs.empty()) return minMm;
     long double x0 = segs[0].st.x, x1 = x0, y0 = segs[0].st.y, y1 = y0;
@@ -26,12 +46,31 @@ long double PlanGrid::CellFor(std::span<const TLineEnt> segs, long double minMm)
     return std::max(minMm, std::sqrt(area / static_cast<long double>(segs.size())));
 }
 
-long long PlanGrid::CellOf(long double v) const {
-    return static_cast<long long>(std::floor(v / cell_));
+long long PlanGrid::CellX(long double x) const {
+    return static_cast<long long>(std::floor((x - originX_) / cell_));
+}
+
+long long PlanGrid::CellY(long double y) const {
+    return static_cast<long long>(std::floor((y - originY_) / cell_));
+}
+
+std::vector<std::uint32_t>* PlanGrid::Cell(long long ix, long long iy, bool create) {
+    if (array_) {
+        if (create) {  // items lie in the box; rounding at its edge stays in the border cells
+            ix = std::clamp(ix, 0LL, columns_ - 1);
+            iy = std::clamp(iy, 0LL, rows_ - 1);
+        } else if (ix < 0 || iy < 0 || ix >= columns_ || iy >= rows_) {
+            return nullptr;
+        }
+        return &array_cells_[static_cast<std::size_t>(iy * columns_ + ix)];
+    }
+    if (create) return &cells_[{ix, iy}];
+    const auto it = cells_.find({ix, iy});
+    return it == cells_.end() ? nullptr : &it->second;
 }
 
 void PlanGrid::AddPoint(std::uint32_t item, const TAcadPoint& p) {
-    cells_[{CellOf(p.x), CellOf(p.y)}].push_back(item);
+    Cell(CellX(p.x), CellY(p.y), true)->push_back(item);
     if (seen_.size() <= item) seen_.resize(item + 1, 0);
 }
 
@@ -39,12 +78,16 @@ template <class Visit>
 void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double margin, Visit visit) const {
     const long double ylo = std::min(a.y, b.y) - margin;
     const long double yhi = std::max(a.y, b.y) + margin;
-    const long long iy0 = CellOf(ylo), iy1 = CellOf(yhi);
+    long long iy0 = CellY(ylo), iy1 = CellY(yhi);
+    if (array_) {  // rows outside the box hold nothing
+        iy0 = std::max(iy0, 0LL);
+        iy1 = std::min(iy1, rows_ - 1);
+    }
     const long double dy = b.y - a.y;
     for (long long iy = iy0; iy <= iy1; ++iy) {
         // The part of the segment within this row, widened by the margin in y, then in x.
-        const long double rowLo = std::max(ylo, static_cast<long double>(iy) * cell_) - margin;
-        const long double rowHi = std::min(yhi, static_cast<long double>(iy + 1) * cell_) + margin;
+        const long double rowLo = std::max(ylo, originY_ + static_cast<long double>(iy) * cell_) - margin;
+        const long double rowHi = std::min(yhi, originY_ + static_cast<long double>(iy + 1) * cell_) + margin;
         long double xlo = std::min(a.x, b.x), xhi = std::max(a.x, b.x);
         if (std::fabs(dy) > 0) {
             long double t0 = (rowLo - a.y) / dy, t1 = (rowHi - a.y) / dy;
@@ -55,21 +98,25 @@ void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double ma
             xlo = std::min(xa, xb);
             xhi = std::max(xa, xb);
         }
-        const long long ix0 = CellOf(xlo - margin), ix1 = CellOf(xhi + margin);
+        long long ix0 = CellX(xlo - margin), ix1 = CellX(xhi + margin);
+        if (array_) {
+            ix0 = std::max(ix0, 0LL);
+            ix1 = std::min(ix1, columns_ - 1);
+        }
         for (long long ix = ix0; ix <= ix1; ++ix) visit(ix, iy);
     }
 }
 
 void PlanGrid::AddSegment(std::uint32_t item, const TAcadPoint& a, const TAcadPoint& b,
                           long double marginMm) {
-    ForCells(a, b, marginMm, [&](long long ix, long long iy) { cells_[{ix, iy}].push_back(item); });
+    ForCells(a, b, marginMm, [&](long long ix, long long iy) { Cell(ix, iy, true)->push_back(item); });
     if (seen_.size() <= item) seen_.resize(item + 1, 0);
 }
 
 void PlanGrid::Collect(long long ix, long long iy) {
-    const auto it = cells_.find({ix, iy});
-    if (it == cells_.end()) return;
-    for (std::uint32_t item : it->second) {
+    const std::vector<std::uint32_t>* cell = Cell(ix, iy, false);
+    if (!cell) return;
+    for (std::uint32_t item : *cell) {
         if (seen_[item] == query_) continue;
         seen_[item] = query_;
         found_.push_back(item);
@@ -88,8 +135,8 @@ const std::vector<std::uint32_t>& PlanGrid::NearBox(long double x0, long double 
         std::fill(seen_.begin(), seen_.end(), 0);
         query_ = 1;
     }
-    for (long long iy = CellOf(y0); iy <= CellOf(y1); ++iy)
-        for (long long ix = CellOf(x0); ix <= CellOf(x1); ++ix) Collect(ix, iy);
+    for (long long iy = CellY(y0); iy <= CellY(y1); ++iy)
+        for (long long ix = CellX(x0); ix <= CellX(x1); ++ix) Collect(ix, iy);
     return Finish(true);
 }
 

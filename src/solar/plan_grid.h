@@ -16,8 +16,12 @@ namespace umbrant {
 
 class PlanGrid {
   public:
-    // cellMm: the edge of a square cell, above 0.
+    // cellMm: the edge of a square cell, above 0. The cells are kept in a hash map: any place of
+    // the plan may be filed.
     explicit PlanGrid(long double cellMm);
+    // A grid over the box of the segments widened by marginMm, its cells kept in an array (faster).
+    // Items must lie in that box; the parts of a query outside it find nothing.
+    PlanGrid(long double cellMm, std::span<const TLineEnt> segs, long double marginMm);
 
     // A cell size for the segments of a figure: about one segment per cell, at least minMm.
     static long double CellFor(std::span<const TLineEnt> segs, long double minMm);
@@ -40,7 +44,10 @@ class PlanGrid {
             return std::hash<long long>()(k.first * 0x9E3779B97F4A7C15LL ^ k.second);
         }
     };
-    long long CellOf(long double v) const;
+    long long CellX(long double x) const;
+    long long CellY(long double y) const;
+    // The items of a cell; null when it holds none (or lies outside an array grid).
+    std::vector<std::uint32_t>* Cell(long long ix, long long iy, bool create);
     // Calls visit(ix, iy) for every cell the widened segment touches.
     template <class Visit>
     void ForCells(const TAcadPoint& a, const TAcadPoint& b, long double margin, Visit visit) const;
@@ -48,6 +55,10 @@ class PlanGrid {
     const std::vector<std::uint32_t>& Finish(bool sorted);
 
     long double cell_;
+    bool array_ = false;
+    long double originX_ = 0, originY_ = 0;
+    long long columns_ = 0, rows_ = 0;
+    std::vector<std::vector<std::uint32_t>> array_cells_;
     std::unordered_map<std::pair<long long, long long>, std::vector<std::uint32_t>, KeyHash> cells_;
     std::vector<std::uint32_t> found_;
     std::vector<std::uint32_t> seen_;  // per item: the query that last found it

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "hourly/hourly_shadow.h"
 #include "solar/outline_engine_internal.h"
 #include "solar/solar_context.h"
 
@@ -982,6 +983,65 @@ TEST(OutlineEngineReference, EveryFamilyAsTheQuadraticBuild) {
     });
     CompareWithReference("separate figures", kCases, [](Rng& rng, std::uint64_t) { return Separate(rng); });
     CompareWithReference("hourly figures", kCases, [](Rng& rng, std::uint64_t) { return HourlyFigure(rng); });
+}
+
+// Shadow figures large enough for the engine's searches to treat the segments along the shadows
+// as one family: a rounded and a stepped plan and a group of blocks, at three hours.
+TEST(OutlineEngineReference, LargeShadowFiguresAsTheQuadraticBuild) {
+    auto prism = [](const std::vector<P2>& plan, double height) {
+        std::vector<TLineEnt> model;
+        const std::size_t n = plan.size();
+        auto edge = [&](P2 a, double za, P2 b, double zb) {
+            TLineEnt e;
+            e.st = MakeAcadPoint(a.x, a.y, za);
+            e.ed = MakeAcadPoint(b.x, b.y, zb);
+            model.push_back(e);
+        };
+        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[(i + 1) % n], 0);
+        for (std::size_t i = 0; i < n; ++i) edge(plan[i], height, plan[(i + 1) % n], height);
+        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[i], height);
+        return model;
+    };
+    std::vector<std::pair<std::string, std::vector<TLineEnt>>> models;
+    {
+        std::vector<P2> plan;
+        for (int i = 0; i < 300; ++i) {
+            const double a = 2 * 3.14159265358979323846 * i / 300;
+            plan.push_back({20000 + 18000 * std::cos(a), 15000 + 11000 * std::sin(a)});
+        }
+        models.emplace_back("rounded plan of 300 corners", prism(plan, 30000));
+    }
+    {
+        std::vector<P2> plan{{0, 0}, {40000, 0}};
+        const int steps = 100;
+        const double step = 30000.0 / steps;
+        for (int i = 0; i < steps; ++i) {
+            plan.push_back({40000 - i * step, 10000 + (i + 1) * step});
+            plan.push_back({40000 - (i + 1) * step, 10000 + (i + 1) * step});
+        }
+        plan.push_back({0, 40000});
+        models.emplace_back("stepped plan of 203 corners", prism(plan, 20000));
+    }
+    {
+        std::vector<TLineEnt> group;
+        for (int i = 0; i < 60; ++i) {
+            const double x = 16000.0 * (i % 10), y = 30000.0 * (i / 10);
+            const auto box = prism({{x, y}, {x + 12000, y}, {x + 12000, y + 8000}, {x, y + 8000}},
+                                   6000.0 + 900.0 * (i % 17));
+            group.insert(group.end(), box.begin(), box.end());
+        }
+        models.emplace_back("group of 60 blocks", group);
+    }
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    for (const auto& [name, model] : models) {
+        for (double t : {8.0, 15.0}) {
+            double A = 0, R = 1;
+            ctx.SunPosition(t, A, R);
+            const std::vector<TLineEnt> figure = ShadowFigure(model, 4000, R, ctx.ShadowDirection(A));
+            if (auto diff = DiffersFromReference(figure))
+                ADD_FAILURE() << name << " at " << t << ": " << *diff;
+        }
+    }
 }
 
 }  // namespace
