@@ -46,12 +46,22 @@ long double PlanGrid::CellFor(std::span<const TLineEnt> segs, long double minMm)
     return std::max(minMm, std::sqrt(area / static_cast<long double>(segs.size())));
 }
 
+namespace {
+// floor of a double as a cell number, without the rounding-mode switches of the long double floor.
+long long FloorToCell(double v) {
+    const long long i = static_cast<long long>(v);
+    return v < static_cast<double>(i) ? i - 1 : i;
+}
+}  // namespace
+
+// Cell numbers are worked out in double precision: the margins of the grids are far wider than
+// its rounding, and filing and looking up use the same arithmetic.
 long long PlanGrid::CellX(long double x) const {
-    return static_cast<long long>(std::floor((x - originX_) / cell_));
+    return FloorToCell((static_cast<double>(x) - static_cast<double>(originX_)) / static_cast<double>(cell_));
 }
 
 long long PlanGrid::CellY(long double y) const {
-    return static_cast<long long>(std::floor((y - originY_) / cell_));
+    return FloorToCell((static_cast<double>(y) - static_cast<double>(originY_)) / static_cast<double>(cell_));
 }
 
 std::vector<std::uint32_t>* PlanGrid::Cell(long long ix, long long iy, bool create) {
@@ -75,30 +85,35 @@ void PlanGrid::AddPoint(std::uint32_t item, const TAcadPoint& p) {
 }
 
 template <class Visit>
-void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double margin, Visit visit) const {
-    const long double ylo = std::min(a.y, b.y) - margin;
-    const long double yhi = std::max(a.y, b.y) + margin;
-    long long iy0 = CellY(ylo), iy1 = CellY(yhi);
+void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double marginMm, Visit visit) const {
+    const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+    const double bx = static_cast<double>(b.x), by = static_cast<double>(b.y);
+    const double margin = static_cast<double>(marginMm);
+    const double cell = static_cast<double>(cell_), ox = static_cast<double>(originX_),
+                 oy = static_cast<double>(originY_);
+    const double ylo = std::min(ay, by) - margin;
+    const double yhi = std::max(ay, by) + margin;
+    long long iy0 = FloorToCell((ylo - oy) / cell), iy1 = FloorToCell((yhi - oy) / cell);
     if (array_) {  // rows outside the box hold nothing
         iy0 = std::max(iy0, 0LL);
         iy1 = std::min(iy1, rows_ - 1);
     }
-    const long double dy = b.y - a.y;
+    const double dy = by - ay;
     for (long long iy = iy0; iy <= iy1; ++iy) {
         // The part of the segment within this row, widened by the margin in y, then in x.
-        const long double rowLo = std::max(ylo, originY_ + static_cast<long double>(iy) * cell_) - margin;
-        const long double rowHi = std::min(yhi, originY_ + static_cast<long double>(iy + 1) * cell_) + margin;
-        long double xlo = std::min(a.x, b.x), xhi = std::max(a.x, b.x);
-        if (std::fabs(dy) > 0) {
-            long double t0 = (rowLo - a.y) / dy, t1 = (rowHi - a.y) / dy;
+        const double rowLo = std::max(ylo, oy + static_cast<double>(iy) * cell) - margin;
+        const double rowHi = std::min(yhi, oy + static_cast<double>(iy + 1) * cell) + margin;
+        double xlo = std::min(ax, bx), xhi = std::max(ax, bx);
+        if (dy != 0) {
+            double t0 = (rowLo - ay) / dy, t1 = (rowHi - ay) / dy;
             if (t0 > t1) std::swap(t0, t1);
-            t0 = std::clamp(t0, 0.0L, 1.0L);
-            t1 = std::clamp(t1, 0.0L, 1.0L);
-            const long double xa = a.x + t0 * (b.x - a.x), xb = a.x + t1 * (b.x - a.x);
+            t0 = std::clamp(t0, 0.0, 1.0);
+            t1 = std::clamp(t1, 0.0, 1.0);
+            const double xa = ax + t0 * (bx - ax), xb = ax + t1 * (bx - ax);
             xlo = std::min(xa, xb);
             xhi = std::max(xa, xb);
         }
-        long long ix0 = CellX(xlo - margin), ix1 = CellX(xhi + margin);
+        long long ix0 = FloorToCell((xlo - margin - ox) / cell), ix1 = FloorToCell((xhi + margin - ox) / cell);
         if (array_) {
             ix0 = std::max(ix0, 0LL);
             ix1 = std::min(ix1, columns_ - 1);

@@ -50,7 +50,7 @@ class PlanGrid {
     std::vector<std::uint32_t>* Cell(long long ix, long long iy, bool create);
     // Calls visit(ix, iy) for every cell the widened segment touches.
     template <class Visit>
-    void ForCells(const TAcadPoint& a, const TAcadPoint& b, long double margin, Visit visit) const;
+    void ForCells(const TAcadPoint& a, const TAcadPoint& b, long double marginMm, Visit visit) const;
     void Collect(long long ix, long long iy);
     const std::vector<std::uint32_t>& Finish(bool sorted);
 
