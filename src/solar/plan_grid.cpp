@@ -113,7 +113,8 @@ void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double ma
             xlo = std::min(xa, xb);
             xhi = std::max(xa, xb);
         }
-        long long ix0 = FloorToCell((xlo - margin - ox) / cell), ix1 = FloorToCell((xhi + margin - ox) / cell);
+        long long ix0 = FloorToCell((xlo - margin - ox) / cell),
+                  ix1 = FloorToCell((xhi + margin - ox) / cell);
         if (array_) {
             ix0 = std::max(ix0, 0LL);
             ix1 = std::min(ix1, columns_ - 1);
