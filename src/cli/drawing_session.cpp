@@ -64,6 +64,34 @@ void Bound(const CadEntity& e, double& xmin, double& ymin, double& xmax, double&
     }
 }
 
+// The file an output option writes: the path itself or, for a symbolic link, the file at the end of
+// its chain of links, so that the link stays and its target gets the result. Refused: an empty name,
+// and anything that exists but is not a regular file.
+std::string OutputTarget(const std::string& path, const std::string& option) {
+    namespace fs = std::filesystem;
+    if (path.empty()) throw UsageError(option + ": empty file name");
+    fs::path p(path);
+    std::error_code ec;
+    for (int links = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++links) {
+        if (links == 40) throw UsageError(option + ": too many symbolic links in '" + path + "'");
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) throw UsageError(option + ": cannot follow the link '" + path + "'");
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    const fs::file_status status = fs::status(p, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw UsageError(option + ": '" + path + "' is not a regular file");
+    return p.lexically_normal().string();
+}
+
+// Whether two paths name the same file (existing files compared by identity).
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
 // Writes through a temporary file beside the target, renamed at the end.
 void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
     const std::string temp = path + ".tmp";
@@ -88,8 +116,14 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
     o.drawing = options.Text(Opt::Drawing);
     if (options.Given(Opt::Select)) o.layers = SplitText(options.Text(Opt::Select), ',');
     if (options.Given(Opt::At)) o.at = ParseAt(options.Text(Opt::At));
-    o.output = options.Text(Opt::Output);
-    o.svg = options.Text(Opt::Svg);
+    if (options.Given(Opt::Output)) o.output = OutputTarget(options.Text(Opt::Output), "-o");
+    if (options.Given(Opt::Svg)) o.svg = OutputTarget(options.Text(Opt::Svg), "--svg");
+    for (const auto& [target, option] : {std::pair{o.output, "-o"}, std::pair{o.svg, "--svg"}})
+        if (!target.empty() && SameFile(target, o.drawing))
+            throw UsageError(std::string(option) + ": '" + target +
+                             "' is the drawing itself; write the result to another file");
+    if (!o.output.empty() && !o.svg.empty() && SameFile(o.output, o.svg))
+        throw UsageError("-o and --svg name the same file: '" + o.output + "'");
     o.json = options.Flag(Opt::Json);
     return o;
 }

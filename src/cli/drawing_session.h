@@ -22,12 +22,16 @@ struct SessionOptions {
     std::string drawing;
     std::vector<std::string> layers;  // empty: all of model space
     std::optional<CadPoint> at;       // where placed blocks go
-    std::string output;               // -o
+    // -o and --svg as the files to be written: a symbolic link is followed to the file it names.
+    // Empty when not given.
+    std::string output;
     std::string svg;
     bool json = false;
 };
 
-// DRAWING, --select, --at, -o, --svg and --json.
+// DRAWING, --select, --at, -o, --svg and --json. Refuses an empty output name, an output that
+// exists but is not a regular file (a directory, a device), an output that is the drawing itself
+// (also through a link), and -o and --svg naming the same file.
 void AddSessionOptions(OptionSet& options, bool selectRequired);
 SessionOptions ReadSessionOptions(const OptionSet& options);
 

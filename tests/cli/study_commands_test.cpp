@@ -183,5 +183,52 @@ TEST_F(StudyCommandsTest, PreviewPlacedWhereAsked) {
     EXPECT_GT(kinds(jg, 2), 0u);
 }
 
+// Outputs never damage the drawing or what stands at their path: the drawing itself (also through a
+// link), a directory, a device and an empty name are refused before anything is written; a link to
+// another drawing is written through, so the link stays a link.
+TEST_F(StudyCommandsTest, OutputPathsRefusedOrWrittenThrough) {
+    const fs::path drawing = dir / "site.dxf";
+    fs::copy_file(kSample, drawing);
+    const std::string before = Slurp(drawing.string());
+    fs::create_symlink(drawing, dir / "link_to_drawing.dxf");
+    fs::create_directory(dir / "folder.dxf");
+    struct Case {
+        std::string outputs;
+        std::string named;  // what the one-line error names
+    };
+    const Case refused[] = {
+        {"-o " + drawing.string(), "drawing itself"},
+        {"-o " + (dir / "link_to_drawing.dxf").string(), "drawing itself"},
+        {"--svg " + drawing.string(), "drawing itself"},
+        {"-o " + (dir / "folder.dxf").string(), "not a regular file"},
+        {"-o /dev/null", "not a regular file"},
+        {"-o \"\"", "empty file name"},
+        {"-o " + Path("same") + " --svg " + Path("same"), "same file"},
+    };
+    for (const Case& c : refused) {
+        const CliRun r =
+            Run("hourly " + drawing.string() + " --select BUILDING --start 12 --end 12 " + c.outputs);
+        EXPECT_EQ(r.status, 2) << c.outputs;
+        EXPECT_EQ(Count(r.err, "\n"), 1u) << c.outputs << ": " << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.outputs << ": " << r.err;
+        EXPECT_EQ(Slurp(drawing.string()), before) << c.outputs;
+        EXPECT_TRUE(fs::is_directory(dir / "folder.dxf"));
+        EXPECT_FALSE(fs::exists(Path("same"))) << c.outputs;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A link to a result file of an earlier run: the new result goes to the file it names.
+    const fs::path result = dir / "result.dxf";
+    std::ofstream(result) << "old";
+    fs::create_symlink(result, dir / "link_to_result.dxf");
+    const CliRun r = Run("hourly " + drawing.string() + " --select BUILDING --start 12 --end 12 -o " +
+                         (dir / "link_to_result.dxf").string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link_to_result.dxf"));
+    EXPECT_NE(Slurp(result.string()), "old");
+    EXPECT_NE(Slurp(result.string()).find("UMBRANT_JIKOKU"), std::string::npos);
+    EXPECT_EQ(Slurp(drawing.string()), before);
+}
+
 }  // namespace
 }  // namespace umbrant
