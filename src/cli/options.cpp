@@ -84,6 +84,17 @@ ValueCheck NumberIn(double lo, double hi, const std::string& unit) {
             }};
 }
 
+// A time step of at least one second: shorter steps only repeat the same instant (and a step too
+// small to change the time would never end the run).
+ValueCheck AtLeastOneSecond() {
+    return {"at least 1 second, 1/3600 h", [](const std::string& text) {
+                double v = 0;
+                if (!ReadsAsNumber(text, v)) return Quoted(text) + " is not a number";
+                if (!(v * 3600 >= 1 - 1e-9)) return Quoted(text) + " is shorter than one second (1/3600 h)";
+                return std::string();
+            }};
+}
+
 ValueCheck AboveZero() {
     return {"above 0", [](const std::string& text) {
                 double v = 0;
@@ -210,7 +221,7 @@ OptionDef MakeDefinition(Opt option) {
                     .help = "time step in hours",
                     .defaultValue = JsonNumber(hourly.intervalHours),
                     .jsonKey = "interval",
-                    .check = AboveZero()};
+                    .check = AtLeastOneSecond()};
         case Opt::Plane:
             return {.names = "--plane",
                     .kind = ValueKind::Number,

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "hourly/hourly_shadow.h"
 #include "solar/solar_context.h"
 
 namespace umbrant::cli {
@@ -29,7 +30,7 @@ int RunSun(const OptionSet& options) {
     const double latitude = ctx.LatitudeDeg;
 
     std::vector<SunRow> rows;
-    for (double t = range.start; t <= range.end; t += range.interval) {
+    for (double t : HourlyTimes(range.start, range.end, range.interval)) {
         double A = 0;
         double R = 1;
         ctx.SunPosition(t, A, R);

@@ -32,7 +32,10 @@ std::optional<Refusal> CheckHourlySettings(const HourlySettings& s) {
 std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours) {
     std::vector<double> times;
     if (!(intervalHours > 0)) return times;
-    for (double t = startHours; t <= endHours; t += intervalHours) times.push_back(t);
+    for (double t = startHours; t <= endHours; t += intervalHours) {
+        times.push_back(t);
+        if (!(t + intervalHours > t)) break;  // a step too small to move the time on
+    }
     return times;
 }
 

@@ -33,7 +33,8 @@ struct HourlySettings {
 // time after the last); none when they can.
 std::optional<Refusal> CheckHourlySettings(const HourlySettings& s);
 
-// The times of a run in hours: start, start + interval, ... by repeated addition while t <= end.
+// The times of a run in hours: start, start + interval, ... by repeated addition while t <= end
+// (and while the addition still moves the time on).
 std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours);
 
 // The shadow figure of the building at one instant: every edge's plan, then for each edge the

@@ -142,6 +142,8 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineWithoutOutput) {
         {"preview " + sample + " --tilt 400", {"--tilt", "400"}},
         {"preview " + sample + " --turn -5", {"--turn", "-5"}},
         {"hourly " + sample + " --start 7", {"--start", "7"}},
+        {"hourly " + sample + " --interval 1e-9", {"--interval", "1e-9", "one second"}},
+        {"sun --interval 1e-17", {"--interval", "1e-17", "one second"}},
         {"hourly " + sample + " --end=16.25", {"--end", "16.25"}},
         {"hourly " + sample + " --start 15 --end 9", {"--start 15 --end 9"}},
         {"hourly " + sample + " --text-height 0", {"--text-height", "0"}},

@@ -197,6 +197,8 @@ TEST_F(HourlyTest, CourtyardGivesOnlyTheOuterOutline) {
 }
 
 TEST(HourlyTimes, RepeatedAddition) {
+    // A step too small to move 8.0 on ends the list instead of filling memory.
+    EXPECT_EQ(HourlyTimes(8, 16, 1e-17), std::vector<double>{8.0});
     EXPECT_EQ(HourlyTimes(8, 16, 1).size(), 9u);
     EXPECT_EQ(HourlyTimes(8, 16, 0.5).size(), 17u);
     // 0.3 does not divide the range: the last time reached by addition stays below 16.
