@@ -156,6 +156,19 @@ void DrawingSession::QueueSelection() {
     }
     std::vector<std::string> wanted;
     for (const auto& l : options_.layers) wanted.push_back(UpperAscii(l));
+    // A layer the drawing does not have selects nothing: say so, unless no layer was found at all
+    // (then the command fails naming them).
+    std::vector<std::string> missing;
+    std::shared_ptr<CadLayers> layers = Document().GetLayers();
+    for (const auto& l : options_.layers) {
+        bool found = false;
+        for (int i = 0; i < layers->Count() && !found; ++i)
+            found = UpperAscii(layers->Item(i)->GetName()) == UpperAscii(l);
+        if (!found) missing.push_back(l);
+    }
+    if (missing.size() < options_.layers.size())
+        for (const auto& l : missing)
+            std::cerr << "umbrant-cli: warning: the drawing has no layer '" << l << "'\n";
     Document().PushInput(ScriptedInput::SelectWhere([wanted](const CadEntity& e) {
         return std::find(wanted.begin(), wanted.end(), UpperAscii(e.GetLayer())) != wanted.end();
     }));
@@ -213,7 +226,11 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
         WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
     if (!options_.svg.empty())
         WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
-    if (!options_.json) return;
+    if (!options_.json) {
+        if (options_.output.empty() && options_.svg.empty())
+            std::cout << command_ << ": " << summary_ << " (nothing written: give -o, --svg or --json)\n";
+        return;
+    }
     JsonWriter w;
     w.BeginObject().Key("command").Value(command_);
     w.Key("parameters").BeginObject();

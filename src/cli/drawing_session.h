@@ -62,6 +62,9 @@ class DrawingSession {
                 const std::function<void(JsonWriter&)>& results,
                 const std::vector<std::string>& extraMessages = {});
 
+    // The one line printed when the run writes nothing else (no -o, --svg or --json).
+    void SetSummary(std::string summary) { summary_ = std::move(summary); }
+
     // Text describing the selection for messages: "layer BUILDING" or "model space".
     std::string SelectionText() const;
 
@@ -70,6 +73,7 @@ class DrawingSession {
     SessionOptions options_;
     MemoryConnection connection_;
     TerminalShell shell_;
+    std::string summary_;
     std::int64_t lastIdBefore_ = 0;
     std::size_t logBefore_ = 0;
     std::size_t messagesBefore_ = 0;

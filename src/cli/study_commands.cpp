@@ -69,6 +69,13 @@ int RunHourly(const OptionSet& options) {
     const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
     if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
+    std::size_t outlines = 0, failedSteps = 0;
+    for (const HourlyStep& step : run.steps) {
+        outlines += step.outlines.size();
+        failedSteps += step.failed ? 1 : 0;
+    }
+    session.SetSummary(std::to_string(run.steps.size()) + " times, " + std::to_string(outlines) +
+                       " outlines, " + std::to_string(failedSteps) + " failed");
     SvgTitleBlock title{"日影図 (時刻別)  Hourly shadow diagram", {}};
     title.lines.emplace_back("drawing", sessionOptions.drawing);
     title.lines.emplace_back("latitude",
@@ -131,6 +138,7 @@ int RunBoundary(const OptionSet& options) {
         notes.push_back(
             "the selection holds more than one separate figure: lines were drawn around the one with "
             "the leftmost vertex only");
+    session.SetSummary(std::to_string(run.build.offsets.size()) + " boundary lines");
     SvgTitleBlock title{"みなし境界線  Deemed boundary lines", {}};
     title.lines.emplace_back("drawing", sessionOptions.drawing);
     for (const auto& line : options.EchoText()) title.lines.push_back(line);
@@ -171,6 +179,8 @@ int RunPreview(const OptionSet& options) {
     const CadPoint at = session.QueuePlacement();
     const PreviewDrawResult run = DrawWaku3D(model, state, session.Connection(), session.GetShell());
     if (!run.ran) throw UsageError("the preview could not be drawn");
+    session.SetSummary(std::to_string(run.projected.size()) + " lines" +
+                       (run.insert.placed ? ", placed" : ""));
     SvgTitleBlock title{"建物プレビュー  Building preview", {}};
     title.lines.emplace_back("drawing", sessionOptions.drawing);
     for (const auto& line : options.EchoText()) title.lines.push_back(line);

@@ -230,5 +230,30 @@ TEST_F(StudyCommandsTest, OutputPathsRefusedOrWrittenThrough) {
     EXPECT_EQ(Slurp(drawing.string()), before);
 }
 
+// A run that writes nothing says in one line what it did; a layer of --select that the drawing
+// lacks is named on stderr while the others are used.
+TEST_F(StudyCommandsTest, SummaryWithoutOutputsAndUnknownLayersNamed) {
+    struct Case {
+        std::string args;
+        std::string out;  // the summary line
+        std::string err;
+    };
+    const Case cases[] = {
+        {"hourly " + kSample + " --select BUILDING --start 9 --end 11",
+         "hourly: 3 times, 6 outlines, 0 failed (nothing written: give -o, --svg or --json)\n", ""},
+        {"boundary " + kSample + " --select SITE",
+         "boundary: 2 boundary lines (nothing written: give -o, --svg or --json)\n", ""},
+        {"hourly " + kSample + " --select BUILDING,NOSUCH --start 9 --end 11",
+         "hourly: 3 times, 6 outlines, 0 failed (nothing written: give -o, --svg or --json)\n",
+         "umbrant-cli: warning: the drawing has no layer 'NOSUCH'\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+    }
+}
+
 }  // namespace
 }  // namespace umbrant
