@@ -67,6 +67,7 @@ int RunHourly(const OptionSet& options) {
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
+    if (run.refusal) throw UsageError("hourly: " + run.refusal->message);
     if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
     std::size_t outlines = 0, failedSteps = 0;
@@ -111,6 +112,7 @@ int RunHourly(const OptionSet& options) {
                 }
                 w.EndArray();
                 w.Key("failed").Value(step.failed);
+                if (step.sunDown) w.Key("sun_down").Value(true);
                 w.EndObject();
             }
             w.EndArray();
@@ -119,6 +121,9 @@ int RunHourly(const OptionSet& options) {
     // (the drawing, the picture and the JSON still hold the instants that were traced).
     int failed = 0;
     for (const HourlyStep& step : run.steps) {
+        if (step.sunDown)
+            std::cerr << "umbrant-cli: hourly: " << FormatTimeHMS(step.t)
+                      << " the sun is below the horizon: no shadow, skipped\n";
         if (!step.failed) continue;
         std::cerr << "umbrant-cli: hourly: " << FormatTimeHMS(step.t) << " 日影作成に失敗しました．\n";
         ++failed;

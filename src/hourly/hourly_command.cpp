@@ -1,6 +1,7 @@
 // Drawing the hourly shadow outlines and their time labels into the drawing.
 #include "hourly/hourly_command.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/app_texts.h"
@@ -53,6 +54,13 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
         result.refusal = std::move(refusal);
         return result;
     }
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    const std::vector<double> times = HourlyTimes(s.startHours, s.endHours, s.intervalHours);
+    if (std::none_of(times.begin(), times.end(), [&](double t) { return SunIsUp(ctx, t); })) {
+        result.refusal = Refusal{"指定した日の時刻の範囲では太陽が地平線より上に出ません．"};
+        shell.ShowMessage(result.refusal->message, result.refusal->caption);
+        return result;
+    }
     result.ran = true;
 
     std::shared_ptr<CadApplication> app = cad.Application();
@@ -60,14 +68,12 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
     std::shared_ptr<CadBlock> modelSpace = doc->GetModelSpace();
     ProgressScope progress(shell);
     UndoGroup undo(*doc);
-    const std::vector<double> times = HourlyTimes(s.startHours, s.endHours, s.intervalHours);
     const int progressMax = static_cast<int>(std::trunc((s.endHours - s.startHours) / s.intervalHours)) + 1;
     shell.BringToFront(app->GetMainWindowHandle());
     EnsureLinetype(*doc, kDashedLinetype, kDashedLinetypeFile);
     EnsureLayer(*doc, s.layer);
     RunFlagScope running(shell);
 
-    const SolarContext ctx(s.season, s.latitude, s.northDeg);
     result.latitudeDeg = ctx.LatitudeDeg;
     const double planeHeightMm = s.planeHeightM * 1000;
     shell.SetProgressMax(progressMax);
@@ -97,6 +103,9 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
             ComputeHourlyStep(engine, model, ctx, t, planeHeightMm, s.northDeg, keepGoing, draw);
         if (step.failed && shell.RunFlag())
             shell.ShowMessage(FormatTimeHMS(t) + " 日影作成に失敗しました．", kAppTitle);
+        if (step.sunDown)
+            shell.ShowMessage(FormatTimeHMS(t) + " 太陽が地平線より下にあるため日影はありません．",
+                              kAppTitle);
         result.steps.push_back(std::move(step));
     }
     result.stopped = !shell.RunFlag();

@@ -29,6 +29,12 @@ std::optional<Refusal> CheckHourlySettings(const HourlySettings& s) {
     return std::nullopt;
 }
 
+bool SunIsUp(const SolarContext& ctx, double hours) {
+    double A = 0, R = 1;
+    // The model gives no position at all where azimuth and altitude are undefined (at the pole).
+    return ctx.SunPosition(hours, A, R) && R > 0 && std::isfinite(R);
+}
+
 std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours) {
     std::vector<double> times;
     if (!(intervalHours > 0)) return times;
@@ -70,7 +76,14 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
     HourlyStep step;
     step.t = hours;
     // Outside 8 to 16 hours the sun model answers A = 0, R = 1; callers refuse such times first.
-    ctx.SunPosition(hours, step.A, step.R);
+    const bool placed = ctx.SunPosition(hours, step.A, step.R);
+    // With the sun at or below the horizon the ratio is negative or infinite, and where the model
+    // cannot place the sun at all it answers R = 1: either way there is no shadow picture to draw
+    // (shadows cast toward the sun would be nonsense).
+    if (!placed || !(step.R > 0 && std::isfinite(step.R))) {
+        step.sunDown = true;
+        return step;
+    }
     const double theta = ctx.ShadowDirection(step.A);
     const std::vector<TLineEnt> figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
     if (figure.empty()) return step;

@@ -33,6 +33,9 @@ struct HourlySettings {
 // time after the last); none when they can.
 std::optional<Refusal> CheckHourlySettings(const HourlySettings& s);
 
+// Whether the sun stands above the horizon at that time: a positive, finite shadow ratio.
+bool SunIsUp(const SolarContext& ctx, double hours);
+
 // The times of a run in hours: start, start + interval, ... by repeated addition while t <= end
 // (and while the addition still moves the time on).
 std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours);
@@ -56,6 +59,8 @@ struct HourlyStep {
     std::vector<HourlyOutline> outlines;
     // A trace failed while more than 3 graph segments were left: the remaining pieces are missing.
     bool failed = false;
+    // The sun stands at or below the horizon (as at high latitudes in winter): no shadow figure.
+    bool sunDown = false;
 };
 
 // The label of an outline at a time in hours and an azimuth A in radians: "hh:mm", or with the

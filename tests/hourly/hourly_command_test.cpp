@@ -176,6 +176,34 @@ TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
     }
 }
 
+// At 60 degrees north in winter the sun rises after 9:00 and sets before 15:00 (sin of the altitude
+// at 9:00: sin 60 sin(-23.45) + cos 60 cos 23.45 cos 45 = -0.021; at 10:00: +0.052): those hours
+// cast no shadow and are named; beyond the polar circle no hour has the sun up and the run is
+// refused before anything is drawn.
+TEST_F(HourlyTest, HoursWithoutSunAreSkippedAndAllDarkIsRefused) {
+    settings.latitude = {60, 0, 0};
+    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    ASSERT_TRUE(r.ran);
+    std::vector<double> dark;
+    for (const HourlyStep& step : r.steps) {
+        if (step.sunDown) dark.push_back(step.t);
+        EXPECT_EQ(step.outlines.empty(), step.sunDown) << step.t;
+    }
+    EXPECT_EQ(dark, (std::vector<double>{8, 9, 15, 16}));
+    ASSERT_EQ(shell.messages.size(), 4u);
+    EXPECT_EQ(shell.messages[0].text.rfind("08:00'00\"", 0), 0u);
+    EXPECT_EQ(Collect(doc()).polylines.size(), 5u);
+
+    shell.messages.clear();
+    settings.latitude = {70, 0, 0};  // noon altitude 90 - 70 - 23.45 < 0
+    const int before = doc().GetModelSpace()->Count();
+    const HourlyRunResult none = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    EXPECT_FALSE(none.ran);
+    ASSERT_TRUE(none.refusal.has_value());
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(doc().GetModelSpace()->Count(), before);
+}
+
 TEST_F(HourlyTest, NothingWithoutBuildingOrCad) {
     EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, {}).ran);
     cad.SetRunning(false);
