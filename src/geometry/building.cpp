@@ -155,12 +155,13 @@ void CirclesToLines(const acq::RawEntities& raw, std::vector<TLineEnt>& workSegs
                     double stepDeg) {
     const long double step = stepDeg * kDegToRadL;
     for (const acq::TCircleEnt& c : raw.circles) {
-        // One vertex short of a full ring for 10-degree steps: 35 vertices, the one at 0 degrees absent.
+        // A full ring from 0 degrees: 36 vertices for 10-degree steps. (Leaving out the vertex at 0
+        // degrees, as the ring once did, makes a thick circle's shadow up to 0.7 % too small.)
         const long long n = static_cast<long long>(std::trunc(2 * kPiL / step - 0.5L));
         if (n < 2) continue;
         auto ring = [&](long double z) {
             std::vector<TAcadPoint> v;
-            for (long long k = 1; k <= n; ++k) {
+            for (long long k = 0; k <= n; ++k) {
                 const long double a = k * step;
                 v.push_back(AddPoints(
                     c.center,

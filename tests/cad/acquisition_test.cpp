@@ -34,7 +34,7 @@ TEST_F(AcquisitionTest, ThickShapesBecomeEdges) {
     EXPECT_TRUE(r.selected);
     EXPECT_EQ(r.entitiesRead, 3);  // a line edge, a polyline header, a circle
     // Line: 4 edges; square: 4 bottom + 4 top + 8 vertical; tower: base ring, top ring, verticals.
-    ASSERT_EQ(model.size(), 4u + 16u + 105u);
+    ASSERT_EQ(model.size(), 4u + 16u + 108u);
     double top = 0;
     for (const auto& e : model) top = std::max(top, static_cast<double>(std::max(e.st.z, e.ed.z)));
     EXPECT_DOUBLE_EQ(top, 9000);  // the tower casts a shadow from its top

@@ -126,17 +126,22 @@ TEST(ArcsToLines, ThickArcAcrossZero) {
     EXPECT_NEAR(Len3(segs[9]), 500, 1e-9);
 }
 
-TEST(CirclesToLines, ThirtyFiveChords) {
+TEST(CirclesToLines, ThirtySixChordsFromZeroDegrees) {
     acq::RawEntities raw;
     raw.circles.push_back({MakeAcadPoint(0, 0, 0), 5000, 0, {0, 0, 1}});
     std::vector<TLineEnt> segs;
     CirclesToLines(raw, segs, false, 10);
-    ASSERT_EQ(segs.size(), 35u);
-    // The closing chord spans 20 degrees, from 350 back to 10.
+    ASSERT_EQ(segs.size(), 36u);
+    ExpectPoint(segs.front().st, 5000, 0, 0, 1e-9);  // the vertex at 0 degrees is there
+    // Every chord spans 10 degrees; the closing one runs from 350 back to 0.
+    for (const TLineEnt& chord : segs) EXPECT_NEAR(Len3(chord), 2 * 5000 * std::sin(5 * kPi / 180), 1e-6);
     const TLineEnt& closing = segs.back();
     ExpectPoint(closing.st, 5000 * std::cos(350 * kPi / 180), 5000 * std::sin(350 * kPi / 180), 0, 1e-6);
-    ExpectPoint(closing.ed, 5000 * std::cos(10 * kPi / 180), 5000 * std::sin(10 * kPi / 180), 0, 1e-6);
-    EXPECT_NEAR(Len3(closing), 2 * 5000 * std::sin(10 * kPi / 180), 1e-6);
+    ExpectPoint(closing.ed, 5000, 0, 0, 1e-9);
+    // The ring's area is that of the regular 36-gon: 36/2 r^2 sin 10 degrees.
+    long double area = 0;
+    for (const TLineEnt& chord : segs) area += chord.st.x * chord.ed.y - chord.ed.x * chord.st.y;
+    EXPECT_NEAR(static_cast<double>(area / 2), 18 * 5000.0 * 5000 * std::sin(10 * kPi / 180), 1e-3);
 }
 
 TEST(CirclesToLines, ThickCircleIsATower) {
@@ -144,12 +149,12 @@ TEST(CirclesToLines, ThickCircleIsATower) {
     raw.circles.push_back({MakeAcadPoint(1000, 2000, 0), 3000, 12000, {0, 0, 1}});
     std::vector<TLineEnt> segs;
     CirclesToLines(raw, segs, false, 10);
-    EXPECT_EQ(segs.size(), 35u);  // without sides: the base ring only
+    EXPECT_EQ(segs.size(), 36u);  // without sides: the base ring only
     segs.clear();
     CirclesToLines(raw, segs, true, 10);
-    ASSERT_EQ(segs.size(), 105u);  // base ring, top ring, verticals
-    for (int k = 35; k < 70; ++k) EXPECT_NEAR(static_cast<double>(segs[k].st.z), 12000, 1e-9);
-    for (int k = 70; k < 105; ++k) EXPECT_NEAR(Len3(segs[k]), 12000, 1e-9);
+    ASSERT_EQ(segs.size(), 108u);  // base ring, top ring, verticals
+    for (int k = 36; k < 72; ++k) EXPECT_NEAR(static_cast<double>(segs[k].st.z), 12000, 1e-9);
+    for (int k = 72; k < 108; ++k) EXPECT_NEAR(Len3(segs[k]), 12000, 1e-9);
 }
 
 TEST(EllipsesToLines, QuarterAndAcrossZero) {
@@ -188,8 +193,8 @@ TEST(ConvertAcquiredEntities, OrderOfTheModel) {
     raw.vertices.push_back({"P", MakeAcadPoint(0, 0, 0), 0});
     raw.vertices.push_back({"P", MakeAcadPoint(0, 50, 0), 0});
     ConvertAcquiredEntities(raw, segs);
-    // line, its three extrusion edges, the polyline edge, then 35 circle chords.
-    ASSERT_EQ(segs.size(), 4u + 1u + 35u);
+    // line, its three extrusion edges, the polyline edge, then 36 circle chords.
+    ASSERT_EQ(segs.size(), 4u + 1u + 36u);
     ExpectPoint(segs[4].ed, 0, 50, 0);
     EXPECT_TRUE(raw.circles.empty());
     EXPECT_FALSE(raw.vertices.empty());  // vertices stay until the next reading
