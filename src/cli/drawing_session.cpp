@@ -131,6 +131,8 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
 DrawingSession::DrawingSession(std::string command, SessionOptions options)
     : command_(std::move(command)), options_(std::move(options)), shell_(command_) {
     std::error_code ec;
+    if (std::filesystem::is_directory(options_.drawing, ec))
+        throw UsageError("'" + options_.drawing + "' is a directory, not a drawing file");
     if (!std::filesystem::is_regular_file(options_.drawing, ec))
         throw UsageError("no such drawing file: '" + options_.drawing + "'");
     if (!std::ifstream(options_.drawing, std::ios::binary))

@@ -886,6 +886,7 @@ DxfReadResult DxfParser::Run() {
             long code = 0;
             bool good = ParseInt(codeText, code) && code >= std::numeric_limits<int>::min() &&
                         code <= std::numeric_limits<int>::max();
+            const bool codeRead = good;
             if (good) {
                 if (code == 0) {
                     FinishObject();
@@ -903,6 +904,11 @@ DxfReadResult DxfParser::Run() {
                     std::to_string(codeLine) + ":" + c + "/" + std::to_string(lineNo_) + ":" + v;
                 result.report =
                     std::to_string(codeLine) + " : " + c + " / " + std::to_string(lineNo_) + " : " + v;
+                result.badCodeLine = codeLine;
+                result.badValueLine = lineNo_;
+                result.badCode = c;
+                result.badText = v;
+                result.codeUnreadable = !codeRead;
                 break;
             }
             Progress();
@@ -938,6 +944,39 @@ std::string DxfReadResult::ErrorText() const {
         case DxfReadStatus::kBusy:
         default:
             return "busy";
+    }
+}
+
+namespace {
+// A text of the file as a message may repeat it: control characters become '?'.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+}  // namespace
+
+std::string DxfReadResult::PlainText() const {
+    switch (status) {
+        case DxfReadStatus::kComplete:
+            return {};
+        case DxfReadStatus::kBadValue:
+            if (codeUnreadable)
+                return "line " + std::to_string(badCodeLine) + ": '" + Printable(badCode) +
+                       "' is not a group code (this is not an ASCII DXF file, or it is damaged)";
+            return "line " + std::to_string(badValueLine) + ": group code " + Printable(badCode) +
+                   " does not take the value '" + Printable(badText) + "'";
+        case DxfReadStatus::kTruncated:
+            return "the file ends in the middle of a section (it is cut short)";
+        case DxfReadStatus::kEmpty:
+            return "the file is empty";
+        case DxfReadStatus::kBinary:
+            return "binary DXF is not supported; save the drawing as ASCII DXF";
+        case DxfReadStatus::kMissing:
+            return "the file does not exist";
+        case DxfReadStatus::kBusy:
+        default:
+            return "the file cannot be opened";
     }
 }
 

@@ -597,5 +597,38 @@ TEST(DxfReader, AgreesWithEzdxfOnItsFixtures) {
     EXPECT_EQ(fixtures, 3);
 }
 
+// What went wrong, in words a user can act on, never with the control characters of the file.
+TEST(DxfReader, PlainWordsForEveryFailure) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string plain;
+    };
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR", 8) + "\n";
+    const Case cases[] = {
+        {"value", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nabc\n0\nENDSEC\n0\nEOF\n",
+         "line 8: group code 10 does not take the value 'abc'"},
+        // The first line is 0x89 "PNG" before its CR LF: the byte that is no UTF-8 shows as U+FFFD.
+        {"picture renamed", png,
+         "line 1: '\xEF\xBF\xBDPNG' is not a group code (this is not an ASCII DXF file, or it is damaged)"},
+        // A control character in a value is shown as '?'.
+        {"control character",
+         "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\na\x07"
+         "b\n0\nENDSEC\n0\nEOF\n",
+         "line 8: group code 10 does not take the value 'a?b'"},
+        {"cut short", "0\nSECTION\n2\nENTITIES\n0\nLINE\n",
+         "the file ends in the middle of a section (it is cut short)"},
+        {"empty", "", "the file is empty"},
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22),
+         "binary DXF is not supported; save the drawing as ASCII DXF"},
+    };
+    for (const Case& c : cases) {
+        DxfDrawing d;
+        const DxfReadResult r = ReadDxfBuffer(c.text, d, nullptr);
+        EXPECT_FALSE(r.Complete()) << c.name;
+        EXPECT_EQ(r.PlainText(), c.plain) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace umbrant

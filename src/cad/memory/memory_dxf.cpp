@@ -248,7 +248,7 @@ void MemoryDocument::SaveDxf(const std::string& path, const std::string& version
 void MemoryDocument::LoadDxf(const std::string& path) {
     DxfDrawing drawing;
     const DxfReadResult read = ReadDxfFile(path, drawing, nullptr);
-    if (!read.Complete()) throw CadError(read.ErrorText());
+    if (!read.Complete()) throw CadError(read.PlainText());
     // One undo group: Undo takes the whole file out again.
     umbrant::UndoGroup undo(*this);
     Loader(*this).Load(drawing);

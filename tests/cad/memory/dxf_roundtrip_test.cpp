@@ -402,7 +402,8 @@ TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
         doc.LoadDxf(path);
         ADD_FAILURE() << "no error";
     } catch (const CadError& e) {
-        EXPECT_EQ(std::string(e.what()), "9:10/10:abc");  // code line 9 : code 10 / value line 10 : value
+        // The value "abc" stands on line 10, under group code 10 on line 9.
+        EXPECT_EQ(std::string(e.what()), "line 10: group code 10 does not take the value 'abc'");
     }
     EXPECT_EQ(doc.GetModelSpace()->Count(), 0);
     EXPECT_THROW(doc.LoadDxf((dir / "missing.dxf").string()), CadError);
