@@ -215,6 +215,11 @@ std::vector<std::string> DrawingSession::NewMessages() {
     std::vector<std::string> out;
     for (std::size_t i = messagesBefore_; i < shell_.messages.size(); ++i)
         out.push_back(shell_.messages[i].text);
+    return out;
+}
+
+std::vector<std::string> DrawingSession::NewCommandLog() {
+    std::vector<std::string> out;
     const auto& log = Document().CommandLog();
     for (std::size_t i = logBefore_; i < log.size(); ++i) out.push_back(log[i]);
     return out;
@@ -248,6 +253,14 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
     for (const auto& m : NewMessages()) w.Value(m);
     for (const auto& m : extraMessages) w.Value(m);
     w.EndArray();
+    // What the command typed on the CAD command line and the prompts it saw, apart from the
+    // messages a user reads.
+    const std::vector<std::string> log = NewCommandLog();
+    if (!log.empty()) {
+        w.Key("command_log").BeginArray();
+        for (const auto& line : log) w.Value(line);
+        w.EndArray();
+    }
     w.EndObject();
     std::cout << w.Text() << "\n";
 }

@@ -53,7 +53,10 @@ class DrawingSession {
     // Remembers what the drawing holds, so that AddedEntities and NewMessages see only the command's work.
     void MarkStart();
     std::vector<std::shared_ptr<CadEntity>> AddedEntities();
+    // The messages the command showed the user, and the lines it typed on and read from the CAD
+    // command line.
     std::vector<std::string> NewMessages();
+    std::vector<std::string> NewCommandLog();
 
     // Ends the progress display, writes -o and --svg (each through a temporary file renamed at the
     // end, so a failure leaves no partial file) and, with --json, prints the JSON object.
