@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include "cad/memory/svg_writer.h"
 #include "dxf/text_encoding.h"
@@ -174,6 +175,23 @@ void DrawingSession::QueueSelection() {
     Document().PushInput(ScriptedInput::SelectWhere([wanted](const CadEntity& e) {
         return std::find(wanted.begin(), wanted.end(), UpperAscii(e.GetLayer())) != wanted.end();
     }));
+}
+
+std::string DrawingSession::SelectedKindsText() {
+    std::vector<std::string> wanted;
+    for (const auto& l : options_.layers) wanted.push_back(UpperAscii(l));
+    std::map<std::string, int> kinds;
+    std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
+    for (int i = 0; i < ms->Count(); ++i) {
+        const std::shared_ptr<CadEntity> e = ms->Item(i);
+        if (wanted.empty() ||
+            std::find(wanted.begin(), wanted.end(), UpperAscii(e->GetLayer())) != wanted.end())
+            ++kinds[e->GetObjectName()];
+    }
+    std::string text;
+    for (const auto& [kind, count] : kinds)
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+    return text.empty() ? "no entities" : text;
 }
 
 CadPoint DrawingSession::QueuePlacement() {

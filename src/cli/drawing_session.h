@@ -68,6 +68,9 @@ class DrawingSession {
     // The one line printed when the run writes nothing else (no -o, --svg or --json).
     void SetSummary(std::string summary) { summary_ = std::move(summary); }
 
+    // What the selection holds, by kind and count: "2 AcDbBlockReference, 1 AcDbText".
+    std::string SelectedKindsText();
+
     // Text describing the selection for messages: "layer BUILDING" or "model space".
     std::string SelectionText() const;
 

@@ -32,7 +32,11 @@ BuildingModel Acquire(DrawingSession& session) {
     session.QueueSelection();
     const AcquireResult r = AcquireBuilding(session.Connection(), session.GetShell(), model);
     if (!r.selected) throw UsageError("nothing selected on " + session.SelectionText());
-    if (model.empty()) throw UsageError("no building edges among the entities on " + session.SelectionText());
+    if (model.empty())
+        throw UsageError("no building edges among the entities on " + session.SelectionText() + " (" +
+                         session.SelectedKindsText() +
+                         "); a building is read from lines, arcs, circles, ellipses and polylines, and block "
+                         "references are not exploded");
     return model;
 }
 

@@ -255,5 +255,22 @@ TEST_F(StudyCommandsTest, SummaryWithoutOutputsAndUnknownLayersNamed) {
     }
 }
 
+// A selection without anything a building is read from says what it held and what is read.
+TEST_F(StudyCommandsTest, SelectionWithoutBuildingEdgesSaysWhatItHeld) {
+    auto doc = MemoryDocument::Create();
+    doc->GetLayers()->AddLayer("BUILDING");
+    auto block = doc->GetBlocks()->AddBlock({0, 0, 0}, "B");
+    block->AddLine({0, 0, 0}, {1000, 0, 0});
+    for (double x : {0.0, 5000.0})
+        doc->GetModelSpace()->InsertBlock({x, 0, 0}, "B", 1, 1, 1, 0)->SetLayer("BUILDING");
+    doc->GetModelSpace()->AddText("note", {0, 0, 0}, 100)->SetLayer("BUILDING");
+    doc->SaveDxf(Path("refs.dxf"));
+    const CliRun r = Run("hourly " + Path("refs.dxf") + " --select BUILDING");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(Count(r.err, "\n"), 1u) << r.err;
+    EXPECT_NE(r.err.find("2 AcDbBlockReference, 1 AcDbText"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("block references are not exploded"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace umbrant
