@@ -621,6 +621,8 @@ bool DxfParser::LineGroup(int code, std::string_view value) {
         case 21:
         case 31:
             return SetCoordinate(line_.ed, code / 10 - 1, value);
+        case 67:
+            return ParseSmall(value, line_.code67);
         case 39:
             return ParseDouble(value, line_.atsumi);
         case 210:
@@ -830,6 +832,8 @@ bool DxfParser::EllipseGroup(int code, std::string_view value) {
             return ParseDouble(value, ellipse_.kaisi);
         case 42:
             return ParseDouble(value, ellipse_.owari);
+        case 67:
+            return ParseSmall(value, ellipse_.code67);
         case 210:
         case 220:
         case 230:

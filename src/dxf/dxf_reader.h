@@ -188,10 +188,11 @@ struct TEllipseBlk {
     std::string ltype = "BYLAYER";
     std::int16_t color = kColorByLayer;
     TAcadPoint center;
-    TAcadPoint endpoint;  // major-axis vector from the centre
-    double henpei = 0;    // minor / major axis ratio
-    double kaisi = 0;     // start parameter
-    double owari = 0;     // end parameter
+    TAcadPoint endpoint;      // major-axis vector from the centre
+    double henpei = 0;        // minor / major axis ratio
+    double kaisi = 0;         // start parameter
+    double owari = 0;         // end parameter
+    std::int16_t code67 = 0;  // 1: in paper space
     TAcadPoint code210 = DefaultNormal();
     std::int16_t layindex = 0;
 };

@@ -159,7 +159,7 @@ class Loader {
             Add(block, e);
         }
         for (const TEllipseBlk& r : records.ellipses) {
-            auto block = Target(r.bname, inBlock, 0);
+            auto block = Target(r.bname, inBlock, r.code67);
             CadPoint major = ToCad(r.endpoint);
             if (!block || !(r.henpei > 0 && r.henpei <= 1) || (major.x == 0 && major.y == 0 && major.z == 0))
                 continue;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -392,6 +393,34 @@ TEST_F(DxfRoundTripTest, LoadDxfReadsADrawingOfOtherSoftware) {
     EXPECT_EQ(ref->GetScaleFactors(), (CadPoint{2, 2, 1}));
     EXPECT_NEAR(ref->GetRotation(), kPi / 4, 1e-12);
     EXPECT_EQ(ref->Explode().size(), 7u);
+}
+
+// Entities marked as paper space (group 67 = 1) stay out of model space, whatever their kind, so a
+// drawing with a layout never lends its paper-space lines to a building.
+TEST_F(DxfRoundTripTest, PaperSpaceEntitiesStayOutOfModelSpace) {
+    const std::string kinds[][2] = {
+        {"LINE", "10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n"},
+        {"CIRCLE", "10\n0\n20\n0\n30\n0\n40\n50\n"},
+        {"ARC", "10\n0\n20\n0\n30\n0\n40\n50\n50\n0\n51\n90\n"},
+        {"ELLIPSE", "10\n0\n20\n0\n30\n0\n11\n100\n21\n0\n31\n0\n40\n0.5\n41\n0\n42\n6.283185307179586\n"},
+        {"TEXT", "10\n0\n20\n0\n30\n0\n40\n10\n1\nnote\n"},
+    };
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    for (const auto& [kind, groups] : kinds) {
+        text += "0\n" + kind + "\n8\n0\n" + groups;         // model space
+        text += "0\n" + kind + "\n8\n0\n67\n1\n" + groups;  // paper space
+    }
+    text += "0\nENDSEC\n0\nEOF\n";
+    const std::string path = (dir / "spaces.dxf").string();
+    std::ofstream(path, std::ios::binary) << text;
+    doc.LoadDxf(path);
+    auto ms = doc.GetModelSpace();
+    ASSERT_EQ(ms->Count(), 5);
+    std::vector<std::string> names;
+    for (int i = 0; i < ms->Count(); ++i) names.push_back(ms->Item(i)->GetObjectName());
+    std::sort(names.begin(), names.end());  // the loader groups entities by kind
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"AcDbArc", "AcDbCircle", "AcDbEllipse", "AcDbLine", "AcDbText"}));
 }
 
 TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
