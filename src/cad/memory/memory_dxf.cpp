@@ -10,6 +10,7 @@
 #include "cad/memory/memory_geometry.h"
 #include "cad/memory/memory_tables.h"
 #include "dxf/dxf_reader.h"
+#include "geometry/vector.h"
 
 namespace umbrant {
 
@@ -161,15 +162,28 @@ class Loader {
         for (const TEllipseBlk& r : records.ellipses) {
             auto block = Target(r.bname, inBlock, r.code67);
             CadPoint major = ToCad(r.endpoint);
-            if (!block || !(r.henpei > 0 && r.henpei <= 1) || (major.x == 0 && major.y == 0 && major.z == 0))
+            const CadPoint normal = ToCad(r.code210);
+            double ratio = r.henpei;
+            double start = r.kaisi, end = r.owari;
+            if (ratio > 1 && std::isfinite(ratio) && Length(normal) > 0) {
+                // Some programs write the longer axis as the minor one (a ratio a little above 1);
+                // CAD systems read it with the axes swapped: the major axis is then the former
+                // minor one, and the parameters turn back by a quarter.
+                const bool full = end - start >= 2 * std::numbers::pi - 1e-12;
+                major = Scale(Cross(Scale(normal, 1 / Length(normal)), major), ratio);
+                ratio = 1 / ratio;
+                start = full ? 0 : FoldAngle(start - std::numbers::pi / 2);
+                end = full ? 2 * std::numbers::pi : FoldAngle(end - std::numbers::pi / 2);
+            }
+            if (!block || !(ratio > 0 && ratio <= 1) || (major.x == 0 && major.y == 0 && major.z == 0))
                 continue;
             auto e = std::make_shared<MemEllipse>();
             e->center = ToCad(r.center);
             e->major = major;
-            e->normal = ToCad(r.code210);
-            e->ratio = r.henpei;
-            e->startParam = r.kaisi;
-            e->endParam = r.owari;
+            e->normal = normal;
+            e->ratio = ratio;
+            e->startParam = start;
+            e->endParam = end;
             Properties(*e, r.layer, r.color, r.ltype);
             Add(block, e);
         }

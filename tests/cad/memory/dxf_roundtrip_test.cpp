@@ -423,6 +423,39 @@ TEST_F(DxfRoundTripTest, PaperSpaceEntitiesStayOutOfModelSpace) {
               (std::vector<std::string>{"AcDbArc", "AcDbCircle", "AcDbEllipse", "AcDbLine", "AcDbText"}));
 }
 
+// An ellipse written with a ratio a little above 1 (the longer axis given as the minor one) is read
+// with its axes swapped, as CAD systems read it, instead of being dropped: a full one stays full,
+// and a half one keeps its ends (parameters turned back by a quarter turn).
+TEST_F(DxfRoundTripTest, EllipseWithRatioAboveOneIsReadWithItsAxesSwapped) {
+    auto ellipse = [](double from, double to) {
+        char params[64];
+        std::snprintf(params, sizeof params, "41\n%.17g\n42\n%.17g\n", from, to);
+        return "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1000\n21\n0\n31\n0\n40\n1.0095\n" +
+               std::string(params);
+    };
+    const std::string text =
+        "0\nSECTION\n2\nENTITIES\n" + ellipse(0, 2 * kPi) + ellipse(0, kPi) + "0\nENDSEC\n0\nEOF\n";
+    const std::string path = (dir / "ratio.dxf").string();
+    std::ofstream(path, std::ios::binary) << text;
+    doc.LoadDxf(path);
+    auto ms = doc.GetModelSpace();
+    ASSERT_EQ(ms->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto e = CadAs<CadEllipse>(ms->Item(i));
+        ASSERT_TRUE(e);
+        // The former minor axis, (0,0,1) x (1000,0,0) scaled by 1.0095, is the major axis now.
+        EXPECT_NEAR(e->GetMajorAxis().x, 0, 1e-9);
+        EXPECT_NEAR(e->GetMajorAxis().y, 1009.5, 1e-9);
+        EXPECT_NEAR(e->GetRadiusRatio(), 1 / 1.0095, 1e-12);
+    }
+    auto full = CadAs<CadEllipse>(ms->Item(0));
+    EXPECT_NEAR(full->GetEndParameter() - full->GetStartParameter(), 2 * kPi, 1e-9);
+    // The half from (1000, 0) through (0, 1009.5) to (-1000, 0): parameters 3/2 pi to 1/2 pi.
+    auto half = CadAs<CadEllipse>(ms->Item(1));
+    EXPECT_NEAR(half->GetStartParameter(), 1.5 * kPi, 1e-6);
+    EXPECT_NEAR(half->GetEndParameter(), 0.5 * kPi, 1e-6);
+}
+
 TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
     std::string path = (dir / "broken.dxf").string();
     std::ofstream(path, std::ios::binary)
