@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const umbrant::DxfReadResult read = umbrant::ReadDxfBuffer(text, drawing, nullptr);
     const std::string error = read.ErrorText();
     Check(read.Complete() == error.empty());
-    Check(umbrant::IsValidUtf8(error) && umbrant::IsValidUtf8(read.report) &&
+    Check(umbrant::IsValidUtf8(error) && umbrant::IsValidUtf8(read.Report()) &&
           umbrant::IsValidUtf8(read.version));
     Check(!drawing.layers.empty());
     for (const auto& l : drawing.layers) Check(umbrant::IsValidUtf8(l.Name) && umbrant::IsValidUtf8(l.ltype));

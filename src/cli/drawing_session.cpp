@@ -152,42 +152,35 @@ std::string DrawingSession::SelectionText() const {
     return text;
 }
 
+bool DrawingSession::OnSelectedLayers(const CadEntity& e) const {
+    if (options_.layers.empty()) return true;
+    const std::string layer = UpperAscii(e.GetLayer());
+    return std::any_of(options_.layers.begin(), options_.layers.end(),
+                       [&](const std::string& l) { return UpperAscii(l) == layer; });
+}
+
 void DrawingSession::QueueSelection() {
     if (options_.layers.empty()) {
         Document().PushInput(ScriptedInput::SelectAll());
         return;
     }
-    std::vector<std::string> wanted;
-    for (const auto& l : options_.layers) wanted.push_back(UpperAscii(l));
     // A layer the drawing does not have selects nothing: say so, unless no layer was found at all
     // (then the command fails naming them).
     std::vector<std::string> missing;
-    std::shared_ptr<CadLayers> layers = Document().GetLayers();
-    for (const auto& l : options_.layers) {
-        bool found = false;
-        for (int i = 0; i < layers->Count() && !found; ++i)
-            found = UpperAscii(layers->Item(i)->GetName()) == UpperAscii(l);
-        if (!found) missing.push_back(l);
-    }
+    for (const auto& l : options_.layers)
+        if (!Document().FindLayer(l)) missing.push_back(l);
     if (missing.size() < options_.layers.size())
         for (const auto& l : missing)
             std::cerr << "umbrant-cli: warning: the drawing has no layer '" << l << "'\n";
-    Document().PushInput(ScriptedInput::SelectWhere([wanted](const CadEntity& e) {
-        return std::find(wanted.begin(), wanted.end(), UpperAscii(e.GetLayer())) != wanted.end();
-    }));
+    Document().PushInput(
+        ScriptedInput::SelectWhere([this](const CadEntity& e) { return OnSelectedLayers(e); }));
 }
 
 std::string DrawingSession::SelectedKindsText() {
-    std::vector<std::string> wanted;
-    for (const auto& l : options_.layers) wanted.push_back(UpperAscii(l));
     std::map<std::string, int> kinds;
     std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
-    for (int i = 0; i < ms->Count(); ++i) {
-        const std::shared_ptr<CadEntity> e = ms->Item(i);
-        if (wanted.empty() ||
-            std::find(wanted.begin(), wanted.end(), UpperAscii(e->GetLayer())) != wanted.end())
-            ++kinds[e->GetObjectName()];
-    }
+    for (int i = 0; i < ms->Count(); ++i)
+        if (OnSelectedLayers(*ms->Item(i))) ++kinds[ms->Item(i)->GetObjectName()];
     std::string text;
     for (const auto& [kind, count] : kinds)
         text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + kind;

@@ -75,6 +75,9 @@ class DrawingSession {
     std::string SelectionText() const;
 
   private:
+    // Whether the entity lies on one of the --select layers (any, without --select).
+    bool OnSelectedLayers(const CadEntity& e) const;
+
     std::string command_;
     SessionOptions options_;
     MemoryConnection connection_;

@@ -26,6 +26,18 @@ std::string LatitudeText(const LatitudeDms& l) {
     return part(l.degrees) + "°" + part(l.minutes) + "′" + part(l.seconds) + "″";
 }
 
+// The picture's title block: the study, the drawing, the lines given before, the options as read,
+// then the lines given after.
+SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,
+                         std::vector<std::pair<std::string, std::string>> before = {},
+                         const std::vector<std::pair<std::string, std::string>>& after = {}) {
+    SvgTitleBlock block{std::move(title), {{"drawing", session.drawing}}};
+    block.lines.insert(block.lines.end(), before.begin(), before.end());
+    for (const auto& line : options.EchoText()) block.lines.push_back(line);
+    block.lines.insert(block.lines.end(), after.begin(), after.end());
+    return block;
+}
+
 // Acquires the building from the session's selection exactly as "取得" does.
 BuildingModel Acquire(DrawingSession& session) {
     BuildingModel model;
@@ -81,12 +93,10 @@ int RunHourly(const OptionSet& options) {
     }
     session.SetSummary(std::to_string(run.steps.size()) + " times, " + std::to_string(outlines) +
                        " outlines, " + std::to_string(failedSteps) + " failed");
-    SvgTitleBlock title{"日影図 (時刻別)  Hourly shadow diagram", {}};
-    title.lines.emplace_back("drawing", sessionOptions.drawing);
-    title.lines.emplace_back("latitude",
-                             LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city));
-    for (const auto& line : options.EchoText()) title.lines.push_back(line);
-    title.lines.emplace_back("building edges", std::to_string(model.size()));
+    const SvgTitleBlock title =
+        TitleBlock("日影図 (時刻別)  Hourly shadow diagram", sessionOptions, options,
+                   {{"latitude", LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city)}},
+                   {{"building edges", std::to_string(model.size())}});
     session.Finish(
         title,
         [&](JsonWriter& w) {
@@ -148,10 +158,8 @@ int RunBoundary(const OptionSet& options) {
             "the selection holds more than one separate figure: lines were drawn around the one with "
             "the leftmost vertex only");
     session.SetSummary(std::to_string(run.build.offsets.size()) + " boundary lines");
-    SvgTitleBlock title{"みなし境界線  Deemed boundary lines", {}};
-    title.lines.emplace_back("drawing", sessionOptions.drawing);
-    for (const auto& line : options.EchoText()) title.lines.push_back(line);
-    title.lines.emplace_back("distances", "5 m, 10 m");
+    const SvgTitleBlock title = TitleBlock("みなし境界線  Deemed boundary lines", sessionOptions, options, {},
+                                           {{"distances", "5 m, 10 m"}});
     session.Finish(
         title,
         [&](JsonWriter& w) {
@@ -190,9 +198,7 @@ int RunPreview(const OptionSet& options) {
     if (!run.ran) throw UsageError("the preview could not be drawn");
     session.SetSummary(std::to_string(run.projected.size()) + " lines" +
                        (run.insert.placed ? ", placed" : ""));
-    SvgTitleBlock title{"建物プレビュー  Building preview", {}};
-    title.lines.emplace_back("drawing", sessionOptions.drawing);
-    for (const auto& line : options.EchoText()) title.lines.push_back(line);
+    const SvgTitleBlock title = TitleBlock("建物プレビュー  Building preview", sessionOptions, options);
     session.Finish(
         title,
         [&](JsonWriter& w) {

@@ -901,17 +901,11 @@ DxfReadResult DxfParser::Run() {
                 }
             }
             if (!good) {
-                const std::string c = ErrorValue(Trim(codeText));
-                const std::string v = ErrorValue(value);
                 result.status = DxfReadStatus::kBadValue;
-                result.badValue =
-                    std::to_string(codeLine) + ":" + c + "/" + std::to_string(lineNo_) + ":" + v;
-                result.report =
-                    std::to_string(codeLine) + " : " + c + " / " + std::to_string(lineNo_) + " : " + v;
                 result.badCodeLine = codeLine;
                 result.badValueLine = lineNo_;
-                result.badCode = c;
-                result.badText = v;
+                result.badCode = ErrorValue(Trim(codeText));
+                result.badText = ErrorValue(value);
                 result.codeUnreadable = !codeRead;
                 break;
             }
@@ -936,7 +930,8 @@ std::string DxfReadResult::ErrorText() const {
         case DxfReadStatus::kComplete:
             return {};
         case DxfReadStatus::kBadValue:
-            return badValue;
+            return std::to_string(badCodeLine) + ":" + badCode + "/" + std::to_string(badValueLine) + ":" +
+                   badText;
         case DxfReadStatus::kTruncated:
             return "truncated";
         case DxfReadStatus::kEmpty:
@@ -959,6 +954,12 @@ std::string Printable(std::string text) {
     return text;
 }
 }  // namespace
+
+std::string DxfReadResult::Report() const {
+    if (status != DxfReadStatus::kBadValue) return {};
+    return std::to_string(badCodeLine) + " : " + badCode + " / " + std::to_string(badValueLine) + " : " +
+           badText;
+}
 
 std::string DxfReadResult::PlainText() const {
     switch (status) {

@@ -230,9 +230,7 @@ enum class DxfReadStatus { kComplete, kBadValue, kTruncated, kEmpty, kBinary, kM
 
 struct DxfReadResult {
     DxfReadStatus status = DxfReadStatus::kComplete;
-    std::string version;   // $ACADVER as read, "" when the header did not give it
-    std::string badValue;  // kBadValue: "code line:code/value line:value"
-    std::string report;    // kBadValue: the text of the "DxfReport" box
+    std::string version;  // $ACADVER as read, "" when the header did not give it
     // kBadValue: where and what: the lines of the code and of the value, both as read (valid UTF-8,
     // cut to 256 bytes), and whether the code itself was not a number.
     long long badCodeLine = 0;
@@ -241,8 +239,11 @@ struct DxfReadResult {
     std::string badText;
     bool codeUnreadable = false;
     bool Complete() const { return status == DxfReadStatus::kComplete; }
-    // The short text of the status: "" when complete, the bad value, or "truncated", "empty", ...
+    // The short text of the status: "" when complete, "code line:code/value line:value" for a bad
+    // value, or "truncated", "empty", ...
     std::string ErrorText() const;
+    // kBadValue: the text of the "DxfReport" box, "code line : code / value line : value"; else "".
+    std::string Report() const;
     // What went wrong in plain words, without control characters of the file: "line 13: group
     // code 10 does not take the value 'abc'", "binary DXF is not supported; ...".
     std::string PlainText() const;

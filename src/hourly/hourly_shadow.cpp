@@ -29,10 +29,18 @@ std::optional<Refusal> CheckHourlySettings(const HourlySettings& s) {
     return std::nullopt;
 }
 
+namespace {
+// The sun throws shadows when the model places it (it cannot where azimuth and altitude are
+// undefined, at the pole) with a positive, finite shadow ratio, i.e. above the horizon.
+bool CastsShadows(bool placed, double R) {
+    return placed && R > 0 && std::isfinite(R);
+}
+}  // namespace
+
 bool SunIsUp(const SolarContext& ctx, double hours) {
     double A = 0, R = 1;
-    // The model gives no position at all where azimuth and altitude are undefined (at the pole).
-    return ctx.SunPosition(hours, A, R) && R > 0 && std::isfinite(R);
+    const bool placed = ctx.SunPosition(hours, A, R);
+    return CastsShadows(placed, R);
 }
 
 std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours) {
@@ -80,7 +88,7 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
     // With the sun at or below the horizon the ratio is negative or infinite, and where the model
     // cannot place the sun at all it answers R = 1: either way there is no shadow picture to draw
     // (shadows cast toward the sun would be nonsense).
-    if (!placed || !(step.R > 0 && std::isfinite(step.R))) {
+    if (!CastsShadows(placed, step.R)) {
         step.sunDown = true;
         return step;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "solar/plan_grid.h"
@@ -61,21 +62,6 @@ TLineEnt Segment(const TAcadPoint& st, const TAcadPoint& ed) {
 }  // namespace
 
 namespace {
-// A quick test that spares the exact collinearity test (PointsOnLine, 0.01 from the line through
-// b) most of the pairs that are nowhere near it: true only when p is so far from b's line that
-// PointsOnLine must fail. PointsOnLine measures the distance through direction angles that snap
-// to the axes below 1e-5 in x or y; the angle errors this brings, at most about 2e-5 / length for
-// segments longer than 1, are covered by the margin, so the answer of the merge never changes.
-bool ClearlyOffLine(const TLineEnt& b, long double len, const TAcadPoint& p) {
-    if (len <= 1) return false;
-    const long double dx = b.ed.x - b.st.x;
-    const long double dy = b.ed.y - b.st.y;
-    const long double cross = dx * (p.y - b.st.y) - dy * (p.x - b.st.x);
-    const long double distance = std::fabs(cross) / len;
-    const long double reach = Distance2D(b.st, p);
-    return distance > 0.02L + reach * 4e-5L / len + 1e-3L;
-}
-
 // Whether p lies within the coincidence tolerance of the infinite line through b (exact distance).
 // Merging moves the inner end points of the merged pair onto the merged segment; other segments
 // that end there stay joined to it only if they move by no more than that tolerance, which is
@@ -114,10 +100,10 @@ void OutlineEngine::MergeCollinearEdges() {
             const std::size_t j = candidate;
             if (j <= b || j >= first) continue;
             const TLineEnt& sj = WorkSegs[j];
-            if (ClearlyOffLine(sb, len, sj.st) || ClearlyOffLine(sb, len, sj.ed)) continue;
-            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
+            // The exact distance test first: it is cheap and rejects almost every candidate.
             if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
                 continue;
+            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
             const bool edOn =
                 !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
@@ -235,7 +221,8 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     OutlineSegs.clear();
     const std::size_t n = WorkSegs.size();
     // Two segments can only cross where their lengthened copies share a cell of the grid.
-    PlanGrid grid(PlanGrid::CellFor(WorkSegs, 1), WorkSegs, 2 * kGridMargin);
+    const long double cell = PlanGrid::CellFor(WorkSegs, 1);
+    PlanGrid grid(cell, WorkSegs, 2 * kGridMargin);
     for (std::size_t j = 0; j < n; ++j)
         grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
     // The sides of a shadow figure that run along the shadows are many, long and parallel, so a
@@ -243,11 +230,14 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     // apart: among themselves only those on nearly the same line can cross, and those are found by
     // their offset across the direction; with the others they are found through a second grid.
     const ParallelFamily family = FindParallelFamily(extended);
-    PlanGrid others(PlanGrid::CellFor(WorkSegs, 1), WorkSegs, 2 * kGridMargin);
-    if (family.used)
+    std::optional<PlanGrid> others;
+    if (family.used) {
+        others.emplace(cell, WorkSegs, 2 * kGridMargin);
         for (std::size_t j = 0; j < n; ++j)
             if (!family.member[j])
-                others.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
+                others->AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed,
+                                   kGridMargin);
+    }
     ItemProgress progress(Sink(), static_cast<long long>(n));
     std::vector<std::pair<std::size_t, TAcadPoint>> crossings;
     for (std::size_t i = 0; i < n; ++i) {
@@ -265,7 +255,7 @@ void OutlineEngine::SplitEdgesAtCrossings() {
                 crossings.emplace_back(j, x);
         };
         if (family.used && family.member[i]) {
-            for (std::uint32_t j : others.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
+            for (std::uint32_t j : others->NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
                 test(j);
             family.ForNearlySameLine(i, test);
         } else {
@@ -506,85 +496,49 @@ OutlineBox BoxOf(std::span<const TLineEnt> used) {
 // Farther than this outside the outline's box a point is neither on the outline nor inside it.
 constexpr long double kOutsideBox = 1e-4L;
 
-// With a grid of the outline's segments, only those near the ray are looked at: no other segment
-// can hold p, cross the ray or have an end seen within 1e-5 radians of its direction (ends are
-// seen at exact axis angles within 1e-5 of an axis line, which the margin covers too).
+// The ray takes the first half-degree direction in which no segment end is seen (within the
+// coincidence tolerance; the angles run from 0 to 2 pi without wrapping). With a grid of the
+// outline's segments only those near the ray are looked at: no other segment can hold p, cross
+// the ray or have an end seen within 1e-5 radians of its direction (ends seen at exact axis angles
+// lie within 1e-5 of an axis line, which the margin covers too).
 bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const OutlineBox& box,
                      std::span<const PerpendicularStep> steps, PlanGrid* grid = nullptr) {
     if (used.empty()) return false;
     if (p.x < box.xmin - kOutsideBox || p.x > box.xmax + kOutsideBox || p.y < box.ymin - kOutsideBox ||
         p.y > box.ymax + kOutsideBox)
         return false;
+    std::vector<std::uint32_t> all;
+    auto everySegment = [&]() -> const std::vector<std::uint32_t>& {
+        if (all.empty())
+            for (std::size_t i = 0; i < used.size(); ++i) all.push_back(static_cast<std::uint32_t>(i));
+        return all;
+    };
+    const long double margin = kSame + 1.0001e-5L * box.rayLength + kGridMargin;
     std::vector<std::uint32_t> order;
     double theta = 0;
-    bool chosen = false;
-    if (grid) {
-        const long double margin = kSame + 1.0001e-5L * box.rayLength + kGridMargin;
-        // The first half-degree direction in which no end of a segment near the ray is seen.
-        for (std::size_t step = 0;; ++step) {
-            theta = static_cast<double>(step) * kRayStep;
-            if (!(theta < kTwoPiL)) break;
-            const TAcadPoint rayEnd = PolarPoint(p, static_cast<double>(box.rayLength), theta);
-            order = grid->NearSegment(p, rayEnd, margin);
-            const long double c = std::cos(static_cast<long double>(theta));
-            const long double sn = std::sin(static_cast<long double>(theta));
-            bool blocked = false;
-            for (std::uint32_t i : order) {
-                for (const TAcadPoint* q : {&used[i].st, &used[i].ed}) {
-                    const long double dx = q->x - p.x, dy = q->y - p.y;
-                    const long double across = std::fabs(dx * sn - dy * c);
-                    const long double along = std::fabs(dx * c + dy * sn);
-                    if (across > 1.0001e-5L * along + 2 * kSame) continue;  // far off the direction
-                    if (std::fabs(LineAngle(p, *q) - theta) < kSame) blocked = true;
-                }
-                if (blocked) break;
-            }
-            if (!blocked) {
-                chosen = true;
-                break;
-            }
+    for (std::size_t step = 0;; ++step) {
+        theta = static_cast<double>(step) * kRayStep;
+        if (!(theta < kTwoPiL)) {
+            // Every direction is blocked: the ray is cast at the angle reached.
+            order = everySegment();
+            break;
         }
-        if (!chosen) return PointInSegments(p, used, box, steps);
-    } else {
-        order.resize(used.size());
-        for (std::size_t i = 0; i < used.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-        // The ray takes the first half-degree direction that no segment end is seen in (within
-        // the coincidence tolerance). Usually that is the first one, 0: only an end lying to the
-        // right of p, level with it (closer than 1e-5 in y) or less than about 1e-5 radians above
-        // the horizontal, can be seen within 1e-5 of it (the angles run from 0 to 2 pi without
-        // wrapping), so only those ends need their exact angle.
-        bool zeroBlocked = false;
-        for (const TLineEnt& s : used) {
-            for (const TAcadPoint* q : {&s.st, &s.ed}) {
-                const long double dx = q->x - p.x;
-                const long double dy = q->y - p.y;
-                if (dx >= kSame && dy > -kSame && (dy < kSame || dy < 1.0001e-5L * dx) &&
-                    std::fabs(LineAngle(p, *q)) < kSame)
-                    zeroBlocked = true;
+        order = grid ? grid->NearSegment(p, PolarPoint(p, static_cast<double>(box.rayLength), theta), margin)
+                     : everySegment();
+        const long double c = std::cos(static_cast<long double>(theta));
+        const long double sn = std::sin(static_cast<long double>(theta));
+        bool blocked = false;
+        for (std::uint32_t i : order) {
+            for (const TAcadPoint* q : {&used[i].st, &used[i].ed}) {
+                const long double dx = q->x - p.x, dy = q->y - p.y;
+                // Only an end close to the direction's line can be seen within 1e-5 of it.
+                if (std::fabs(dx * sn - dy * c) > 1.0001e-5L * std::fabs(dx * c + dy * sn) + 2 * kSame)
+                    continue;
+                if (std::fabs(LineAngle(p, *q) - theta) < kSame) blocked = true;
             }
+            if (blocked) break;
         }
-        if (zeroBlocked) {
-            // Only the directions next to an end's angle can be that close to it, so each end
-            // marks those and the first unmarked direction is the ray's.
-            std::vector<bool> blocked(static_cast<std::size_t>(kTwoPiL / kRayStep) + 2, false);
-            auto mark = [&](long double a) {
-                const long long k0 = static_cast<long long>(std::floor(a / kRayStep));
-                for (long long k = k0 - 1; k <= k0 + 1; ++k) {
-                    if (k < 0 || k >= static_cast<long long>(blocked.size())) continue;
-                    if (std::fabs(a - static_cast<double>(k) * kRayStep) < kSame)
-                        blocked[static_cast<std::size_t>(k)] = true;
-                }
-            };
-            for (const TLineEnt& s : used) {
-                mark(LineAngle(p, s.st));
-                mark(LineAngle(p, s.ed));
-            }
-            for (std::size_t step = 0;; ++step) {
-                theta = static_cast<double>(step) * kRayStep;
-                if (!(theta < kTwoPiL)) break;
-                if (step >= blocked.size() || !blocked[step]) break;
-            }
-        }
+        if (!blocked) break;
     }
     // The ray only has to leave the outline's box. (A ray as long as the whole drawing's span, as
     // the inside test once cast, loses the crossings near p: the crossing test's lower parameter
@@ -714,10 +668,22 @@ void OutlineEngine::PrepareGraph(std::span<const TLineEnt> figure) {
         s.st.z = 0;
         s.ed.z = 0;
     }
+    CutIntoGraph();
+}
+
+void OutlineEngine::CutIntoGraph() {
     MergeCollinearEdges();
     OutlineSegs.clear();
     SplitEdgesAtCrossings();
     RemoveDuplicateEdges();
+}
+
+bool OutlineEngine::TraceFromLowerLeft() {
+    FindMinCorner();
+    TraceFrom = MinCorner;
+    FindStartVertex(StartVertex);
+    WorkSegs.clear();
+    return TraceOutline(false);
 }
 
 void OutlineEngine::RemoveTracedOutline() {
@@ -736,11 +702,7 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
             result.stopped = true;
             break;
         }
-        FindMinCorner();
-        TraceFrom = MinCorner;
-        FindStartVertex(StartVertex);
-        WorkSegs.clear();
-        if (!TraceOutline(false)) {
+        if (!TraceFromLowerLeft()) {
             // The start vertex may lie on a piece that encloses nothing (a loose line, an open
             // polyline, a wall below the plane): such pieces have no outline. Without them the
             // next trace starts on a closed figure; with none left the build is complete.
@@ -773,23 +735,10 @@ std::vector<std::vector<TLineEnt>> OutlineEngine::TraceAllOutlines(std::span<con
 OutlineEngine::SiteBuild OutlineEngine::TraceSiteOutline(std::vector<TLineEnt> segments) {
     SiteBuild build;
     WorkSegs = std::move(segments);
-    MergeCollinearEdges();
-    OutlineSegs.clear();
-    SplitEdgesAtCrossings();
-    RemoveDuplicateEdges();
-    FindMinCorner();
-    TraceFrom = MinCorner;
-    FindStartVertex(StartVertex);
-    WorkSegs.clear();
-    bool ok = TraceOutline(false);
-    if (!ok && RemoveOpenPieces() && OutlineSegs.size() >= 3) {
-        // As in the standard build: a loose piece at the far left encloses nothing.
-        FindMinCorner();
-        TraceFrom = MinCorner;
-        FindStartVertex(StartVertex);
-        WorkSegs.clear();
-        ok = TraceOutline(false);
-    }
+    CutIntoGraph();
+    bool ok = TraceFromLowerLeft();
+    // As in the standard build: a loose piece at the far left encloses nothing.
+    if (!ok && RemoveOpenPieces() && OutlineSegs.size() >= 3) ok = TraceFromLowerLeft();
     if (ok && WorkSegs.size() >= 3) {
         build.traced = true;
         build.outline = WorkSegs;

@@ -94,8 +94,13 @@ class OutlineEngine {
     bool RemoveOpenPieces();
     void RemoveOppositePairs();
 
-    // Steps 1 to 3 of the standard build: fill WorkSegs, clean, measure and cut into OutlineSegs.
+    // Steps 1 to 3 of the standard build: fill WorkSegs with the figure in the plan, then
+    // CutIntoGraph.
     void PrepareGraph(std::span<const TLineEnt> figure);
+    // Cleans WorkSegs and cuts it into OutlineSegs: merge, cut at crossings, remove repeats.
+    void CutIntoGraph();
+    // Traces the outline whose lowest left vertex is the graph's, arriving from MinCorner.
+    bool TraceFromLowerLeft();
     // Removes what the outline just traced encloses, then the spurs this leaves behind.
     void RemoveTracedOutline();
 

@@ -48,7 +48,7 @@ struct Read {
         ok = read.Complete();
         version = read.version;
         error = read.ErrorText();
-        report = read.report;
+        report = read.Report();
     }
 };
 

@@ -238,13 +238,6 @@ class Loader {
         Add(Target("", false, r.code67), e);
     }
 
-    static double FoldAngle(double a) {
-        constexpr double kTwoPi = 2 * std::numbers::pi;
-        double r = std::fmod(a, kTwoPi);
-        if (r < 0) r += kTwoPi;
-        return r >= kTwoPi ? 0 : r;
-    }
-
     MemoryDocument& doc_;
 };
 
