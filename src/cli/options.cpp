@@ -162,6 +162,51 @@ ValueCheck PlanPoint() {
             }};
 }
 
+ValueCheck OneOfWholes(std::vector<int> allowed) {
+    std::string listed;
+    for (std::size_t i = 0; i < allowed.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + std::to_string(allowed[i]);
+    return {listed, [allowed, listed](const std::string& text) {
+                double v = 0;
+                if (ReadsAsNumber(text, v))
+                    for (int a : allowed)
+                        if (v == a) return std::string();
+                return Quoted(text) + " is not " + listed;
+            }};
+}
+
+ValueCheck WholeIn(int lo, int hi) {
+    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+    return {range, [lo, hi, range](const std::string& text) {
+                double v = 0;
+                if (!ReadsAsNumber(text, v) || v < lo || v > hi || v != std::trunc(v))
+                    return Quoted(text) + " is not a whole number from " + range;
+                return std::string();
+            }};
+}
+
+ValueCheck HalfHourLevels() {
+    return {"1.5 to 8.0", [](const std::string& text) {
+                for (const std::string& part : SplitText(text, ',')) {
+                    double v = 0;
+                    if (!ReadsAsNumber(part, v) || v < 1.5 || v > 8.0 || v * 2 != std::trunc(v * 2))
+                        return Quoted(part) + " is not a level from 1.5 to 8.0 hours in steps of 0.5";
+                }
+                return std::string();
+            }};
+}
+
+// X,Y or X,Y,NAME; the name may hold commas of its own.
+ValueCheck NamedPoint() {
+    return {"", [](const std::string& text) {
+                const std::vector<std::string> parts = SplitText(text, ',');
+                double x = 0, y = 0;
+                if (parts.size() >= 2 && ReadsAsNumber(parts[0], x) && ReadsAsNumber(parts[1], y))
+                    return std::string();
+                return "bad point " + Quoted(text) + " (expected X,Y or X,Y,NAME)";
+            }};
+}
+
 // The defaults are those of the core; numbers read as the JSON writes them ("4.0"), so that --help
 // and the echo agree.
 OptionDef MakeDefinition(Opt option) {
@@ -299,6 +344,53 @@ OptionDef MakeDefinition(Opt option) {
             return {.names = "--json",
                     .kind = ValueKind::Flag,
                     .help = "print the parameters and the results as one JSON object"};
+        case Opt::Eval:
+            return {.names = "--eval",
+                    .kind = ValueKind::Whole,
+                    .valueName = "S",
+                    .help = "evaluation time: seconds between sampled instants",
+                    .defaultValue = "30",
+                    .jsonKey = "eval_s",
+                    .check = OneOfWholes({10, 30, 60})};
+        case Opt::Levels:
+            return {.names = "--levels",
+                    .valueName = "H[,H...]",
+                    .help = "the equal-time levels to draw, hours from 1.5 to 8.0 in steps of 0.5",
+                    .defaultNote = "all 14",
+                    .check = HalfHourLevels()};
+        case Opt::Smooth:
+            return {.names = "--smooth",
+                    .kind = ValueKind::Whole,
+                    .valueName = "G",
+                    .help = "smoothing window of the equal-time lines, in points",
+                    .defaultValue = "4",
+                    .jsonKey = "smooth",
+                    .check = WholeIn(2, 20),
+                    .excludes = {"--no-smooth"}};
+        case Opt::NoSmooth:
+            return {.names = "--no-smooth",
+                    .kind = ValueKind::Flag,
+                    .help = "draw the equal-time lines along the mesh cells, unsmoothed",
+                    .jsonKey = "no_smooth",
+                    .excludes = {"--smooth"}};
+        case Opt::Fine:
+            return {.names = "--fine",
+                    .kind = ValueKind::Flag,
+                    .help = "divide the evaluation time by 10 (\"評価時間を 1/10 に\")",
+                    .jsonKey = "fine"};
+        case Opt::Point:
+            return {.names = "--point",
+                    .valueName = "X,Y[,NAME]",
+                    .help = "a point to study; may be given more than once",
+                    .check = NamedPoint(),
+                    .excludes = {"--marks"},
+                    .repeatable = true};
+        case Opt::Marks:
+            return {.names = "--marks",
+                    .valueName = "LAYER",
+                    .help = "take the points from the circles on this layer, named by the texts beside them",
+                    .check = LayerName(),
+                    .excludes = {"--point"}};
     }
     throw std::logic_error("option without a definition");
 }
@@ -338,11 +430,18 @@ OptionSet& OptionSet::Add(Opt option, OptionUse use) {
     auto entry = std::make_unique<Entry>();
     entry->option = option;
     entry->use = use;
-    entry->text = def.defaultValue;
-    const std::string help = HelpLine(def, use.required);
+    entry->text = use.defaultValue.empty() ? def.defaultValue : use.defaultValue;
+    OptionDef shown = def;
+    shown.defaultValue = entry->text;
+    const std::string help = HelpLine(shown, use.required);
     CLI::Option* o = nullptr;
     if (def.kind == ValueKind::Flag) {
         o = command_.add_flag(def.names, entry->flag, help);
+    } else if (def.repeatable) {
+        o = command_.add_option(def.names, entry->texts, help);
+        o->option_text(def.valueName);
+        o->allow_extra_args(false);
+        if (def.check.problem) o->check(CLI::Validator(def.check.problem, ""));
     } else {
         o = command_.add_option(def.names, entry->text, help);
         o->option_text(def.valueName.empty() ? " " : def.valueName);  // a positional shows its name only
@@ -372,6 +471,10 @@ bool OptionSet::Given(Opt option) const {
 
 const std::string& OptionSet::Text(Opt option) const {
     return Find(option).text;
+}
+
+const std::vector<std::string>& OptionSet::Texts(Opt option) const {
+    return Find(option).texts;
 }
 
 double OptionSet::Number(Opt option) const {

@@ -46,6 +46,7 @@ struct OptionDef {
     std::string jsonKey{};       // key of the value in the JSON echo; empty: the command writes it itself
     ValueCheck check{};
     std::vector<std::string> excludes{};  // names of options that cannot be given with this one
+    bool repeatable = false;              // may be given more than once; all values are kept (see Texts)
 };
 
 // Every option of every command.
@@ -70,7 +71,14 @@ enum class Opt {
     Output,
     Svg,
     Json,
-    Last = Json,
+    Eval,
+    Levels,
+    Smooth,
+    NoSmooth,
+    Fine,
+    Point,
+    Marks,
+    Last = Marks,
 };
 
 const OptionDef& Definition(Opt option);
@@ -78,7 +86,8 @@ const OptionDef& Definition(Opt option);
 // How one command uses an option.
 struct OptionUse {
     bool required = false;
-    bool echo = true;  // false: left out of the JSON echo although the option has a key
+    bool echo = true;            // false: left out of the JSON echo although the option has a key
+    std::string defaultValue{};  // this command's default, when it differs from the definition's
 };
 
 // The options of one command: registered on its CLI11 subcommand from their definitions, and the
@@ -96,6 +105,8 @@ class OptionSet {
     bool Given(Opt option) const;
     // The value given, or the default. Only Add'ed options may be asked for.
     const std::string& Text(Opt option) const;
+    // Every value given to a repeatable option, in command-line order (none when absent).
+    const std::vector<std::string>& Texts(Opt option) const;
     double Number(Opt option) const;
     int Whole(Opt option) const;
     bool Flag(Opt option) const;
@@ -111,6 +122,7 @@ class OptionSet {
         Opt option;
         OptionUse use;
         std::string text;
+        std::vector<std::string> texts;  // a repeatable option's values
         bool flag = false;
         CLI::Option* parsed = nullptr;
     };

@@ -11,7 +11,7 @@ import re
 import sys
 
 PURE = {"base", "geometry", "dxf", "solar"}
-STUDIES = {"hourly", "boundary", "preview"}
+STUDIES = {"hourly", "boundary", "preview", "equaltime", "points"}
 
 # Folder -> the project folders its files may include. Study folders are split below into their
 # pure computation and their command (files named *_command.*).
