@@ -10,8 +10,16 @@
 
 namespace umbrant {
 
+// The window's status texts that long runs keep up to date.
+enum class StatusLabel {
+    Progress,  // the phase of the run: the instant, the level, the elapsed time
+    MeshSize,  // the cell size of the equal-time mesh
+};
+
 class Shell : public ProgressSink {
   public:
+    // Shows a status text (an empty text clears it). A shell without such labels ignores it.
+    virtual void ShowStatus(StatusLabel /*label*/, const std::string& /*text*/) {}
     // An OK message box owned by the main window.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
     virtual void MinimizeMainWindow() = 0;
@@ -39,10 +47,15 @@ class RecordingShell : public Shell {
     int progressMax = 0;
     int progressPosition = 0;
     int pendingEventCalls = 0;
+    std::string progressStatus;  // the last texts shown by ShowStatus
+    std::string meshSizeStatus;
     // When >= 0: the run flag is cleared at that ProcessPendingEvents call (0 = the first).
     int stopAtEventCall = -1;
 
     void ShowMessage(const std::string& text, const std::string& caption) override;
+    void ShowStatus(StatusLabel label, const std::string& text) override {
+        (label == StatusLabel::Progress ? progressStatus : meshSizeStatus) = text;
+    }
     void MinimizeMainWindow() override;
     void RestoreMainWindow() override;
     void BringToFront(std::intptr_t window) override;

@@ -51,6 +51,20 @@ long double LineAngle(const TAcadPoint& a, const TAcadPoint& b) {
     return kPiL + r;
 }
 
+long double TurnAngle(const TAcadPoint& prev, const TAcadPoint& cur, const TAcadPoint& cand) {
+    long double e = LineAngle(cur, cand) - LineAngle(cur, prev);
+    while (e < 0) e += 2 * kPiL;
+    while (e >= 2 * kPiL) e -= 2 * kPiL;
+    return e;
+}
+
+long double NorthwardY(const TAcadPoint& p, double northRad) {
+    const TAcadPoint origin{};
+    return PolarPoint(origin, static_cast<double>(Distance2D(origin, p)),
+                      static_cast<double>(LineAngle(origin, p) - (northRad - kPiL / 2)))
+        .y;
+}
+
 bool SegmentIntersection(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3,
                          const TAcadPoint& p4, bool segmentsOnly, TAcadPoint& out) {
     const long double den = (p4.x - p3.x) * (p2.y - p1.y) - (p2.x - p1.x) * (p4.y - p3.y);

@@ -30,6 +30,13 @@ long double Distance2D(const TAcadPoint& a, const TAcadPoint& b);
 // coincident points give 3*pi/2.
 long double LineAngle(const TAcadPoint& a, const TAcadPoint& b);
 
+// Counter-clockwise angle in [0, 2*pi) from the direction cur->prev to the direction cur->cand.
+long double TurnAngle(const TAcadPoint& prev, const TAcadPoint& cur, const TAcadPoint& cand);
+
+// How far a point lies toward north (the drawing angle of north, radians): its y once the plan is
+// turned about the origin so that north points up.
+long double NorthwardY(const TAcadPoint& p, double northRad);
+
 // Intersection of p1-p2 with p3-p4. With segmentsOnly the crossing must lie on both segments with
 // parameters in [1e-12, 1]: a crossing at the very first end of either segment does not count.
 // Without it, the infinite lines are intersected. Parallel lines (|den| <= 1e-12) give false.

@@ -11,6 +11,7 @@
 #include "base/refusal.h"
 #include "geometry/line_ent.h"
 #include "solar/outline_engine.h"
+#include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
 
 namespace umbrant {
@@ -75,14 +76,5 @@ HourlyStep ComputeHourlyStep(
     OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx, double hours,
     double planeHeightMm, double northDeg, const std::function<bool()>& keepGoing = {},
     const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline = {});
-
-struct PlanExtent {
-    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-};
-
-// Plan extent of the building and of its shadow tips at the whole hours from start to end
-// (whatever the interval). False, with the extent untouched, for an empty model.
-bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
-                   double endHours, double planeHeightMm, PlanExtent& extent);
 
 }  // namespace umbrant

@@ -343,11 +343,7 @@ void OutlineEngine::FindStartVertex(TAcadPoint& p) const {
 
 long double OutlineEngine::TurnAngle(const TAcadPoint& prev, const TAcadPoint& cur, const TAcadPoint& cand,
                                      bool reverse) {
-    long double e =
-        reverse ? LineAngle(cur, prev) - LineAngle(cur, cand) : LineAngle(cur, cand) - LineAngle(cur, prev);
-    while (e < 0) e += kTwoPiL;
-    while (e >= kTwoPiL) e -= kTwoPiL;
-    return e;
+    return reverse ? umbrant::TurnAngle(cand, cur, prev) : umbrant::TurnAngle(prev, cur, cand);
 }
 
 // The trace: from StartVertex, arriving from TraceFrom, take at every vertex the segment with the
@@ -638,13 +634,7 @@ void OutlineEngine::RemoveOppositePairs() {
 
 void OutlineEngine::NorthmostVertex(double northRad, TAcadPoint& p) const {
     if (WorkSegs.empty()) return;
-    const long double c = northRad - kPiL / 2;
-    const TAcadPoint origin{};
-    auto rotatedY = [&](const TAcadPoint& v) {
-        return PolarPoint(origin, static_cast<double>(Distance2D(origin, v)),
-                          static_cast<double>(LineAngle(origin, v) - c))
-            .y;
-    };
+    auto rotatedY = [&](const TAcadPoint& v) { return NorthwardY(v, northRad); };
     p = WorkSegs[0].st;
     long double best = rotatedY(p);
     for (const TLineEnt& s : WorkSegs) {

@@ -1,0 +1,186 @@
+// The equal-time diagram's instants, extent pre-pass and counting pass.
+#include "equaltime/equal_time.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "solar/evaluation_steps.h"
+#include "solar/shadow_extent.h"
+
+namespace umbrant {
+
+namespace {
+constexpr int kCoarseSide = 480;
+constexpr double kCoarseStepSeconds = 120;
+constexpr int kCoarseMargin = 10;
+constexpr int kMaxWidenings = 4;
+}  // namespace
+
+double LevelHours(int item) {
+    return 1.5 + 0.5 * item;
+}
+
+std::string LevelText(int item) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%.1fHr", LevelHours(item));
+    return buffer;
+}
+
+int FirstCheckedLevel(const EqualTimeSettings& s) {
+    for (int i = 0; i < kLevelCount; ++i)
+        if (s.levels[static_cast<std::size_t>(i)]) return i;
+    return -1;
+}
+
+int MeshSizeOf(int evalIndex) {
+    return evalIndex >= 0 && evalIndex < 3 ? MeshSizeTable[static_cast<std::size_t>(evalIndex)]
+                                           : kMeshSizeWithoutEvalTime;
+}
+
+int EvalStepSecondsOf(int evalIndex) {
+    return evalIndex >= 0 && evalIndex < 3 ? EvalStepTable[static_cast<std::size_t>(evalIndex)]
+                                           : EvalStepTable[3];
+}
+
+InstantRange EvaluationInstants(double startHours, double endHours, double stepSeconds) {
+    InstantRange r;
+    r.startHours = startHours;
+    r.stepSeconds = stepSeconds;
+    // The whole number of steps in the span; a span that is a whole number of steps but reads a
+    // hair short in binary still counts them all.
+    const long long k =
+        static_cast<long long>(std::floor((endHours - startHours) * 3600.0 / stepSeconds + 1e-9));
+    r.first = 1;
+    r.last = k - 1;
+    return r;
+}
+
+long long LevelThreshold(double hours, double stepSeconds, double startHours, double endHours) {
+    const long long t = static_cast<long long>(std::llround(hours * 3600.0 / stepSeconds));
+    return hours >= endHours - startHours ? t - 1 : t;
+}
+
+MeshFrame MeshOfExtent(const ToujiExtent& e, int n) {
+    MeshFrame f;
+    f.N = n;
+    f.m = std::max(e.tymax - e.tymin, e.txmax - e.txmin) / n;
+    f.x0 = e.txmin;
+    f.y0 = e.tymin;
+    return f;
+}
+
+ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
+                         double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
+                         ProgressSink* progress) {
+    ToujiExtent result;
+    counts.Clear();
+    PlanExtent e;
+    if (!GetShadowHani(model, ctx, startHours, endHours, planeHeightMm, e)) return result;
+    // The shadows at the end of the day reach farthest, also when the span is not whole hours.
+    for (double t : {startHours, endHours}) {
+        double A = 0, R = 1;
+        ctx.SunPosition(t, A, R);
+        for (const TLineEnt& edge : model)
+            for (const TAcadPoint* p : {&edge.st, &edge.ed}) {
+                if (!(p->z > planeHeightMm)) continue;
+                const TAcadPoint s = ShadowOfPoint(*p, planeHeightMm, R, ctx.ShadowDirection(A));
+                e.xmin = std::min(e.xmin, static_cast<double>(s.x));
+                e.xmax = std::max(e.xmax, static_cast<double>(s.x));
+                e.ymin = std::min(e.ymin, static_cast<double>(s.y));
+                e.ymax = std::max(e.ymax, static_cast<double>(s.y));
+            }
+    }
+    e.xmin -= (e.xmax - e.xmin) * 0.025;
+    e.ymin -= (e.ymax - e.ymin) * 0.025;
+    e.xmax += (e.xmax - e.xmin) * 0.0244;
+    e.ymax += (e.ymax - e.ymin) * 0.0244;
+    MeshFrame coarse;
+    coarse.N = kCoarseSide;
+    coarse.m = std::max(e.xmax - e.xmin, e.ymax - e.ymin) / kCoarseSide;
+    coarse.x0 = e.xmin;
+    coarse.y0 = e.ymin;
+
+    const InstantRange instants = EvaluationInstants(startHours, endHours, kCoarseStepSeconds);
+    if (progress) progress->SetProgressMax(static_cast<int>(instants.last + 1));
+    CountInstants(model, ctx, coarse, planeHeightMm, instants, counts, [&](std::size_t i) {
+        if (progress) {
+            progress->SetProgressPosition(static_cast<int>(instants.first + static_cast<long long>(i) + 1));
+            progress->ProcessPendingEvents();
+        }
+        return true;
+    });
+
+    const long long threshold = LevelThreshold(levelHours, kCoarseStepSeconds, startHours, endHours);
+    int minColumn = kCoarseSide - 1, maxColumn = 0, minRow = kCoarseSide - 1, maxRow = 0;
+    for (int r = 0; r < kCoarseSide; ++r) {
+        const std::uint16_t* row = counts.Row(r);
+        for (int c = 0; c < kCoarseSide; ++c) {
+            if (row[c] < threshold) continue;
+            result.found = true;
+            minColumn = std::min(minColumn, c);
+            maxColumn = std::max(maxColumn, c);
+            minRow = std::min(minRow, r);
+            maxRow = std::max(maxRow, r);
+        }
+    }
+    result.txmin = e.xmin + (minColumn - kCoarseMargin) * coarse.m;
+    result.txmax = e.xmin + (maxColumn + kCoarseMargin) * coarse.m;
+    result.tymin = e.ymin + (kCoarseSide - 1 - maxRow - kCoarseMargin) * coarse.m;
+    result.tymax = e.ymin + (kCoarseSide - 1 - minRow + kCoarseMargin) * coarse.m;
+    if (progress) progress->SetProgressPosition(0);
+    return result;
+}
+
+bool ReachesMeshEdge(const ShadeCounts& counts, int n, long long threshold) {
+    if (n < 4) return false;
+    const int edgeRows[3] = {0, n - 2, n - 1};
+    for (int r : edgeRows) {
+        const std::uint16_t* row = counts.Row(r);
+        for (int c = 0; c < n; ++c)
+            if (row[c] >= threshold) return true;
+    }
+    for (int r = 1; r < n - 2; ++r) {
+        const std::uint16_t* row = counts.Row(r);
+        if (row[0] >= threshold || row[n - 2] >= threshold || row[n - 1] >= threshold) return true;
+    }
+    return false;
+}
+
+EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
+                              const EqualTimeSettings& s, ShadeCounts& counts, ProgressSink* prePassProgress,
+                              const std::function<bool(std::size_t, double)>& keepGoing) {
+    EqualTimeCount result;
+    const double planeHeightMm = s.planeHeightM * 1000;
+    const int first = FirstCheckedLevel(s);
+    const double levelHours = first >= 0 ? LevelHours(first) : LevelHours(0);
+    result.extent = GetToujiHani(model, ctx, s.startHours, s.endHours, planeHeightMm, levelHours, counts,
+                                 prePassProgress);
+    result.stepSeconds = EvalStepSecondsOf(s.evalIndex);
+    result.instants = EvaluationInstants(s.startHours, s.endHours, result.stepSeconds);
+    const int n = MeshSizeOf(s.evalIndex);
+    const long long threshold = LevelThreshold(levelHours, result.stepSeconds, s.startHours, s.endHours);
+    for (;;) {
+        result.frame = MeshOfExtent(result.extent, n);
+        const bool done =
+            CountInstants(model, ctx, result.frame, planeHeightMm, result.instants, counts,
+                          [&](std::size_t i) { return !keepGoing || keepGoing(i, result.instants.At(i)); });
+        if (!done) {
+            result.stopped = true;
+            return result;
+        }
+        if (!result.extent.found || result.widenings >= kMaxWidenings ||
+            !ReachesMeshEdge(counts, n, threshold))
+            return result;
+        // Widen by a quarter of the extent on every side and count again.
+        ToujiExtent& e = result.extent;
+        const double grow = std::max(e.txmax - e.txmin, e.tymax - e.tymin) * 0.25;
+        e.txmin -= grow;
+        e.tymin -= grow;
+        e.txmax += grow;
+        e.tymax += grow;
+        ++result.widenings;
+    }
+}
+
+}  // namespace umbrant

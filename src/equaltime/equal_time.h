@@ -1,0 +1,94 @@
+// The equal-time shadow diagram without a host: the evaluation instants, the extent pre-pass, the
+// counting pass and the levels with their thresholds.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/progress.h"
+#include "equaltime/contours.h"
+#include "equaltime/shade_raster.h"
+#include "geometry/line_ent.h"
+#include "solar/solar_context.h"
+
+namespace umbrant {
+
+// The level list: "1.5Hr", "2.0Hr", ... "8.0Hr".
+inline constexpr int kLevelCount = 14;
+double LevelHours(int item);
+std::string LevelText(int item);
+
+// The window's inputs of an equal-time run.
+struct EqualTimeSettings {
+    LatitudeDms latitude;
+    Season season = Season::Winter;
+    double northDeg = 90.0;
+    double startHours = 8.0;
+    double endHours = 16.0;
+    double planeHeightM = 4.0;
+    std::array<bool, kLevelCount> levels = {true, true, true, true, true, true, true,
+                                            true, true, true, true, true, true, true};
+    int evalIndex = 1;  // "10秒", "30秒", "60秒"; any other index: no evaluation time chosen
+    bool smoothing = true;
+    int smoothWindow = 4;  // 2 to 20
+    std::string layer = "UMBRANT_TOUJI";
+    double textHeightMm = 300.0;
+};
+
+// The first checked level (-1 when none is).
+int FirstCheckedLevel(const EqualTimeSettings& s);
+// Cells per side of the mesh of an evaluation-time item.
+int MeshSizeOf(int evalIndex);
+// Seconds between instants of an evaluation-time item; with none chosen, those of the coarse item.
+int EvalStepSecondsOf(int evalIndex);
+
+// The sampled instants of a day: start + k * step for k = 1 .. K - 1, K the whole number of steps
+// in the span; the start and end themselves are not sampled.
+InstantRange EvaluationInstants(double startHours, double endHours, double stepSeconds);
+
+// The number of counts a cell needs to reach h hours with the given step: h * 3600 / step, one
+// less when h covers the whole span (the sampled instants can give at most K - 1).
+long long LevelThreshold(double hours, double stepSeconds, double startHours, double endHours);
+
+// The mesh extent a run needs (the pre-pass result); found is false when no ground reaches the
+// level, and the extent is then inverted.
+struct ToujiExtent {
+    double txmin = 0, tymin = 0, txmax = 0, tymax = 0;
+    bool found = false;
+};
+
+// The extent pre-pass: counts on a 480-cell mesh with 2-minute steps over the plan extent of the
+// day's shadows, and returns the box of the cells that reach `levelHours`, widened by 10 coarse
+// cells. Clears and uses the counter grid. Progress goes to the sink when one is given.
+ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
+                         double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
+                         ProgressSink* progress = nullptr);
+
+// The mesh of a run over an extent: N cells per side, cell size the larger side over N.
+MeshFrame MeshOfExtent(const ToujiExtent& extent, int n);
+
+// Whether any cell of the outer two rows or columns reaches the threshold: a region there cannot
+// be traced.
+bool ReachesMeshEdge(const ShadeCounts& counts, int n, long long threshold);
+
+// The pre-pass and the counting pass of a run together. When the counts of the first checked level
+// reach the mesh's edge (the pre-pass saw less than the run does), the extent is widened and the
+// count repeated, so that a region of any level from the first checked one down never reaches it.
+struct EqualTimeCount {
+    ToujiExtent extent;
+    MeshFrame frame;
+    InstantRange instants;
+    double stepSeconds = 0;
+    int widenings = 0;     // recounts over a wider extent
+    bool stopped = false;  // keepGoing answered false during the counting pass
+};
+// keepGoing is asked once per instant with its index and its time.
+EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
+                              const EqualTimeSettings& s, ShadeCounts& counts, ProgressSink* prePassProgress,
+                              const std::function<bool(std::size_t, double)>& keepGoing = {});
+
+}  // namespace umbrant
