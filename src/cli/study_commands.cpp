@@ -7,61 +7,13 @@
 #include "cad/acquisition.h"
 #include "cli/commands.h"
 #include "cli/drawing_session.h"
+#include "cli/study_support.h"
 #include "hourly/hourly_command.h"
 #include "preview/preview_command.h"
 
 namespace umbrant::cli {
 
 namespace {
-// "36°00′00″" as the window's latitude fields read.
-std::string LatitudeText(const LatitudeDms& l) {
-    auto part = [](double v) {
-        char buffer[32];
-        if (v == std::trunc(v))
-            std::snprintf(buffer, sizeof buffer, "%02.0f", v);
-        else
-            std::snprintf(buffer, sizeof buffer, "%g", v);
-        return std::string(buffer);
-    };
-    return part(l.degrees) + "°" + part(l.minutes) + "′" + part(l.seconds) + "″";
-}
-
-// The picture's title block: the study, the drawing, the lines given before, the options as read,
-// then the lines given after.
-SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,
-                         std::vector<std::pair<std::string, std::string>> before = {},
-                         const std::vector<std::pair<std::string, std::string>>& after = {}) {
-    SvgTitleBlock block{std::move(title), {{"drawing", session.drawing}}};
-    block.lines.insert(block.lines.end(), before.begin(), before.end());
-    for (const auto& line : options.EchoText()) block.lines.push_back(line);
-    block.lines.insert(block.lines.end(), after.begin(), after.end());
-    return block;
-}
-
-// Acquires the building from the session's selection exactly as "取得" does.
-BuildingModel Acquire(DrawingSession& session) {
-    BuildingModel model;
-    session.QueueSelection();
-    const AcquireResult r = AcquireBuilding(session.Connection(), session.GetShell(), model);
-    if (!r.selected) throw UsageError("nothing selected on " + session.SelectionText());
-    if (model.empty())
-        throw UsageError("no building edges among the entities on " + session.SelectionText() + " (" +
-                         session.SelectedKindsText() +
-                         "); a building is read from lines, arcs, circles, ellipses and polylines, and block "
-                         "references are not exploded");
-    return model;
-}
-
-void WriteSelection(JsonWriter& w, const SessionOptions& o) {
-    w.Key("drawing").Value(o.drawing);
-    w.Key("select").BeginArray();
-    for (const auto& l : o.layers) w.Value(l);
-    w.EndArray();
-}
-
-void WriteXY(JsonWriter& w, const TAcadPoint& p) {
-    w.BeginArray().Value(static_cast<double>(p.x)).Value(static_cast<double>(p.y)).EndArray();
-}
 
 int RunHourly(const OptionSet& options) {
     const SolarOptions solar = ReadSolarOptions(options);

@@ -75,9 +75,10 @@ void QuadRowRun(const CellQuad& q, long long row, long long& first, long long& l
         const double y1 = std::max(std::min(ya, yb), lo);
         const double y2 = std::min(std::max(ya, yb), hi);
         if (y1 > y2) continue;
-        const double slope = (xb - xa) / (yb - ya);
-        const double x1 = xa + (y1 - ya) * slope;
-        const double x2 = xa + (y2 - ya) * slope;
+        // Products first: the band's ends are half-integers, so a crossing that lies exactly on a
+        // cell's side comes out exactly, and any other lies farther from one than rounding reaches.
+        const double x1 = xa + (y1 - ya) * (xb - xa) / (yb - ya);
+        const double x2 = xa + (y2 - ya) * (xb - xa) / (yb - ya);
         xmin = std::min({xmin, x1, x2});
         xmax = std::max({xmax, x1, x2});
     }

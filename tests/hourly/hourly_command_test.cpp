@@ -7,30 +7,13 @@
 
 #include "cad/memory/memory_host.h"
 #include "dxf/text_encoding.h"
+#include "support/scenes.h"
 
 namespace umbrant {
 namespace {
 
-TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
-    TLineEnt e;
-    e.st = MakeAcadPoint(x1, y1, z1);
-    e.ed = MakeAcadPoint(x2, y2, z2);
-    return e;
-}
-
-// A box standing on the ground: bottom ring, top ring at height h, four verticals.
-BuildingModel Box(double x0, double y0, double x1, double y1, double h) {
-    const double xs[] = {x0, x1, x1, x0};
-    const double ys[] = {y0, y0, y1, y1};
-    BuildingModel m;
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) % 4;
-        m.push_back(Edge(xs[i], ys[i], 0, xs[j], ys[j], 0));
-        m.push_back(Edge(xs[i], ys[i], h, xs[j], ys[j], h));
-        m.push_back(Edge(xs[i], ys[i], 0, xs[i], ys[i], h));
-    }
-    return m;
-}
+using testing::Box;
+using testing::Edge;
 
 struct Drawn {
     std::vector<std::shared_ptr<CadLwPolyline>> polylines;

@@ -1,0 +1,143 @@
+// `umbrant-cli equal-time`: the equal-time shadow lines of the building in a DXF drawing.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/study_support.h"
+#include "equaltime/equaltime_command.h"
+#include "solar/evaluation_steps.h"
+
+namespace umbrant::cli {
+
+namespace {
+
+// The levels of --levels (all 14 when absent) as the window's check list.
+std::array<bool, kLevelCount> ReadLevels(const OptionSet& options) {
+    std::array<bool, kLevelCount> levels{};
+    if (!options.Given(Opt::Levels)) {
+        levels.fill(true);
+        return levels;
+    }
+    for (const std::string& part : SplitText(options.Text(Opt::Levels), ',')) {
+        const double h = ParseNumber("--levels", part);
+        const int item = static_cast<int>(std::llround((h - LevelHours(0)) * 2));
+        if (item < 0 || item >= kLevelCount || LevelHours(item) != h)
+            throw UsageError("--levels: '" + part + "' is not a level from 1.5 to 8.0 hours in steps of 0.5");
+        levels[static_cast<std::size_t>(item)] = true;
+    }
+    return levels;
+}
+
+int RunEqualTime(const OptionSet& options) {
+    const SolarOptions solar = ReadSolarOptions(options);
+    EqualTimeSettings s;
+    s.latitude = solar.latitude;
+    s.season = solar.season;
+    s.northDeg = options.Number(Opt::North);
+    s.startHours = options.Number(Opt::Start);
+    s.endHours = options.Number(Opt::End);
+    if (s.startHours >= s.endHours)
+        throw UsageError("the day must start before it ends: --start " + options.Text(Opt::Start) +
+                         " --end " + options.Text(Opt::End));
+    s.planeHeightM = options.Number(Opt::Plane);
+    s.textHeightMm = options.Number(Opt::TextHeight);
+    s.layer = options.Text(Opt::Layer);
+    s.evalIndex = *EvalIndexOfSeconds(options.Whole(Opt::Eval));
+    s.levels = ReadLevels(options);
+    s.smoothing = !options.Flag(Opt::NoSmooth);
+    s.smoothWindow = options.Whole(Opt::Smooth);
+    const SessionOptions sessionOptions = ReadSessionOptions(options);
+
+    DrawingSession session("equal-time", sessionOptions);
+    const BuildingModel model = Acquire(session);
+    session.MarkStart();
+    ShadeCounts counts;
+    const EqualTimeRunResult run =
+        DrawEqualTimeLines(s, session.Connection(), session.GetShell(), model, counts);
+    if (!run.ran) throw UsageError("the equal-time diagram could not be run");
+
+    // Ascending levels for the reader; the run took them from the highest down.
+    std::vector<const EqualTimeLevelLines*> levels;
+    for (auto it = run.levels.rbegin(); it != run.levels.rend(); ++it) levels.push_back(&*it);
+    int refused = 0;
+    for (const EqualTimeLevelLines* level : levels) refused += level->edgeReached ? 1 : 0;
+    std::string summary =
+        std::to_string(levels.size()) + " levels, " + std::to_string(run.contoursDrawn) + " lines";
+    if (!run.count.extent.found) summary += " (no ground is shaded that long)";
+    session.SetSummary(summary);
+    const SvgTitleBlock title = TitleBlock(
+        "等時間日影図  Equal-time shadow lines", sessionOptions, options,
+        {{"latitude", LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city)}},
+        {{"building edges", std::to_string(model.size())},
+         {"mesh", std::to_string(run.count.frame.N) + " cells, " +
+                      (run.count.frame.m > 0 ? JsonNumber(run.count.frame.m) + " mm/cell" : "none")}});
+    session.Finish(
+        title,
+        [&](JsonWriter& w) {
+            WriteSelection(w, sessionOptions);
+            w.Key("latitude")
+                .BeginArray()
+                .Value(s.latitude.degrees)
+                .Value(s.latitude.minutes)
+                .Value(s.latitude.seconds)
+                .EndArray();
+            if (!solar.city.empty()) w.Key("city").Value(solar.city);
+            options.EchoJson(w);
+            w.Key("checked_levels").BeginArray();
+            for (int i = 0; i < kLevelCount; ++i)
+                if (s.levels[static_cast<std::size_t>(i)]) w.Value(LevelHours(i));
+            w.EndArray();
+            w.Key("building_edges").Value(static_cast<long long>(model.size()));
+        },
+        [&](JsonWriter& w) {
+            if (run.count.frame.m > 0)
+                w.Key("mesh_size").Value(run.count.frame.m);
+            else
+                w.Key("mesh_size").Null();
+            w.Key("mesh_cells").Value(run.count.frame.N);
+            w.Key("instants").Value(static_cast<long long>(run.count.instants.Count()));
+            w.Key("levels").BeginArray();
+            for (const EqualTimeLevelLines* level : levels) {
+                w.BeginObject().Key("hours").Value(level->hours).Key("label").Value(LevelText(level->item));
+                w.Key("threshold").Value(level->threshold);
+                w.Key("contours").BeginArray();
+                for (const auto& contour : level->contours) {
+                    w.BeginArray();
+                    for (const TAcadPoint& p : contour) WriteXY(w, p);
+                    w.EndArray();
+                }
+                w.EndArray();
+                w.Key("edge_reached").Value(level->edgeReached);
+                w.EndObject();
+            }
+            w.EndArray();
+            w.Key("stopped").Value(run.stopped);
+        });
+    // A level that could not be drawn is never silent.
+    for (const EqualTimeLevelLines* level : levels)
+        if (level->edgeReached)
+            std::cerr << "umbrant-cli: equal-time: " << LevelText(level->item)
+                      << ": the region reaches the edge of the mesh; not drawn\n";
+    if (run.runaway) std::cerr << "umbrant-cli: equal-time: a contour could not be traced and was left out\n";
+    if (run.stopped) std::cerr << "umbrant-cli: equal-time: stopped\n";
+    return refused > 0 || run.runaway || run.stopped ? 1 : 0;
+}
+
+}  // namespace
+
+Command AddEqualTimeCommand(CLI::App& app) {
+    CLI::App* sub =
+        app.add_subcommand("equal-time", "equal-time shadow lines of the building in a DXF drawing");
+    sub->footer(
+        "Acquires the building, counts on a mesh how long the ground lies in its shadow, and draws\n"
+        "the lines around the ground shaded at least 1.5, 2.0, ... 8.0 hours with their labels,\n"
+        "as the window's \"等時間日影\" button does.");
+    auto options = std::make_shared<OptionSet>(*sub);
+    options->Add(Opt::Lat).Add(Opt::City).Add(Opt::Season).Add(Opt::North);
+    options->Add(Opt::Start).Add(Opt::End).Add(Opt::Plane);
+    options->Add(Opt::Eval).Add(Opt::Levels).Add(Opt::Smooth).Add(Opt::NoSmooth);
+    options->Add(Opt::TextHeight).Add(Opt::Layer, {.defaultValue = EqualTimeSettings{}.layer});
+    AddSessionOptions(*options, false);
+    return {sub, [options] { return RunEqualTime(*options); }};
+}
+
+}  // namespace umbrant::cli

@@ -1,0 +1,33 @@
+// What the study subcommands share: the building acquisition, the picture's title block and the
+// pieces of the JSON output.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cad/memory/svg_writer.h"
+#include "cli/drawing_session.h"
+#include "cli/json.h"
+#include "cli/options.h"
+#include "geometry/building.h"
+
+namespace umbrant::cli {
+
+// "36°00′00″" as the window's latitude fields read.
+std::string LatitudeText(const LatitudeDms& l);
+
+// The picture's title block: the study, the drawing, the lines given before, the options as read,
+// then the lines given after.
+SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,
+                         std::vector<std::pair<std::string, std::string>> before = {},
+                         const std::vector<std::pair<std::string, std::string>>& after = {});
+
+// Acquires the building from the session's selection exactly as "取得" does; UsageError when the
+// selection holds no building edges.
+BuildingModel Acquire(DrawingSession& session);
+
+void WriteSelection(JsonWriter& w, const SessionOptions& o);
+void WriteXY(JsonWriter& w, const TAcadPoint& p);
+
+}  // namespace umbrant::cli
