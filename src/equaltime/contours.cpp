@@ -196,7 +196,9 @@ LevelResult TraceLevel(ShadeCounts& counts, ShadowMask& mask, const LevelSearch&
     const long long t = s.threshold;
     if (n < 4 || t < 1) return result;
     std::vector<GridCell> cells;
-    GridCell previous{0, 0};
+    // No previous start at first: a region whose first cell is the mesh's corner reaches the edge
+    // like any other and is refused as such, not passed over in silence.
+    GridCell previous{-1, -1};
     int searchRow = 0;
     for (int attempt = 0; attempt < s.maxRegions;) {
         // The first cell at the level in row order. Counters only ever go down, so the search
