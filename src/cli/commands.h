@@ -17,5 +17,6 @@ Command AddSunCommand(CLI::App& app);
 Command AddHourlyCommand(CLI::App& app);
 Command AddBoundaryCommand(CLI::App& app);
 Command AddPreviewCommand(CLI::App& app);
+Command AddPointsCommand(CLI::App& app);
 
 }  // namespace umbrant::cli

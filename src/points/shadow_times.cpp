@@ -157,9 +157,9 @@ ShadowTimesRun GetTokuteiJikan(PointTable& table, std::span<const TLineEnt> mode
                 table.SetCell(row.row, kColTotal, FormatTimeHMS(row.shadedInstants * q / 60));
                 row.complete = true;
                 if (open[i]) {
-                    const double end = t + q / 60;
-                    row.intervals.back().outHours = end;
-                    table.SetCell(row.row, inColumn(row.intervals.size() - 1) + 1, FormatTimeHMS(end));
+                    // One step after the last instant: the end of the day.
+                    row.intervals.back().outHours = InstantHours(s.startHours, K, q);
+                    table.SetCell(row.row, inColumn(row.intervals.size() - 1) + 1, FormatTimeHMS(t + q / 60));
                     open[i] = 0;
                 }
             }

@@ -123,7 +123,7 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
                     e.intervals.back().second = t;
                 }
                 e.open = shaded;
-                if (k == K - 1 && e.open) e.intervals.back().second = t + q / 60;
+                if (k == K - 1 && e.open) e.intervals.back().second = InstantHours(s.startHours, K, q);
             }
             GEOSPreparedGeom_destroy_r(h_, prepared);
         }

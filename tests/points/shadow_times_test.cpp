@@ -343,10 +343,7 @@ TEST(ShadowTimes, TheFastWalkEqualsTheStraightforwardOne) {
                 for (std::size_t i = 0; i < row.intervals.size(); ++i) {
                     const auto [in, out] = ref[p].runs[i];
                     EXPECT_EQ(row.intervals[i].inHours, InstantHours(s.startHours, in, q));
-                    const double outHours = out < run.instants
-                                                ? InstantHours(s.startHours, out, q)
-                                                : InstantHours(s.startHours, out - 1, q) + q / 60;
-                    EXPECT_EQ(row.intervals[i].outHours, outHours);
+                    EXPECT_EQ(row.intervals[i].outHours, InstantHours(s.startHours, out, q));
                 }
             }
         }
