@@ -93,8 +93,9 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
     }
 
     // The day at the given step, the shade of every point decided by GEOS, and the result of the
-    // program: counts and intervals must agree instant for instant.
-    void Compare(const ShadowTimesSettings& s, const std::vector<XY>& points) {
+    // program: counts and intervals must agree instant for instant. Returns how often a point's
+    // shade changed from one instant to the next.
+    int Compare(const ShadowTimesSettings& s, const std::vector<XY>& points) {
         const SolarContext ctx(s.season, s.latitude, s.northDeg);
         const double q = EvalStepMinutes(s.evalIndex, s.fine);
         const int K = InstantCount(s.startHours, s.endHours, q);
@@ -109,6 +110,7 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
         std::vector<Geom> probes;
         for (const XY& p : points) probes.push_back(Own(GEOSGeom_createPointFromXY_r(h_, p.x, p.y)));
         long long anyShade = 0;
+        int changes = 0;
         for (int k = 0; k < K; ++k) {
             const double t = InstantHours(s.startHours, k, q);
             const Geom shadow = Shadow(ctx, t, hp);
@@ -116,6 +118,7 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
             for (std::size_t i = 0; i < points.size(); ++i) {
                 Expected& e = expected[i];
                 const bool shaded = GEOSPreparedCovers_r(h_, prepared, probes[i].get()) == 1;
+                if (k > 0 && shaded != e.open) ++changes;
                 if (shaded) {
                     ++e.shaded;
                     if (!e.open) e.intervals.push_back({t, -1});
@@ -133,8 +136,8 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
         PointTable table = MakeTokuteiTable();
         TempPointsToSG(picks, table);
         const ShadowTimesRun run = GetTokuteiJikan(table, model, s);
-        ASSERT_EQ(run.instants, K);
-        ASSERT_EQ(run.rows.size(), points.size());
+        EXPECT_EQ(run.instants, K);
+        EXPECT_EQ(run.rows.size(), points.size());
         for (const PointShadowTimes& row : run.rows) {
             std::size_t i = 0;
             while (points[i].x != row.x || points[i].y != row.y) ++i;
@@ -142,38 +145,50 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
             SCOPED_TRACE(::testing::Message() << "point " << row.x << ", " << row.y);
             anyShade += e.shaded;
             EXPECT_EQ(row.shadedInstants, e.shaded);
-            ASSERT_EQ(row.intervals.size(), std::min<std::size_t>(3, e.intervals.size()));
-            for (std::size_t j = 0; j < row.intervals.size(); ++j) {
+            EXPECT_EQ(row.intervals.size(), std::min<std::size_t>(3, e.intervals.size()));
+            for (std::size_t j = 0; j < std::min(row.intervals.size(), e.intervals.size()); ++j) {
                 EXPECT_EQ(row.intervals[j].inHours, e.intervals[j].first);
                 EXPECT_EQ(row.intervals[j].outHours, e.intervals[j].second);
             }
             EXPECT_EQ(table.Cell(row.row, 4), FormatTimeHMS(static_cast<double>(e.shaded) * q / 60));
         }
         EXPECT_GT(anyShade, 0) << "the points see some shadow";
+        return changes;
     }
 };
 
 TEST_F(ShadowTimesGeos, MeasurementLinesAtSixtySecondSteps) {
     ShadowTimesSettings s;
     s.evalIndex = 2;
-    for (double plane : {0.0, 4.0}) {
-        s.planeHeightM = plane;
-        Compare(s, PointsOnTheMeasurementLines());
-    }
+    s.planeHeightM = 4.0;
+    EXPECT_GT(Compare(s, PointsOnTheMeasurementLines()), 0);
 }
 
 TEST_F(ShadowTimesGeos, NorthLinesAtOneSecondSteps) {
+    std::vector<XY> north;
+    std::vector<TTempPoint> picks;
+    for (const XY& p : PointsOnTheMeasurementLines())
+        if (p.y > 35000) north.push_back(p), picks.push_back(TTempPoint{0, MakeAcadPoint(p.x, p.y, 0), {}});
+    // Five minutes around the first two instants at which a shadow's edge passes one of the points.
     ShadowTimesSettings s;
+    s.evalIndex = 2;
+    PointTable coarse = MakeTokuteiTable();
+    TempPointsToSG(picks, coarse);
+    std::vector<double> passes;
+    for (const PointShadowTimes& row : GetTokuteiJikan(coarse, model, s).rows)
+        for (const ShadowInterval& i : row.intervals)
+            for (double t : {i.inHours, *i.outHours})
+                if (t > 8.1 && t < 15.9 && passes.size() < 2 &&
+                    (passes.empty() || std::abs(t - passes[0]) > 0.5))
+                    passes.push_back(t);
+    ASSERT_EQ(passes.size(), 2u);
+
     s.evalIndex = 0;
     s.fine = true;
-    s.planeHeightM = 4.0;
-    std::vector<XY> north;
-    for (const XY& p : PointsOnTheMeasurementLines())
-        if (p.y > 35000) north.push_back(p);
-    for (double start : {9.5, 14.0}) {  // ten minutes each, morning and afternoon
-        s.startHours = start;
-        s.endHours = start + 10.0 / 60;
-        Compare(s, north);
+    for (double t : passes) {
+        s.startHours = t - 2.5 / 60;
+        s.endHours = t + 2.5 / 60;
+        EXPECT_GT(Compare(s, north), 0) << "the shadow's edge passes a point within the minutes";
     }
 }
 
