@@ -18,5 +18,6 @@ Command AddHourlyCommand(CLI::App& app);
 Command AddBoundaryCommand(CLI::App& app);
 Command AddPreviewCommand(CLI::App& app);
 Command AddEqualTimeCommand(CLI::App& app);
+Command AddPointsCommand(CLI::App& app);
 
 }  // namespace umbrant::cli

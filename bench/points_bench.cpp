@@ -1,0 +1,150 @@
+// Speed of the shadow times at points at the finest setting (1-second steps, 28 800 instants) for
+// 20 points around a scene of about 100 building edges: three prisms of 10 to 40 m, one with a
+// courtyard. Beside it, the straightforward test of every edge's quadrilateral at every point and
+// instant, and the ratio of the two in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+#include "points/shadow_quads.h"
+#include "points/shadow_times.h"
+
+namespace umbrant {
+namespace {
+
+TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
+    TLineEnt e;
+    e.st = MakeAcadPoint(x1, y1, z1);
+    e.ed = MakeAcadPoint(x2, y2, z2);
+    return e;
+}
+
+using Ring = std::vector<std::pair<double, double>>;
+
+// A ring extruded from the ground to h: bottom, top and vertical edges.
+void AddPrism(std::vector<TLineEnt>& m, const Ring& ring, double h) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto [x0, y0] = ring[i];
+        const auto [x1, y1] = ring[(i + 1) % ring.size()];
+        m.push_back(Edge(x0, y0, 0, x1, y1, 0));
+        m.push_back(Edge(x0, y0, h, x1, y1, h));
+        m.push_back(Edge(x0, y0, 0, x0, y0, h));
+    }
+}
+
+Ring Polygon(double cx, double cy, double r, int corners) {
+    Ring ring;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2 * std::numbers::pi * i / corners;
+        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return ring;
+}
+
+// A 40 m tower of ten sides, a 25 m block with a 12 m courtyard, a 10 m round pavilion: 102 edges.
+std::vector<TLineEnt> Scene() {
+    std::vector<TLineEnt> m;
+    AddPrism(m, Polygon(0, 0, 9000, 10), 40000);
+    AddPrism(m, {{20000, -10000}, {50000, -10000}, {50000, 20000}, {20000, 20000}}, 25000);
+    AddPrism(m, {{29000, -1000}, {41000, -1000}, {41000, 11000}, {29000, 11000}}, 25000);
+    AddPrism(m, Polygon(-30000, 5000, 6000, 16), 10000);
+    return m;
+}
+
+// Twenty points north of the buildings, two in the courtyard.
+std::vector<std::pair<double, double>> Points() {
+    std::vector<std::pair<double, double>> p;
+    for (int i = 0; i < 18; ++i) p.push_back({-40000 + 5000.0 * i, 25000 + 2000.0 * (i % 3)});
+    p.push_back({35000, 9000});
+    p.push_back({35000, 2000});
+    return p;
+}
+
+ShadowTimesSettings Finest() {
+    ShadowTimesSettings s;
+    s.evalIndex = 0;
+    s.fine = true;
+    return s;
+}
+
+PointTable TableOf(const std::vector<std::pair<double, double>>& points) {
+    std::vector<TTempPoint> picks;
+    for (const auto& [x, y] : points) picks.push_back(TTempPoint{0, MakeAcadPoint(x, y, 0), {}});
+    PointTable t = MakeTokuteiTable();
+    TempPointsToSG(picks, t);
+    return t;
+}
+
+// Every edge's quadrilateral tested at every point and instant, the corners from ShadowOfPoint.
+long long Straightforward(const std::vector<TLineEnt>& model, const ShadowTimesSettings& s,
+                          const std::vector<std::pair<double, double>>& points) {
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    const double q = EvalStepMinutes(s.evalIndex, s.fine);
+    const int K = InstantCount(s.startHours, s.endHours, q);
+    const double hp = s.planeHeightM * 1000;
+    long long shaded = 0;
+    for (int k = 0; k < K; ++k) {
+        double A = 0, R = 1;
+        ctx.SunPosition(InstantHours(s.startHours, k, q), A, R);
+        const double theta = ctx.ShadowDirection(A);
+        for (const auto& [x, y] : points) {
+            bool in = false;
+            for (const TLineEnt& e : model) {
+                if (!EdgeCastsShadow(e, hp)) continue;
+                const TAcadPoint st = ShadowOfPoint(e.st, hp, R, theta);
+                const TAcadPoint ed = ShadowOfPoint(e.ed, hp, R, theta);
+                const ShadowQuad quad = MakeShadowQuad(
+                    static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.ed.x),
+                    static_cast<double>(e.ed.y), static_cast<double>(ed.x), static_cast<double>(ed.y),
+                    static_cast<double>(st.x), static_cast<double>(st.y));
+                in = QuadCovers(quad, x, y) || in;
+            }
+            shaded += in ? 1 : 0;
+        }
+    }
+    return shaded;
+}
+
+double referenceSeconds = 0;
+
+void BM_Straightforward(benchmark::State& state) {
+    const auto model = Scene();
+    const auto points = Points();
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Straightforward(model, Finest(), points));
+        referenceSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["edges"] = static_cast<double>(model.size());
+}
+BENCHMARK(BM_Straightforward)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole computation of the table, on `threads` threads (0: all the machine has).
+void BM_ShadowTimesFinest(benchmark::State& state) {
+    const auto model = Scene();
+    const auto points = Points();
+    const int threads = static_cast<int>(state.range(0));
+    double seconds = 0;
+    long long shaded = 0;
+    for (auto _ : state) {
+        PointTable table = TableOf(points);
+        const auto t0 = std::chrono::steady_clock::now();
+        const ShadowTimesRun run = GetTokuteiJikan(table, model, Finest(), nullptr, {}, threads);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        shaded = 0;
+        for (const auto& row : run.rows) shaded += row.shadedInstants;
+        benchmark::DoNotOptimize(shaded);
+    }
+    const double perRun = seconds / static_cast<double>(state.iterations());
+    state.counters["instants"] = 28800;
+    state.counters["shaded_point_instants"] = static_cast<double>(shaded);
+    if (referenceSeconds > 0) state.counters["x_faster_than_straightforward"] = referenceSeconds / perRun;
+}
+BENCHMARK(BM_ShadowTimesFinest)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace umbrant

@@ -1,0 +1,165 @@
+// `umbrant-cli points`: the shadow times at points of a DXF drawing's building, as the window's
+// "特定点" tab computes them.
+#include <cmath>
+#include <cstdio>
+
+#include "cad/acquisition.h"
+#include "cli/commands.h"
+#include "cli/drawing_session.h"
+#include "cli/study_support.h"
+#include "points/points_command.h"
+#include "solar/evaluation_steps.h"
+
+namespace umbrant::cli {
+
+namespace {
+
+// --point X,Y[,NAME] as picks: unnamed points take their ordinal, as picks do.
+std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts) {
+    std::vector<TTempPoint> points;
+    for (const std::string& text : texts) {
+        const std::vector<std::string> parts = SplitText(text, ',');
+        const double x = ParseNumber("--point", parts.at(0));
+        const double y = ParseNumber("--point", parts.at(1));
+        std::string name;
+        for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
+        if (name.empty()) name = std::to_string(points.size() + 1);
+        points.push_back(TTempPoint{0, MakeAcadPoint(x, y, 0), name});
+    }
+    return points;
+}
+
+// The circles and texts of the layer, selected as the user would select the point marks.
+std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& layer) {
+    if (!session.Document().FindLayer(layer))
+        throw UsageError("--marks: the drawing has no layer '" + layer + "'");
+    session.Document().PushInput(ScriptedInput::SelectLayer(layer));
+    std::vector<TTempPoint> points = PickPointMarks(session.Connection(), session.GetShell());
+    if (points.empty())
+        throw UsageError("--marks: no circles on layer '" + layer + "' to take as point marks");
+    return points;
+}
+
+void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run) {
+    w.Key("rows").BeginArray();
+    const double stepSeconds = run.stepMinutes * 60;
+    for (const PointShadowTimes& row : run.rows) {
+        w.BeginObject();
+        w.Key("name").Value(table.Cell(row.row, kColName));
+        w.Key("x").Value(row.x).Key("y").Value(row.y);
+        w.Key("total").Value(table.Cell(row.row, kColTotal));
+        w.Key("total_seconds").Value(static_cast<double>(row.shadedInstants) * stepSeconds);
+        w.Key("intervals").BeginArray();
+        for (std::size_t i = 0; i < row.intervals.size(); ++i) {
+            const int in = kColIn1 + 2 * static_cast<int>(i);
+            w.BeginObject();
+            w.Key("in").Value(table.Cell(row.row, in)).Key("out").Value(table.Cell(row.row, in + 1));
+            w.Key("in_hours").Value(row.intervals[i].inHours).Key("out_hours");
+            if (row.intervals[i].outHours)
+                w.Value(*row.intervals[i].outHours);
+            else
+                w.Null();
+            w.EndObject();
+        }
+        w.EndArray();
+        w.Key("shaded_instants").Value(row.shadedInstants);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+int RunPoints(const OptionSet& options) {
+    const bool byPoint = options.Given(Opt::Point);
+    const bool byMarks = options.Given(Opt::Marks);
+    if (!byPoint && !byMarks)
+        throw UsageError(
+            "points: give the points with --point X,Y[,NAME] (repeatable) or take them from the "
+            "circles of a layer with --marks LAYER");
+    if (byPoint && byMarks) throw UsageError("points: --point and --marks cannot be given together");
+
+    const SolarOptions solar = ReadSolarOptions(options);
+    ShadowTimesSettings s;
+    s.latitude = solar.latitude;
+    s.season = solar.season;
+    s.northDeg = options.Number(Opt::North);
+    s.startHours = options.Number(Opt::Start);
+    s.endHours = options.Number(Opt::End);
+    if (s.startHours > s.endHours) throw UsageError("--start must not lie after --end");
+    s.planeHeightText = options.Text(Opt::Plane);
+    s.planeHeightM = options.Number(Opt::Plane);
+    s.evalIndex = EvalIndexOfSeconds(options.Whole(Opt::Eval)).value_or(1);
+    s.fine = options.Flag(Opt::Fine);
+    s.textHeightMm = options.Number(Opt::TextHeight);
+    const SessionOptions sessionOptions = ReadSessionOptions(options);
+
+    DrawingSession session("points", sessionOptions);
+    const BuildingModel model = Acquire(session);
+    session.MarkStart();
+    std::vector<TTempPoint> points =
+        byPoint ? GivenPoints(options.Texts(Opt::Point)) : MarkPoints(session, options.Text(Opt::Marks));
+
+    PointTable table = MakeTokuteiTable();
+    TempPointsToSG(points, table);
+    const ShadowTimesCommandResult computed = ComputeShadowTimes(s, session.GetShell(), model, table);
+    if (computed.refusal) throw UsageError("points: " + computed.refusal->message);
+
+    // The table goes into the drawing only when the drawing is written.
+    ShadowTimesDrawResult drawn;
+    std::optional<CadPoint> at;
+    if (!sessionOptions.output.empty() || !sessionOptions.svg.empty()) {
+        at = session.QueuePlacement();
+        drawn = DrawShadowTimesTable(s, session.Connection(), session.GetShell(), model, table);
+    }
+
+    const std::size_t n = computed.run.rows.size();
+    session.SetSummary(std::to_string(n) + (n == 1 ? " point, " : " points, ") +
+                       std::to_string(computed.run.instants) + " instants");
+    const SvgTitleBlock title =
+        TitleBlock("日影時間 (特定点)  Shadow times at points", sessionOptions, options,
+                   {{"latitude", LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city)}},
+                   {{"building edges", std::to_string(model.size())}});
+    session.Finish(
+        title,
+        [&](JsonWriter& w) {
+            WriteSelection(w, sessionOptions);
+            w.Key("latitude")
+                .BeginArray()
+                .Value(s.latitude.degrees)
+                .Value(s.latitude.minutes)
+                .Value(s.latitude.seconds)
+                .EndArray();
+            if (!solar.city.empty()) w.Key("city").Value(solar.city);
+            options.EchoJson(w);
+            if (at) w.Key("at").BeginArray().Value(at->x).Value(at->y).EndArray();
+            w.Key("building_edges").Value(static_cast<long long>(model.size()));
+        },
+        [&](JsonWriter& w) {
+            WriteRows(w, table, computed.run);
+            w.Key("instants").Value(computed.run.instants);
+            w.Key("step_seconds").Value(computed.run.stepMinutes * 60);
+            if (drawn.ran)
+                w.Key("block").Value(drawn.insert.blockName).Key("placed").Value(drawn.insert.placed);
+        });
+    return 0;
+}
+
+}  // namespace
+
+Command AddPointsCommand(CLI::App& app) {
+    CLI::App* sub =
+        app.add_subcommand("points", "shadow times at points: total time in shadow and the intervals");
+    sub->footer(
+        "Acquires the building and computes, for each point, the time it lies in the building's\n"
+        "shadow and its first three shadow intervals, as the window's \"特定点\" tab does. The points\n"
+        "are given with --point, or taken from the circles of a layer (--marks), each named by a\n"
+        "text of that layer within 1000 units of its centre. With -o or --svg the table is written\n"
+        "into the drawing as a block placed at --at.");
+    auto options = std::make_shared<OptionSet>(*sub);
+    options->Add(Opt::Lat).Add(Opt::City).Add(Opt::Season).Add(Opt::North);
+    options->Add(Opt::Start).Add(Opt::End).Add(Opt::Plane, {.defaultValue = "0.0"});
+    options->Add(Opt::Eval).Add(Opt::Fine).Add(Opt::Point).Add(Opt::Marks).Add(Opt::TextHeight);
+    AddSessionOptions(*options, false);
+    return {sub, [options] { return RunPoints(*options); }};
+}
+
+}  // namespace umbrant::cli

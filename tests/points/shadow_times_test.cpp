@@ -1,0 +1,354 @@
+// Shadow times at points: the day's sampling, the intervals and totals, the exact shade test (points
+// on the shadow's boundary, a second building, a sunlit courtyard), and the fast walk against a
+// straightforward one on random scenes.
+#include "points/shadow_times.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "points/shadow_quads.h"
+
+namespace umbrant {
+namespace {
+
+TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
+    TLineEnt e;
+    e.st = MakeAcadPoint(x1, y1, z1);
+    e.ed = MakeAcadPoint(x2, y2, z2);
+    return e;
+}
+
+// A closed ring of plan points extruded from the ground to height h: bottom, top and verticals.
+void AddPrism(std::vector<TLineEnt>& m, const std::vector<std::pair<double, double>>& ring, double h) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto [x0, y0] = ring[i];
+        const auto [x1, y1] = ring[(i + 1) % ring.size()];
+        m.push_back(Edge(x0, y0, 0, x1, y1, 0));
+        m.push_back(Edge(x0, y0, h, x1, y1, h));
+        m.push_back(Edge(x0, y0, 0, x0, y0, h));
+    }
+}
+
+std::vector<TLineEnt> Box(double x0, double y0, double x1, double y1, double h) {
+    std::vector<TLineEnt> m;
+    AddPrism(m, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, h);
+    return m;
+}
+
+PointTable TableOf(const std::vector<std::pair<double, double>>& points) {
+    std::vector<TTempPoint> picks;
+    for (const auto& [x, y] : points) picks.push_back(TTempPoint{0, MakeAcadPoint(x, y, 0), {}});
+    PointTable t = MakeTokuteiTable();
+    TempPointsToSG(picks, t);
+    return t;
+}
+
+// The row of the point at (x, y).
+const PointShadowTimes& RowAt(const ShadowTimesRun& run, double x, double y) {
+    for (const PointShadowTimes& r : run.rows)
+        if (r.x == x && r.y == y) return r;
+    throw std::runtime_error("no such row");
+}
+
+// One instant, 12:00 true solar time.
+ShadowTimesSettings Noon() {
+    ShadowTimesSettings s;
+    s.startHours = 12;
+    s.endHours = 12.02;
+    s.evalIndex = 2;
+    return s;
+}
+
+class CountingProgress : public ProgressSink {
+  public:
+    int max = -1, last = -1, calls = 0;
+    void SetProgressMax(int m) override { max = m; }
+    void SetProgressPosition(int p) override {
+        if (p > 0) last = p;
+        ++calls;
+    }
+    int ProgressPosition() const override { return last; }
+    void ProcessPendingEvents() override {}
+};
+
+TEST(ShadowTimes, EvaluationSteps) {
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(2, false)), 480);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(1, false)), 960);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(0, false)), 2880);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(0, true)), 28800);
+    // No evaluation time chosen: the coarse step of two minutes.
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(-1, false)), 240);
+    EXPECT_EQ(InstantCount(9, 8, EvalStepMinutes(2, false)), 0);
+}
+
+// North of a tall block the ground lies in its shadow all winter's day; south of it never.
+TEST(ShadowTimes, APointShadedAllDayAt60Seconds) {
+    const auto model = Box(0, 0, 10000, 10000, 30000);
+    PointTable t = TableOf({{5000, 10001}, {5000, -1}});
+    ShadowTimesSettings s;
+    s.evalIndex = 2;
+    CountingProgress progress;
+    const ShadowTimesRun run = GetTokuteiJikan(t, model, s, &progress);
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.instants, 480);
+    EXPECT_EQ(progress.max, 480);
+    EXPECT_EQ(progress.last, 479);  // 8:00 .. 15:59
+    // Rows by x? The points share x: by y, the southern first.
+    EXPECT_EQ(t.Row(2), (std::vector<std::string>{"2", "5000", "10001", "2", "08:00'00\"", "08:00'00\"",
+                                                  "16:00'00\"", "", "", "", ""}));
+    EXPECT_EQ(t.Row(1),
+              (std::vector<std::string>{"1", "5000", "-1", "1", "00:00'00\"", "", "", "", "", "", ""}));
+    EXPECT_EQ(RowAt(run, 5000, 10001).shadedInstants, 480);
+    EXPECT_EQ(RowAt(run, 5000, 10001).intervals.size(), 1u);
+}
+
+// At noon the shadow of a wall of height h points due north (north = +Y) and is h / tan(altitude)
+// long, the altitude being 90 - 36 - 23.45 degrees at 36 degrees north in winter.
+TEST(ShadowTimes, PointsOnTheShadowsBoundaryAreShaded) {
+    const double h = 10000;
+    const double L = h / std::tan((90 - 36 - 23.45) * std::numbers::pi / 180);
+    const std::vector<TLineEnt> wall = {Edge(0, 0, h, 10000, 0, h)};
+    struct Case {
+        double x, y;
+        bool shaded;
+    };
+    const std::vector<Case> cases = {
+        {5000, L, true},      {10000, L, true},     {0, 0, true},
+        {5000, L / 2, true},  {10000, L / 3, true}, {5000, L + 0.01, false},
+        {10000.01, L, false}, {-0.01, 100, false},  {5000, -0.01, false},
+    };
+    for (const Case& c : cases) {
+        PointTable t = TableOf({{c.x, c.y}});
+        const ShadowTimesRun run = GetTokuteiJikan(t, wall, Noon());
+        ASSERT_EQ(run.instants, 1);
+        EXPECT_EQ(run.rows.at(0).shadedInstants, c.shaded ? 1 : 0) << c.x << ", " << c.y;
+    }
+}
+
+// The shade of a second, separate building counts as well as the first one's.
+TEST(ShadowTimes, APointShadedOnlyByASecondBuilding) {
+    auto model = Box(0, 0, 10000, 10000, 20000);
+    const auto second = Box(60000, 0, 70000, 10000, 20000);
+    model.insert(model.end(), second.begin(), second.end());
+    PointTable t = TableOf({{65000, 15000}, {5000, 15000}, {35000, 15000}});
+    const ShadowTimesRun run = GetTokuteiJikan(t, model, Noon());
+    EXPECT_EQ(RowAt(run, 65000, 15000).shadedInstants, 1);
+    EXPECT_EQ(RowAt(run, 5000, 15000).shadedInstants, 1);
+    EXPECT_EQ(RowAt(run, 35000, 15000).shadedInstants, 0);
+}
+
+// A ring block 30 m square with a 10 m courtyard, 3 m high: at noon the south wing's shadow reaches
+// 3 / tan(30.55 deg) = 5.08 m into the courtyard; beyond it the courtyard lies in the sun although
+// the shadow surrounds it.
+TEST(ShadowTimes, TheSunlitPartOfACourtyardIsSunlit) {
+    std::vector<TLineEnt> ring;
+    AddPrism(ring, {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}}, 3000);
+    AddPrism(ring, {{10000, 10000}, {20000, 10000}, {20000, 20000}, {10000, 20000}}, 3000);
+    PointTable t = TableOf({{15000, 18000}, {15000, 14000}, {15000, 32000}, {15000, 36000}});
+    const ShadowTimesRun run = GetTokuteiJikan(t, ring, Noon());
+    EXPECT_EQ(RowAt(run, 15000, 18000).shadedInstants, 0);
+    EXPECT_EQ(RowAt(run, 15000, 14000).shadedInstants, 1);
+    EXPECT_EQ(RowAt(run, 15000, 32000).shadedInstants, 1);
+    EXPECT_EQ(RowAt(run, 15000, 36000).shadedInstants, 0);
+}
+
+// 122 one-second instants in shadow are 2 min 2 s, read rounded up to 5 seconds.
+TEST(ShadowTimes, OneSecondStepsRoundTheTotalUpToFiveSeconds) {
+    const std::vector<TLineEnt> wall = {Edge(0, 0, 10000, 10000, 0, 10000)};
+    PointTable t = TableOf({{5000, 1000}});
+    ShadowTimesSettings s;
+    s.startHours = 12;
+    s.endHours = 12 + 122.5 / 3600;
+    s.evalIndex = 0;
+    s.fine = true;
+    const ShadowTimesRun run = GetTokuteiJikan(t, wall, s);
+    ASSERT_EQ(run.instants, 122);
+    EXPECT_EQ(t.Cell(1, 4), "00:02'05\"");
+    EXPECT_EQ(t.Cell(1, 5), "12:00'00\"");
+    EXPECT_EQ(t.Cell(1, 6), "12:02'05\"");  // 12:02:02, one step after the last instant
+}
+
+// The straightforward shade test: every edge, every point, every instant.
+struct ReferenceRow {
+    long long shaded = 0;
+    std::vector<std::pair<int, int>> runs;  // first shaded instant, first sunlit instant after (K: none)
+};
+
+std::vector<ReferenceRow> ReferenceShade(const std::vector<TLineEnt>& model, const ShadowTimesSettings& s,
+                                         const std::vector<std::pair<double, double>>& points) {
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    const double q = EvalStepMinutes(s.evalIndex, s.fine);
+    const int K = InstantCount(s.startHours, s.endHours, q);
+    const double hp = s.planeHeightM * 1000;
+    std::vector<ReferenceRow> rows(points.size());
+    std::vector<bool> was(points.size(), false);
+    for (int k = 0; k < K; ++k) {
+        double A = 0, R = 1;
+        const bool placed = ctx.SunPosition(InstantHours(s.startHours, k, q), A, R);
+        const bool sunUp = placed && R > 0 && std::isfinite(R);
+        const double theta = ctx.ShadowDirection(A);
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            bool shaded = false;
+            for (const TLineEnt& e : model) {
+                if (!sunUp || !(e.st.z > hp && e.ed.z > hp)) continue;
+                const TAcadPoint st = ShadowOfPoint(e.st, hp, R, theta);
+                const TAcadPoint ed = ShadowOfPoint(e.ed, hp, R, theta);
+                const ShadowQuad quad = MakeShadowQuad(
+                    static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.ed.x),
+                    static_cast<double>(e.ed.y), static_cast<double>(ed.x), static_cast<double>(ed.y),
+                    static_cast<double>(st.x), static_cast<double>(st.y));
+                shaded = QuadCovers(quad, points[p].first, points[p].second) || shaded;
+            }
+            if (shaded) ++rows[p].shaded;
+            if (shaded && !was[p]) rows[p].runs.push_back({k, K});
+            if (!shaded && was[p]) rows[p].runs.back().second = k;
+            was[p] = shaded;
+        }
+    }
+    return rows;
+}
+
+// Four poles south of a point throw their shadows across it one after the other.
+TEST(ShadowTimes, AFourthIntervalIsNotListedButCounted) {
+    std::vector<TLineEnt> poles;
+    for (double x : {-11547.0, -3527.0, 3527.0, 11547.0}) {
+        const auto pole = Box(x - 150, -20150, x + 150, -19850, 100000);
+        poles.insert(poles.end(), pole.begin(), pole.end());
+    }
+    ShadowTimesSettings s;
+    s.evalIndex = 2;
+    const std::vector<ReferenceRow> ref = ReferenceShade(poles, s, {{0, 0}});
+    ASSERT_EQ(ref[0].runs.size(), 4u) << "the fixture throws four shadows across the point";
+    long long fromRuns = 0;
+    for (const auto& [in, out] : ref[0].runs) fromRuns += out - in;
+
+    PointTable t = TableOf({{0, 0}});
+    const ShadowTimesRun run = GetTokuteiJikan(t, poles, s);
+    const PointShadowTimes& row = run.rows.at(0);
+    EXPECT_EQ(row.shadedInstants, fromRuns);
+    ASSERT_EQ(row.intervals.size(), 3u);
+    for (int c = 5; c <= 10; ++c) EXPECT_FALSE(t.Cell(1, c).empty()) << c;
+    EXPECT_EQ(t.Cell(1, 4), FormatTimeHMS(static_cast<double>(fromRuns) / 60));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(t.Cell(1, 5 + 2 * static_cast<int>(i)), FormatTimeHMS(8 + ref[0].runs[i].first / 60.0));
+}
+
+// A stop leaves what was filled so far: an interval that is still open and no total.
+TEST(ShadowTimes, AStopLeavesTheOpenIntervalAndNoTotal) {
+    const auto model = Box(0, 0, 10000, 10000, 30000);
+    PointTable t = TableOf({{5000, 10001}});
+    ShadowTimesSettings s;
+    s.evalIndex = 2;
+    int calls = 0;
+    const ShadowTimesRun run = GetTokuteiJikan(t, model, s, nullptr, [&] { return ++calls <= 100; });
+    EXPECT_TRUE(run.stopped);
+    EXPECT_EQ(run.rows.at(0).shadedInstants, 100);
+    EXPECT_EQ(t.Cell(1, 4), "");
+    EXPECT_EQ(t.Cell(1, 5), "08:00'00\"");
+    EXPECT_EQ(t.Cell(1, 6), "");
+}
+
+TEST(ShadowTimes, NoBuildingNoRun) {
+    PointTable t = TableOf({{0, 0}});
+    EXPECT_FALSE(GetTokuteiJikan(t, {}, ShadowTimesSettings{}).ran);
+}
+
+// Whatever the heights of its ends, an edge's shadow quadrilateral st0, ed0, ed', st' never
+// crosses itself: its corners turn one way (or it is flat).
+TEST(ShadowQuads, AreConvexForAnyEndHeights) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> coord(-20000, 20000), height(1, 60000),
+        angle(0, 2 * std::numbers::pi), ratio(0.1, 8);
+    for (int i = 0; i < 2000; ++i) {
+        const TLineEnt e = Edge(coord(rng), coord(rng), height(rng), coord(rng), coord(rng), height(rng));
+        std::vector<ShadowQuad> quads;
+        ShadowCaster(std::vector<TLineEnt>{e}, 0).Quads(ratio(rng), angle(rng), quads);
+        ASSERT_EQ(quads.size(), 1u);
+        const ShadowQuad& q = quads[0];
+        int positive = 0, negative = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int b = (c + 1) % 4, n = (c + 2) % 4;
+            const double turn = (q.x[b] - q.x[c]) * (q.y[n] - q.y[b]) - (q.y[b] - q.y[c]) * (q.x[n] - q.x[b]);
+            const double scale = 1e-9 * (std::abs(q.x[b] - q.x[c]) + std::abs(q.y[b] - q.y[c])) *
+                                 (std::abs(q.x[n] - q.x[b]) + std::abs(q.y[n] - q.y[b]));
+            positive += turn > scale;
+            negative += turn < -scale;
+        }
+        EXPECT_TRUE(positive == 0 || negative == 0) << i;
+    }
+}
+
+// A degenerate quadrilateral (the edge's plan along the sun) is the segment it covers.
+TEST(ShadowQuads, AFlatQuadrilateralCoversItsSegmentOnly) {
+    const ShadowQuad q = MakeShadowQuad(0, 0, 0, 100, 0, 300, 0, 250);
+    EXPECT_EQ(q.orientation, 0);
+    EXPECT_TRUE(QuadCovers(q, 0, 0));
+    EXPECT_TRUE(QuadCovers(q, 0, 299.999));
+    EXPECT_TRUE(QuadCovers(q, 0.000001, 150));
+    EXPECT_FALSE(QuadCovers(q, 0, 300.001));
+    EXPECT_FALSE(QuadCovers(q, 0.001, 150));
+}
+
+// Random scenes: boxes of 3 to 40 m, loose sloping edges, edges below the plane; points anywhere,
+// some on building corners. The fast walk on one and on two threads equals the straightforward one
+// instant for instant.
+TEST(ShadowTimes, TheFastWalkEqualsTheStraightforwardOne) {
+    std::mt19937 rng(20260101);
+    std::uniform_real_distribution<double> coord(-30000, 30000), size(2000, 15000), height(3000, 40000),
+        low(0, 3000);
+    for (int scene = 0; scene < 6; ++scene) {
+        std::vector<TLineEnt> model;
+        std::vector<std::pair<double, double>> points;
+        for (int b = 0; b < 3; ++b) {
+            const double x = std::round(coord(rng)), y = std::round(coord(rng)), w = std::round(size(rng)),
+                         d = std::round(size(rng));
+            const auto box = Box(x, y, x + w, y + d, height(rng));
+            model.insert(model.end(), box.begin(), box.end());
+            points.push_back({x + w, y + d});  // a corner: on the boundary of its shadow
+        }
+        for (int e = 0; e < 4; ++e)
+            model.push_back(Edge(coord(rng), coord(rng), height(rng), coord(rng), coord(rng), height(rng)));
+        model.push_back(Edge(coord(rng), coord(rng), low(rng), coord(rng), coord(rng), height(rng)));
+        while (points.size() < 12) points.push_back({coord(rng), coord(rng)});
+        // The table holds 15 digits: points given to a micrometre read back as they were.
+        for (auto& [x, y] : points) x = std::round(x * 1000) / 1000, y = std::round(y * 1000) / 1000;
+
+        ShadowTimesSettings s;
+        s.planeHeightM = scene % 2 == 0 ? 0.0 : 4.0;
+        s.latitude.degrees = 30 + 3 * scene;
+        s.northDeg = 60 + 20 * scene;
+        s.evalIndex = 2;
+        if (scene >= 3) {  // one-second steps over a part of the day, in several blocks
+            s.evalIndex = 0;
+            s.fine = true;
+            s.startHours = 9 + scene;
+            s.endHours = s.startHours + 0.34;  // 1224 instants: three blocks
+        }
+        const std::vector<ReferenceRow> ref = ReferenceShade(model, s, points);
+        for (int threads : {1, 2}) {
+            PointTable t = TableOf(points);
+            const ShadowTimesRun run = GetTokuteiJikan(t, model, s, nullptr, {}, threads);
+            const double q = run.stepMinutes;
+            for (std::size_t p = 0; p < points.size(); ++p) {
+                const PointShadowTimes& row = RowAt(run, points[p].first, points[p].second);
+                SCOPED_TRACE(::testing::Message()
+                             << "scene " << scene << " threads " << threads << " point " << p);
+                EXPECT_EQ(row.shadedInstants, ref[p].shaded);
+                ASSERT_EQ(row.intervals.size(), std::min<std::size_t>(3, ref[p].runs.size()));
+                for (std::size_t i = 0; i < row.intervals.size(); ++i) {
+                    const auto [in, out] = ref[p].runs[i];
+                    EXPECT_EQ(row.intervals[i].inHours, InstantHours(s.startHours, in, q));
+                    EXPECT_EQ(row.intervals[i].outHours, InstantHours(s.startHours, out, q));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace umbrant
