@@ -87,58 +87,59 @@ TraceEnd TraceContour(ShadeCounts& counts, int n, long long threshold, GridCell 
     return TraceEnd::Runaway;
 }
 
-void RemoveRegion(ShadeCounts& counts, ShadowMask& mask, int n, long long threshold,
+void RemoveRegion(ShadeCounts& counts, ShadowMask& /*mask*/, int n, long long threshold,
                   const std::vector<GridCell>& cells) {
+    // The cells the boundary's one-cell line and its filled polygon cover are worked out run by run,
+    // so the work follows the region's size, not the mesh's.
     if (cells.empty()) return;
-    mask.ClearWhite();
-    int r0 = n, r1 = -1, c0 = n, c1 = -1;
+    const std::uint16_t lowered = Lowered(threshold);
+    auto lower = [&](int r, int c) {
+        std::uint16_t& v = counts.At(r, c);
+        if (v >= threshold) v = lowered;
+    };
+    // The band around the boundary: every neighbour of a boundary cell in rows 1 to n - 2.
     for (const GridCell& c : cells) {
-        if (c.row < 0 || c.row >= n || c.column < 0 || c.column >= n) continue;
-        mask.SetBlack(c.row, c.column);
+        if (c.row < 1 || c.row > n - 2 || c.column < 0 || c.column >= n) continue;
+        for (int d = 0; d < 8; ++d) {
+            const int nc = c.column + kColumnStep[d];
+            if (nc >= 0 && nc < n) lower(c.row + kRowStep[d], nc);
+        }
+    }
+    // The boundary cells themselves, and the polygon through their centres filled row by row: each
+    // side crosses the centre line of the rows from its lower end up to (not including) its upper.
+    int r0 = n, r1 = -1;
+    for (const GridCell& c : cells) {
         r0 = std::min(r0, c.row);
         r1 = std::max(r1, c.row);
-        c0 = std::min(c0, c.column);
-        c1 = std::max(c1, c.column);
+        if (c.row >= 0 && c.row < n && c.column >= 0 && c.column < n) lower(c.row, c.column);
     }
-    if (r1 < 0) return;
-    const std::uint16_t lowered = Lowered(threshold);
-    // The band around the boundary.
-    for (int r = std::max(r0, 1); r <= std::min(r1, n - 2); ++r) {
-        for (int c = c0; c <= c1; ++c) {
-            if (!mask.IsBlack(r, c)) continue;
-            for (int d = 0; d < 8; ++d) {
-                const int nr = r + kRowStep[d], nc = c + kColumnStep[d];
-                if (nc < 0 || nc >= n) continue;
-                std::uint16_t& v = counts.At(nr, nc);
-                if (v >= threshold) v = lowered;
-            }
-        }
-    }
-    // The polygon of the boundary cells, filled row by row at the cell centres.
-    std::vector<double> xs;
+    r0 = std::max(r0, 0);
+    r1 = std::min(r1, n - 1);
+    if (r0 > r1) return;
+    std::vector<std::pair<int, double>> crossings;
     const std::size_t k = cells.size();
-    for (int r = r0; r <= r1; ++r) {
-        xs.clear();
-        for (std::size_t i = 0; i < k; ++i) {
-            const GridCell& a = cells[i];
-            const GridCell& b = cells[(i + 1) % k];
-            if (a.row == b.row) continue;
-            const int lo = std::min(a.row, b.row), hi = std::max(a.row, b.row);
-            if (r < lo || r >= hi) continue;
-            xs.push_back(a.column + static_cast<double>(r - a.row) * (b.column - a.column) / (b.row - a.row));
-        }
-        std::sort(xs.begin(), xs.end());
-        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            const int first = std::max(static_cast<int>(std::ceil(xs[i])), 0);
-            const int last = std::min(static_cast<int>(std::floor(xs[i + 1])), n - 1);
-            if (first <= last) mask.BlackenRun(r, first, last);
-        }
+    for (std::size_t i = 0; i < k; ++i) {
+        const GridCell& a = cells[i];
+        const GridCell& b = cells[(i + 1) % k];
+        if (a.row == b.row) continue;
+        const int lo = std::min(a.row, b.row), hi = std::max(a.row, b.row);
+        for (int r = std::max(lo, r0); r < hi && r <= r1; ++r)
+            crossings.emplace_back(
+                r, a.column + static_cast<double>(r - a.row) * (b.column - a.column) / (b.row - a.row));
     }
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            std::uint16_t& v = counts.At(r, c);
-            if (v >= threshold && mask.IsBlack(r, c)) v = lowered;
+    std::sort(crossings.begin(), crossings.end());
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        const int r = crossings[i].first;
+        if (crossings[i + 1].first != r) {  // an odd count on a row cannot happen on a closed ring
+            --i;
+            continue;
         }
+        const int first = std::max(static_cast<int>(std::ceil(crossings[i].second)), 0);
+        const int last = std::min(static_cast<int>(std::floor(crossings[i + 1].second)), n - 1);
+        std::uint16_t* row = counts.Row(r);
+        for (int c = first; c <= last; ++c)
+            if (row[c] >= threshold) row[c] = lowered;
+    }
 }
 
 std::vector<TAcadPoint> SmoothContour(const std::vector<TAcadPoint>& points, int g) {

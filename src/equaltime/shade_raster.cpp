@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace umbrant {
@@ -91,6 +92,91 @@ void QuadRowRun(const CellQuad& q, long long row, long long& first, long long& l
     last = static_cast<long long>(std::floor(xmax + 0.5));
 }
 
+namespace {
+
+// Cell coordinates up to this size keep the integer walk of QuadRuns within 64 bits.
+constexpr long long kIntegerWalkLimit = 1LL << 26;
+
+long long FloorDiv(long long a, long long b) {  // b > 0
+    const long long q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+// The figure's extent within the band of row r is reached on the band's lines y = r - 1/2 and
+// y = r + 1/2 or at a corner on the row itself. A corner lies on whole numbers; on a band line
+// each side crossing it gives x = x1 + (k + 1/2 - y1) * dx / dy, whose covered columns
+// ceil(x - 1/2) and floor(x + 1/2) follow from one floor division of 2dy(x - 1/2) by 2dy, carried
+// from line to line by adding 2dx: exact, and without a division per row.
+void QuadRuns(const CellQuad& q, long long r0, long long r1, std::vector<long long>& first,
+              std::vector<long long>& last) {
+    const long long rows = r1 - r0 + 1;
+    first.assign(static_cast<std::size_t>(std::max(rows, 0LL)), 1);
+    last.assign(static_cast<std::size_t>(std::max(rows, 0LL)), 0);
+    const long long a0 = std::max(r0, q.topRow), a1 = std::min(r1, q.bottomRow);
+    if (a0 > a1) return;
+    bool small = true;
+    for (int i = 0; i < 4; ++i)
+        small = small && std::llabs(q.column[static_cast<std::size_t>(i)]) < kIntegerWalkLimit &&
+                std::llabs(q.row[static_cast<std::size_t>(i)]) < kIntegerWalkLimit;
+    if (!small) {
+        for (long long r = a0; r <= a1; ++r)
+            QuadRowRun(q, r, first[static_cast<std::size_t>(r - r0)], last[static_cast<std::size_t>(r - r0)]);
+        return;
+    }
+    constexpr long long kNone = std::numeric_limits<long long>::max();
+    // Band line k is y = k + 1/2; lines a0 - 1 .. a1 bound the rows a0 .. a1.
+    thread_local std::vector<long long> lineMin, lineMax, rowMin, rowMax;
+    const std::size_t lines = static_cast<std::size_t>(a1 - a0 + 2);
+    lineMin.assign(lines, kNone);
+    lineMax.assign(lines, -kNone);
+    rowMin.assign(lines - 1, kNone);
+    rowMax.assign(lines - 1, -kNone);
+    for (int i = 0; i < 4; ++i) {
+        const long long y = q.row[static_cast<std::size_t>(i)], x = q.column[static_cast<std::size_t>(i)];
+        if (y < a0 || y > a1) continue;
+        const std::size_t at = static_cast<std::size_t>(y - a0);
+        rowMin[at] = std::min(rowMin[at], x);
+        rowMax[at] = std::max(rowMax[at], x);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t j = static_cast<std::size_t>((i + 1) & 3);
+        long long x1 = q.column[static_cast<std::size_t>(i)], y1 = q.row[static_cast<std::size_t>(i)];
+        long long x2 = q.column[j], y2 = q.row[j];
+        if (y1 == y2) continue;
+        if (y1 > y2) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        const long long k0 = std::max(y1, a0 - 1), k1 = std::min(y2 - 1, a1);
+        if (k0 > k1) continue;
+        const long long dx = x2 - x1, dy = y2 - y1, d = 2 * dy;
+        const long long n = 2 * dy * x1 + (2 * k0 + 1 - 2 * y1) * dx - dy;
+        long long quotient = FloorDiv(n, d), rest = n - quotient * d;
+        const long long stepQ = FloorDiv(2 * dx, d), stepR = 2 * dx - stepQ * d;
+        for (long long k = k0; k <= k1; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k - (a0 - 1));
+            lineMin[at] = std::min(lineMin[at], quotient + (rest != 0 ? 1 : 0));
+            lineMax[at] = std::max(lineMax[at], quotient + 1);
+            quotient += stepQ;
+            rest += stepR;
+            if (rest >= d) {
+                rest -= d;
+                ++quotient;
+            }
+        }
+    }
+    for (long long r = a0; r <= a1; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r - a0);
+        const long long lo = std::min({rowMin[at], lineMin[at], lineMin[at + 1]});
+        const long long hi = std::max({rowMax[at], lineMax[at], lineMax[at + 1]});
+        if (lo > hi) continue;
+        first[static_cast<std::size_t>(r - r0)] = lo;
+        last[static_cast<std::size_t>(r - r0)] = hi;
+    }
+}
+
 void ShadowQuads(std::span<const TLineEnt> model, const MeshFrame& frame, double planeHeightMm, double R,
                  double thetaRad, std::vector<CellQuad>& quads, CellBox& box) {
     quads.clear();
@@ -141,15 +227,14 @@ bool DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const Sol
     std::vector<CellQuad> quads;
     InstantQuads(model, ctx, frame, planeHeightMm, hours, quads, box);
     const long long n = std::min<long long>(frame.N, mask.Side());
+    std::vector<long long> first, last;
     for (const CellQuad& q : quads) {
         const long long r0 = std::max(q.topRow, 0LL), r1 = std::min(q.bottomRow, n - 1);
+        QuadRuns(q, r0, r1, first, last);
         for (long long r = r0; r <= r1; ++r) {
-            long long first = 0, last = 0;
-            QuadRowRun(q, r, first, last);
-            first = std::max(first, 0LL);
-            last = std::min(last, n - 1);
-            if (first <= last)
-                mask.BlackenRun(static_cast<int>(r), static_cast<int>(first), static_cast<int>(last));
+            const long long a = std::max(first[static_cast<std::size_t>(r - r0)], 0LL);
+            const long long b = std::min(last[static_cast<std::size_t>(r - r0)], n - 1);
+            if (a <= b) mask.BlackenRun(static_cast<int>(r), static_cast<int>(a), static_cast<int>(b));
         }
     }
     return true;
@@ -182,41 +267,46 @@ struct Run {
     long long first, last;
 };
 
-// Adds the instant's merged runs of the given rows to the difference rows.
+// Adds the instant's merged runs of the rows rowFrom .. rowTo - 1 to the difference rows.
 void AddInstantRows(const std::vector<CellQuad>& quads, int n, long long rowFrom, long long rowTo,
-                    ShadeCounts& counts, std::vector<Run>& runs) {
-    for (long long r = rowFrom; r < rowTo; ++r) {
-        runs.clear();
-        for (const CellQuad& q : quads) {
-            if (r < q.topRow || r > q.bottomRow) continue;
-            long long first = 0, last = 0;
-            QuadRowRun(q, r, first, last);
-            first = std::max(first, 0LL);
-            last = std::min(last, static_cast<long long>(n) - 1);
-            if (first > last) continue;
+                    ShadeCounts& counts, std::vector<std::vector<Run>>& rowRuns,
+                    std::vector<long long>& first, std::vector<long long>& last) {
+    const std::size_t rows = static_cast<std::size_t>(rowTo - rowFrom);
+    if (rowRuns.size() < rows) rowRuns.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) rowRuns[i].clear();
+    for (const CellQuad& q : quads) {
+        if (q.bottomRow < rowFrom || q.topRow >= rowTo) continue;
+        QuadRuns(q, rowFrom, rowTo - 1, first, last);
+        for (std::size_t i = 0; i < rows; ++i) {
+            const long long a = std::max(first[i], 0LL), b = std::min(last[i], static_cast<long long>(n) - 1);
+            if (a > b) continue;
             // Insertion keeps the few runs of a row sorted by their first column.
-            std::size_t i = runs.size();
-            runs.push_back({first, last});
-            while (i > 0 && runs[i - 1].first > first) {
-                runs[i] = runs[i - 1];
-                --i;
+            std::vector<Run>& runs = rowRuns[i];
+            std::size_t k = runs.size();
+            runs.push_back({a, b});
+            while (k > 0 && runs[k - 1].first > a) {
+                runs[k] = runs[k - 1];
+                --k;
             }
-            runs[i] = {first, last};
+            runs[k] = {a, b};
         }
+    }
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::vector<Run>& runs = rowRuns[i];
         if (runs.empty()) continue;
-        std::uint16_t* row = counts.Row(static_cast<int>(r));
+        std::uint16_t* row = counts.Row(static_cast<int>(rowFrom + static_cast<long long>(i)));
         long long a = runs[0].first, b = runs[0].last;
         auto emit = [&] {
             ++row[a];
             if (b + 1 < n) --row[b + 1];
         };
-        for (std::size_t i = 1; i < runs.size(); ++i) {
-            if (runs[i].first <= b + 1) {
-                b = std::max(b, runs[i].last);
+        for (std::size_t k = 1; k < runs.size(); ++k) {
+            if (runs[k].first <= b + 1) {
+                b = std::max(b, runs[k].last);
             } else {
                 emit();
-                a = runs[i].first;
-                b = runs[i].last;
+                a = runs[k].first;
+                b = runs[k].last;
             }
         }
         emit();
@@ -224,7 +314,7 @@ void AddInstantRows(const std::vector<CellQuad>& quads, int n, long long rowFrom
 }
 
 // Rows are dealt out in bands of this many, alternately to the threads.
-constexpr int kBandRows = 16;
+constexpr int kBandRows = 64;
 // Instants whose quadrilaterals are made before the threads take them.
 constexpr std::size_t kInstantsPerBatch = 32;
 
@@ -241,11 +331,13 @@ bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, con
     std::vector<std::vector<CellQuad>> batch(kInstantsPerBatch);
     const int bands = (n + kBandRows - 1) / kBandRows;
     auto work = [&](int part, std::size_t count) {
-        std::vector<Run> runs;
+        std::vector<std::vector<Run>> rowRuns;
+        std::vector<long long> first, last;
         for (int band = part; band < bands; band += threads) {
             const long long r0 = static_cast<long long>(band) * kBandRows;
             const long long r1 = std::min<long long>(r0 + kBandRows, n);
-            for (std::size_t i = 0; i < count; ++i) AddInstantRows(batch[i], n, r0, r1, counts, runs);
+            for (std::size_t i = 0; i < count; ++i)
+                AddInstantRows(batch[i], n, r0, r1, counts, rowRuns, first, last);
         }
     };
     const std::size_t total = instants.Count();

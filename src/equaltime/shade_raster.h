@@ -93,8 +93,14 @@ struct CellQuad {
 CellQuad MakeCellQuad(const std::array<long long, 4>& columns, const std::array<long long, 4>& rows);
 
 // The columns first..last that the quadrilateral covers in a row of its span (first > last when
-// it covers none, which a convex figure only does outside its span).
+// it covers none, which a convex figure only does outside its span), worked out row by row in
+// floating point.
 void QuadRowRun(const CellQuad& q, long long row, long long& first, long long& last);
+
+// The same runs for the rows from r0 to r1 at once, worked out in integers: first[i] and last[i]
+// for row r0 + i (first > last where the row is not covered). The vectors are resized to fit.
+void QuadRuns(const CellQuad& q, long long r0, long long r1, std::vector<long long>& first,
+              std::vector<long long>& last);
 
 // The cell box of what a mask fill drew, clamped to the mesh.
 struct CellBox {

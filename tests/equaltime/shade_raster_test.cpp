@@ -62,11 +62,16 @@ TEST(ShadeRaster, QuadrilateralCoversTheCellsItsClosedFigureMeets) {
         std::vector<std::pair<double, double>> poly;
         for (int i = 0; i < 4; ++i)
             poly.emplace_back(static_cast<double>(f[2 * i]), static_cast<double>(f[2 * i + 1]));
+        // Row by row in floating point, and all rows at once in integers.
+        std::vector<long long> firsts, lasts;
+        QuadRuns(q, q.topRow - 2, q.bottomRow + 2, firsts, lasts);
         for (long long r = q.topRow - 2; r <= q.bottomRow + 2; ++r) {
             long long first = 1, last = 0;
             if (r >= q.topRow && r <= q.bottomRow) QuadRowRun(q, r, first, last);
+            const std::size_t at = static_cast<std::size_t>(r - (q.topRow - 2));
             for (long long c = -45; c <= 100; ++c) {
                 const bool covered = c >= first && c <= last;
+                ASSERT_EQ(c >= firsts[at] && c <= lasts[at], covered) << "cell " << c << "," << r;
                 ASSERT_EQ(covered, SquareMeetsPolygon(static_cast<double>(c), static_cast<double>(r), poly))
                     << "cell " << c << "," << r << " of figure " << f[0] << "," << f[1] << " " << f[2] << ","
                     << f[3] << " " << f[4] << "," << f[5] << " " << f[6] << "," << f[7];

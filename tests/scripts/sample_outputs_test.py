@@ -26,6 +26,10 @@ RUNS = {
     "preview": ["preview", "--select", "BUILDING"],
     "preview_ground": ["preview", "--select", "BUILDING", "--ground", "--turn", "30", "--tilt", "20",
                        "--at", "50000,0"],
+    "equal_time": ["equal-time", "--select", "BUILDING", "--eval", "60"],
+    "equal_time_levels": ["equal-time", "--select", "BUILDING", "--eval", "30", "--levels", "2,5,7.5",
+                          "--smooth", "8", "--north", "75", "--plane", "1.5"],
+    "points_marks": ["points", "--select", "BUILDING", "--marks", "MARKS", "--eval", "60", "--plane", "4"],
 }
 SAMPLE = "examples/sample_site.dxf"
 # name -> arguments of runs that read no drawing and write only JSON.
