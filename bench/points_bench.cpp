@@ -1,66 +1,27 @@
 // Speed of the shadow times at points at the finest setting (1-second steps, 28 800 instants) for
-// 20 points around a scene of about 100 building edges: three prisms of 10 to 40 m, one with a
-// courtyard. Beside it, the straightforward test of every edge's quadrilateral at every point and
+// 20 points around the study scene of the equal-time benchmark (about 100 edges; blocks of 10 to
+// 40 m, one with a courtyard). Beside it, the straightforward test of every edge's quadrilateral at every point and
 // instant, and the ratio of the two in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "points/shadow_quads.h"
 #include "points/shadow_times.h"
+#include "support/scenes.h"
 
 namespace umbrant {
 namespace {
 
-TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
-    TLineEnt e;
-    e.st = MakeAcadPoint(x1, y1, z1);
-    e.ed = MakeAcadPoint(x2, y2, z2);
-    return e;
-}
-
-using Ring = std::vector<std::pair<double, double>>;
-
-// A ring extruded from the ground to h: bottom, top and vertical edges.
-void AddPrism(std::vector<TLineEnt>& m, const Ring& ring, double h) {
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const auto [x0, y0] = ring[i];
-        const auto [x1, y1] = ring[(i + 1) % ring.size()];
-        m.push_back(Edge(x0, y0, 0, x1, y1, 0));
-        m.push_back(Edge(x0, y0, h, x1, y1, h));
-        m.push_back(Edge(x0, y0, 0, x0, y0, h));
-    }
-}
-
-Ring Polygon(double cx, double cy, double r, int corners) {
-    Ring ring;
-    for (int i = 0; i < corners; ++i) {
-        const double a = 2 * std::numbers::pi * i / corners;
-        ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    return ring;
-}
-
-// A 40 m tower of ten sides, a 25 m block with a 12 m courtyard, a 10 m round pavilion: 102 edges.
-std::vector<TLineEnt> Scene() {
-    std::vector<TLineEnt> m;
-    AddPrism(m, Polygon(0, 0, 9000, 10), 40000);
-    AddPrism(m, {{20000, -10000}, {50000, -10000}, {50000, 20000}, {20000, 20000}}, 25000);
-    AddPrism(m, {{29000, -1000}, {41000, -1000}, {41000, 11000}, {29000, 11000}}, 25000);
-    AddPrism(m, Polygon(-30000, 5000, 6000, 16), 10000);
-    return m;
-}
-
 // Twenty points north of the buildings, two in the courtyard.
 std::vector<std::pair<double, double>> Points() {
     std::vector<std::pair<double, double>> p;
-    for (int i = 0; i < 18; ++i) p.push_back({-40000 + 5000.0 * i, 25000 + 2000.0 * (i % 3)});
-    p.push_back({35000, 9000});
-    p.push_back({35000, 2000});
+    for (int i = 0; i < 18; ++i) p.push_back({-20000 + 7000.0 * i, 50000 + 4000.0 * (i % 3)});
+    p.push_back({60000, 12000});
+    p.push_back({60000, 16000});
     return p;
 }
 
@@ -112,7 +73,7 @@ long long Straightforward(const std::vector<TLineEnt>& model, const ShadowTimesS
 double referenceSeconds = 0;
 
 void BM_Straightforward(benchmark::State& state) {
-    const auto model = Scene();
+    const auto model = testing::StudyScene();
     const auto points = Points();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -125,7 +86,7 @@ BENCHMARK(BM_Straightforward)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The whole computation of the table, on `threads` threads (0: all the machine has).
 void BM_ShadowTimesFinest(benchmark::State& state) {
-    const auto model = Scene();
+    const auto model = testing::StudyScene();
     const auto points = Points();
     const int threads = static_cast<int>(state.range(0));
     double seconds = 0;

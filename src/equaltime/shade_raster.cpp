@@ -109,11 +109,18 @@ long long FloorDiv(long long a, long long b) {  // b > 0
 // each side crossing it gives x = x1 + (k + 1/2 - y1) * dx / dy, whose covered columns
 // ceil(x - 1/2) and floor(x + 1/2) follow from one floor division of 2dy(x - 1/2) by 2dy, carried
 // from line to line by adding 2dx: exact, and without a division per row.
-void QuadRuns(const CellQuad& q, long long r0, long long r1, std::vector<long long>& first,
-              std::vector<long long>& last) {
-    const long long rows = r1 - r0 + 1;
-    first.assign(static_cast<std::size_t>(std::max(rows, 0LL)), 1);
-    last.assign(static_cast<std::size_t>(std::max(rows, 0LL)), 0);
+namespace {
+
+// Rows one call of QuadRunsInto works out at most.
+constexpr int kRunRows = 64;
+
+// QuadRuns for at most kRunRows rows, into arrays of that many entries.
+void QuadRunsInto(const CellQuad& q, long long r0, long long r1, long long* first, long long* last) {
+    const int rows = static_cast<int>(r1 - r0 + 1);
+    for (int i = 0; i < rows; ++i) {
+        first[i] = 1;
+        last[i] = 0;
+    }
     const long long a0 = std::max(r0, q.topRow), a1 = std::min(r1, q.bottomRow);
     if (a0 > a1) return;
     bool small = true;
@@ -121,24 +128,26 @@ void QuadRuns(const CellQuad& q, long long r0, long long r1, std::vector<long lo
         small = small && std::llabs(q.column[static_cast<std::size_t>(i)]) < kIntegerWalkLimit &&
                 std::llabs(q.row[static_cast<std::size_t>(i)]) < kIntegerWalkLimit;
     if (!small) {
-        for (long long r = a0; r <= a1; ++r)
-            QuadRowRun(q, r, first[static_cast<std::size_t>(r - r0)], last[static_cast<std::size_t>(r - r0)]);
+        for (long long r = a0; r <= a1; ++r) QuadRowRun(q, r, first[r - r0], last[r - r0]);
         return;
     }
     constexpr long long kNone = std::numeric_limits<long long>::max();
     // Band line k is y = k + 1/2; lines a0 - 1 .. a1 bound the rows a0 .. a1.
-    thread_local std::vector<long long> lineMin, lineMax, rowMin, rowMax;
-    const std::size_t lines = static_cast<std::size_t>(a1 - a0 + 2);
-    lineMin.assign(lines, kNone);
-    lineMax.assign(lines, -kNone);
-    rowMin.assign(lines - 1, kNone);
-    rowMax.assign(lines - 1, -kNone);
+    long long lineMin[kRunRows + 1], lineMax[kRunRows + 1], rowMin[kRunRows], rowMax[kRunRows];
+    const int lines = static_cast<int>(a1 - a0 + 2);
+    for (int i = 0; i < lines; ++i) {
+        lineMin[i] = kNone;
+        lineMax[i] = -kNone;
+    }
+    for (int i = 0; i + 1 < lines; ++i) {
+        rowMin[i] = kNone;
+        rowMax[i] = -kNone;
+    }
     for (int i = 0; i < 4; ++i) {
         const long long y = q.row[static_cast<std::size_t>(i)], x = q.column[static_cast<std::size_t>(i)];
         if (y < a0 || y > a1) continue;
-        const std::size_t at = static_cast<std::size_t>(y - a0);
-        rowMin[at] = std::min(rowMin[at], x);
-        rowMax[at] = std::max(rowMax[at], x);
+        rowMin[y - a0] = std::min(rowMin[y - a0], x);
+        rowMax[y - a0] = std::max(rowMax[y - a0], x);
     }
     for (int i = 0; i < 4; ++i) {
         const std::size_t j = static_cast<std::size_t>((i + 1) & 3);
@@ -155,10 +164,11 @@ void QuadRuns(const CellQuad& q, long long r0, long long r1, std::vector<long lo
         const long long n = 2 * dy * x1 + (2 * k0 + 1 - 2 * y1) * dx - dy;
         long long quotient = FloorDiv(n, d), rest = n - quotient * d;
         const long long stepQ = FloorDiv(2 * dx, d), stepR = 2 * dx - stepQ * d;
-        for (long long k = k0; k <= k1; ++k) {
-            const std::size_t at = static_cast<std::size_t>(k - (a0 - 1));
-            lineMin[at] = std::min(lineMin[at], quotient + (rest != 0 ? 1 : 0));
-            lineMax[at] = std::max(lineMax[at], quotient + 1);
+        long long* mins = lineMin + (k0 - (a0 - 1));
+        long long* maxs = lineMax + (k0 - (a0 - 1));
+        for (long long k = k0; k <= k1; ++k, ++mins, ++maxs) {
+            *mins = std::min(*mins, quotient + (rest != 0 ? 1 : 0));
+            *maxs = std::max(*maxs, quotient + 1);
             quotient += stepQ;
             rest += stepR;
             if (rest >= d) {
@@ -168,12 +178,25 @@ void QuadRuns(const CellQuad& q, long long r0, long long r1, std::vector<long lo
         }
     }
     for (long long r = a0; r <= a1; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r - a0);
+        const int at = static_cast<int>(r - a0);
         const long long lo = std::min({rowMin[at], lineMin[at], lineMin[at + 1]});
         const long long hi = std::max({rowMax[at], lineMax[at], lineMax[at + 1]});
         if (lo > hi) continue;
-        first[static_cast<std::size_t>(r - r0)] = lo;
-        last[static_cast<std::size_t>(r - r0)] = hi;
+        first[r - r0] = lo;
+        last[r - r0] = hi;
+    }
+}
+
+}  // namespace
+
+void QuadRuns(const CellQuad& q, long long r0, long long r1, std::vector<long long>& first,
+              std::vector<long long>& last) {
+    const long long rows = std::max(r1 - r0 + 1, 0LL);
+    first.assign(static_cast<std::size_t>(rows), 1);
+    last.assign(static_cast<std::size_t>(rows), 0);
+    for (long long from = std::max(r0, q.topRow); from <= std::min(r1, q.bottomRow); from += kRunRows) {
+        const long long to = std::min({from + kRunRows - 1, r1, q.bottomRow});
+        QuadRunsInto(q, from, to, first.data() + (from - r0), last.data() + (from - r0));
     }
 }
 
@@ -267,54 +290,53 @@ struct Run {
     long long first, last;
 };
 
-// Adds the instant's merged runs of the rows rowFrom .. rowTo - 1 to the difference rows.
+// Adds the instant's merged runs of the rows rowFrom .. rowTo - 1 (at most kRunRows) to the
+// difference rows. `runs` holds room for one run per quadrilateral and row.
 void AddInstantRows(const std::vector<CellQuad>& quads, int n, long long rowFrom, long long rowTo,
-                    ShadeCounts& counts, std::vector<std::vector<Run>>& rowRuns,
-                    std::vector<long long>& first, std::vector<long long>& last) {
-    const std::size_t rows = static_cast<std::size_t>(rowTo - rowFrom);
-    if (rowRuns.size() < rows) rowRuns.resize(rows);
-    for (std::size_t i = 0; i < rows; ++i) rowRuns[i].clear();
+                    ShadeCounts& counts, std::vector<Run>& runs) {
+    const int rows = static_cast<int>(rowTo - rowFrom);
+    const std::size_t width = std::max<std::size_t>(quads.size(), 1);
+    if (runs.size() < width * kRunRows) runs.resize(width * kRunRows);
+    int used[kRunRows] = {};
+    long long first[kRunRows], last[kRunRows];
     for (const CellQuad& q : quads) {
         if (q.bottomRow < rowFrom || q.topRow >= rowTo) continue;
-        QuadRuns(q, rowFrom, rowTo - 1, first, last);
-        for (std::size_t i = 0; i < rows; ++i) {
+        QuadRunsInto(q, rowFrom, rowTo - 1, first, last);
+        for (int i = 0; i < rows; ++i) {
             const long long a = std::max(first[i], 0LL), b = std::min(last[i], static_cast<long long>(n) - 1);
             if (a > b) continue;
             // Insertion keeps the few runs of a row sorted by their first column.
-            std::vector<Run>& runs = rowRuns[i];
-            std::size_t k = runs.size();
-            runs.push_back({a, b});
-            while (k > 0 && runs[k - 1].first > a) {
-                runs[k] = runs[k - 1];
+            Run* row = runs.data() + static_cast<std::size_t>(i) * width;
+            int k = used[i]++;
+            while (k > 0 && row[k - 1].first > a) {
+                row[k] = row[k - 1];
                 --k;
             }
-            runs[k] = {a, b};
+            row[k] = {a, b};
         }
     }
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::vector<Run>& runs = rowRuns[i];
-        if (runs.empty()) continue;
-        std::uint16_t* row = counts.Row(static_cast<int>(rowFrom + static_cast<long long>(i)));
-        long long a = runs[0].first, b = runs[0].last;
-        auto emit = [&] {
-            ++row[a];
-            if (b + 1 < n) --row[b + 1];
-        };
-        for (std::size_t k = 1; k < runs.size(); ++k) {
-            if (runs[k].first <= b + 1) {
-                b = std::max(b, runs[k].last);
-            } else {
-                emit();
-                a = runs[k].first;
-                b = runs[k].last;
+    for (int i = 0; i < rows; ++i) {
+        if (used[i] == 0) continue;
+        const Run* row = runs.data() + static_cast<std::size_t>(i) * width;
+        std::uint16_t* cells = counts.Row(static_cast<int>(rowFrom + i));
+        long long a = row[0].first, b = row[0].last;
+        for (int k = 1; k < used[i]; ++k) {
+            if (row[k].first <= b + 1) {
+                b = std::max(b, row[k].last);
+                continue;
             }
+            ++cells[a];
+            if (b + 1 < n) --cells[b + 1];
+            a = row[k].first;
+            b = row[k].last;
         }
-        emit();
+        ++cells[a];
+        if (b + 1 < n) --cells[b + 1];
     }
 }
 
 // Rows are dealt out in bands of this many, alternately to the threads.
-constexpr int kBandRows = 64;
+constexpr int kBandRows = kRunRows;
 // Instants whose quadrilaterals are made before the threads take them.
 constexpr std::size_t kInstantsPerBatch = 32;
 
@@ -331,13 +353,11 @@ bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, con
     std::vector<std::vector<CellQuad>> batch(kInstantsPerBatch);
     const int bands = (n + kBandRows - 1) / kBandRows;
     auto work = [&](int part, std::size_t count) {
-        std::vector<std::vector<Run>> rowRuns;
-        std::vector<long long> first, last;
+        std::vector<Run> runs;
         for (int band = part; band < bands; band += threads) {
             const long long r0 = static_cast<long long>(band) * kBandRows;
             const long long r1 = std::min<long long>(r0 + kBandRows, n);
-            for (std::size_t i = 0; i < count; ++i)
-                AddInstantRows(batch[i], n, r0, r1, counts, rowRuns, first, last);
+            for (std::size_t i = 0; i < count; ++i) AddInstantRows(batch[i], n, r0, r1, counts, runs);
         }
     };
     const std::size_t total = instants.Count();
