@@ -73,10 +73,9 @@ MeshFrame MeshOfExtent(const ToujiExtent& e, int n) {
 ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
                          double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
                          ProgressSink* progress) {
-    ToujiExtent result;
     counts.Clear();
     PlanExtent e;
-    if (!GetShadowHani(model, ctx, startHours, endHours, planeHeightMm, e)) return result;
+    if (!GetShadowHani(model, ctx, startHours, endHours, planeHeightMm, e)) return {};
     // The shadows at the end of the day reach farthest, also when the span is not whole hours.
     for (double t : {startHours, endHours}) {
         double A = 0, R = 1;
@@ -95,6 +94,21 @@ ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ct
     e.ymin -= (e.ymax - e.ymin) * 0.025;
     e.xmax += (e.xmax - e.xmin) * 0.0244;
     e.ymax += (e.ymax - e.ymin) * 0.0244;
+    return CoarseExtent(
+        e,
+        [&](const MeshFrame& f, double hours, std::vector<CellQuad>& quads) {
+            double A = 0, R = 1;
+            ctx.SunPosition(hours, A, R);
+            CellBox box;
+            ShadowQuads(model, f, planeHeightMm, R, ctx.ShadowDirection(A), quads, box);
+        },
+        startHours, endHours, LevelThreshold(levelHours, kCoarseStepSeconds, startHours, endHours), counts,
+        progress);
+}
+
+ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double startHours, double endHours,
+                         long long threshold, ShadeCounts& counts, ProgressSink* progress) {
+    ToujiExtent result;
     MeshFrame coarse;
     coarse.N = kCoarseSide;
     coarse.m = std::max(e.xmax - e.xmin, e.ymax - e.ymin) / kCoarseSide;
@@ -103,7 +117,7 @@ ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ct
 
     const InstantRange instants = EvaluationInstants(startHours, endHours, kCoarseStepSeconds);
     if (progress) progress->SetProgressMax(static_cast<int>(instants.last + 1));
-    CountInstants(model, ctx, coarse, planeHeightMm, instants, counts, [&](std::size_t i) {
+    CountInstantsWith(makeQuads, coarse, instants, counts, [&](std::size_t i) {
         if (progress) {
             progress->SetProgressPosition(static_cast<int>(instants.first + static_cast<long long>(i) + 1));
             progress->ProcessPendingEvents();
@@ -111,7 +125,6 @@ ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ct
         return true;
     });
 
-    const long long threshold = LevelThreshold(levelHours, kCoarseStepSeconds, startHours, endHours);
     int minColumn = kCoarseSide - 1, maxColumn = 0, minRow = kCoarseSide - 1, maxRow = 0;
     for (int r = 0; r < kCoarseSide; ++r) {
         const std::uint16_t* row = counts.Row(r);

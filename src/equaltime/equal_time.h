@@ -13,6 +13,7 @@
 #include "equaltime/contours.h"
 #include "equaltime/shade_raster.h"
 #include "geometry/line_ent.h"
+#include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
 
 namespace umbrant {
@@ -66,6 +67,13 @@ struct ToujiExtent {
 // cells. Clears and uses the counter grid. Progress goes to the sink when one is given.
 ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
                          double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
+                         ProgressSink* progress = nullptr);
+
+// The coarse pre-pass on any plane: counts on a 480-cell mesh over the seed box (already widened)
+// with 2-minute steps from start to end, and returns the box of the cells that reach `threshold`
+// counts, widened by 10 coarse cells. Clears and uses the counter grid.
+ToujiExtent CoarseExtent(const PlanExtent& seed, const QuadMaker& makeQuads, double startHours,
+                         double endHours, long long threshold, ShadeCounts& counts,
                          ProgressSink* progress = nullptr);
 
 // The mesh of a run over an extent: N cells per side, cell size the larger side over N.

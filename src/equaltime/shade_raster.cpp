@@ -345,9 +345,23 @@ constexpr std::size_t kInstantsPerBatch = 32;
 bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, const MeshFrame& frame,
                    double planeHeightMm, const InstantRange& instants, ShadeCounts& counts,
                    const std::function<bool(std::size_t)>& keepGoing, int threads) {
+    if (model.empty()) {
+        counts.Clear();
+        return true;
+    }
+    return CountInstantsWith(
+        [&](const MeshFrame& f, double hours, std::vector<CellQuad>& quads) {
+            CellBox box;
+            InstantQuads(model, ctx, f, planeHeightMm, hours, quads, box);
+        },
+        frame, instants, counts, keepGoing, threads);
+}
+
+bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const InstantRange& instants,
+                       ShadeCounts& counts, const std::function<bool(std::size_t)>& keepGoing, int threads) {
     counts.Clear();
     const int n = std::min(frame.N, kShadeGridSide);
-    if (model.empty() || !(frame.m > 0) || n <= 0) return true;
+    if (!(frame.m > 0) || n <= 0) return true;
     if (threads <= 0)
         threads = static_cast<int>(std::max(1u, std::min(2u, std::thread::hardware_concurrency())));
     std::vector<std::vector<CellQuad>> batch(kInstantsPerBatch);
@@ -365,8 +379,7 @@ bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, con
         const std::size_t count = std::min(kInstantsPerBatch, total - start);
         for (std::size_t i = 0; i < count; ++i) {
             if (keepGoing && !keepGoing(start + i)) return false;
-            CellBox box;
-            InstantQuads(model, ctx, frame, planeHeightMm, instants.At(start + i), batch[i], box);
+            makeQuads(frame, instants.At(start + i), batch[i]);
         }
         if (threads == 1) {
             work(0, count);

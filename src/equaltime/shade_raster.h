@@ -144,4 +144,11 @@ bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, con
                    double planeHeightMm, const InstantRange& instants, ShadeCounts& counts,
                    const std::function<bool(std::size_t)>& keepGoing = {}, int threads = 0);
 
+// The shadow quadrilaterals of one instant on some plane, in the cells of the frame.
+using QuadMaker = std::function<void(const MeshFrame& frame, double hours, std::vector<CellQuad>& quads)>;
+// The same counting pass for the quadrilaterals of any plane (the ground, a wall).
+bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const InstantRange& instants,
+                       ShadeCounts& counts, const std::function<bool(std::size_t)>& keepGoing = {},
+                       int threads = 0);
+
 }  // namespace umbrant
