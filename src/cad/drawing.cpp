@@ -120,27 +120,39 @@ std::string InsertCommandText(const std::string& blockName) {
     return "-INSERT\r" + blockName + "\rS\r1.0\rR\r0.0\r";
 }
 
-InsertResult InsertBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell,
-                                      const std::string& prefix, const std::function<void(CadBlock&)>& fill) {
+void PlaceBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell,
+                             const std::string& blockName, bool explode, InsertResult& result) {
     // How often the CAD system is asked whether the user has finished placing the block.
     constexpr int kPollMilliseconds = 100;
-    InsertResult result;
-    UndoGroup undo(doc);
-    std::shared_ptr<CadBlock> block = AddNumberedBlock(doc, prefix);
-    result.blockName = block->GetName();
-    if (fill) fill(*block);
+    result.blockName = blockName;
     const std::int64_t before = LastEntityId(doc);
-
     MinimizedWindow minimized(shell);
-    doc.SendCommand(InsertCommandText(result.blockName));
+    doc.SendCommand(InsertCommandText(blockName));
     shell.Sleep(kPollMilliseconds);
     while (!app.GetState().IsQuiescent()) shell.Sleep(kPollMilliseconds);
     minimized.Restore();
-
-    if (LastEntityId(doc) != before && ExplodeLastInsert(doc, result.blockName, result.insertionPoint)) {
-        result.placed = true;
-        DeleteBlockDefinition(doc, result.blockName);
+    if (LastEntityId(doc) == before) return;
+    if (!explode) {
+        std::shared_ptr<CadBlockReference> ref = CadAs<CadBlockReference>(LastEntity(doc));
+        if (ref && ref->GetName() == blockName) {
+            result.placed = true;
+            result.insertionPoint = ref->GetInsertionPoint();
+        }
+        return;
     }
+    if (ExplodeLastInsert(doc, blockName, result.insertionPoint)) {
+        result.placed = true;
+        DeleteBlockDefinition(doc, blockName);
+    }
+}
+
+InsertResult InsertBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell,
+                                      const std::string& prefix, const std::function<void(CadBlock&)>& fill) {
+    InsertResult result;
+    UndoGroup undo(doc);
+    std::shared_ptr<CadBlock> block = AddNumberedBlock(doc, prefix);
+    if (fill) fill(*block);
+    PlaceBlockInteractively(app, doc, shell, block->GetName(), true, result);
     undo.Close();
     doc.Regen(0);
     return result;

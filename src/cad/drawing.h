@@ -48,6 +48,11 @@ struct InsertResult {
     CadPoint insertionPoint;  // where, when placed
 };
 
+// The typed insertion of an existing block, placed by the user (the main window minimised
+// meanwhile); with explode, the placed reference is exploded and the definition deleted.
+void PlaceBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell,
+                             const std::string& blockName, bool explode, InsertResult& result);
+
 // The insertion sequence of every command that draws into a block: undo group, numbered block
 // filled by `fill`, typed insertion placed by the user, explode, delete the definition.
 // A cancelled placement leaves the unreferenced definition in the drawing.

@@ -244,22 +244,26 @@ void InstantQuads(std::span<const TLineEnt> model, const SolarContext& ctx, cons
 
 }  // namespace
 
+void FillQuads(ShadowMask& mask, std::span<const CellQuad> quads, int n) {
+    n = std::min(n, mask.Side());
+    std::vector<long long> first, last;
+    for (const CellQuad& q : quads) {
+        const long long r0 = std::max(q.topRow, 0LL), r1 = std::min<long long>(q.bottomRow, n - 1);
+        QuadRuns(q, r0, r1, first, last);
+        for (long long r = r0; r <= r1; ++r) {
+            const long long a = std::max(first[static_cast<std::size_t>(r - r0)], 0LL);
+            const long long b = std::min<long long>(last[static_cast<std::size_t>(r - r0)], n - 1);
+            if (a <= b) mask.BlackenRun(static_cast<int>(r), static_cast<int>(a), static_cast<int>(b));
+        }
+    }
+}
+
 bool DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const SolarContext& ctx,
                     const MeshFrame& frame, double planeHeightMm, double hours, CellBox& box) {
     if (model.empty() || !(frame.m > 0)) return false;
     std::vector<CellQuad> quads;
     InstantQuads(model, ctx, frame, planeHeightMm, hours, quads, box);
-    const long long n = std::min<long long>(frame.N, mask.Side());
-    std::vector<long long> first, last;
-    for (const CellQuad& q : quads) {
-        const long long r0 = std::max(q.topRow, 0LL), r1 = std::min(q.bottomRow, n - 1);
-        QuadRuns(q, r0, r1, first, last);
-        for (long long r = r0; r <= r1; ++r) {
-            const long long a = std::max(first[static_cast<std::size_t>(r - r0)], 0LL);
-            const long long b = std::min(last[static_cast<std::size_t>(r - r0)], n - 1);
-            if (a <= b) mask.BlackenRun(static_cast<int>(r), static_cast<int>(a), static_cast<int>(b));
-        }
-    }
+    FillQuads(mask, quads, std::min(frame.N, mask.Side()));
     return true;
 }
 

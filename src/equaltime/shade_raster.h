@@ -113,6 +113,9 @@ struct CellBox {
 void ShadowQuads(std::span<const TLineEnt> model, const MeshFrame& frame, double planeHeightMm, double R,
                  double thetaRad, std::vector<CellQuad>& quads, CellBox& box);
 
+// Blackens the cells the quadrilaterals cover within the mask's first n rows and columns.
+void FillQuads(ShadowMask& mask, std::span<const CellQuad> quads, int n);
+
 // Rasterises the building's shadow at solar time `hours` into the mask (which the caller cleared
 // to white). False, drawing nothing, for an empty model or a cell size not above 0.
 bool DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const SolarContext& ctx,

@@ -43,16 +43,6 @@ bool SunIsUp(const SolarContext& ctx, double hours) {
     return CastsShadows(placed, R);
 }
 
-std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours) {
-    std::vector<double> times;
-    if (!(intervalHours > 0)) return times;
-    for (double t = startHours; t <= endHours; t += intervalHours) {
-        times.push_back(t);
-        if (!(t + intervalHours > t)) break;  // a step too small to move the time on
-    }
-    return times;
-}
-
 std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
                                    double thetaRad, const std::function<bool()>& keepGoing) {
     std::vector<TLineEnt> figure;

@@ -37,10 +37,6 @@ std::optional<Refusal> CheckHourlySettings(const HourlySettings& s);
 // Whether the sun stands above the horizon at that time: a positive, finite shadow ratio.
 bool SunIsUp(const SolarContext& ctx, double hours);
 
-// The times of a run in hours: start, start + interval, ... by repeated addition while t <= end
-// (and while the addition still moves the time on).
-std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours);
-
 // The shadow figure of the building at one instant: every edge's plan, then for each edge the
 // shadow side (st', ed') and the two sides joining it to the plan ends. Ends at or below the
 // plane stand for themselves. R is the shadow ratio, thetaRad the shadow direction. keepGoing is

@@ -5,6 +5,16 @@
 
 namespace umbrant {
 
+std::vector<double> HourlyTimes(double startHours, double endHours, double intervalHours) {
+    std::vector<double> times;
+    if (!(intervalHours > 0)) return times;
+    for (double t = startHours; t <= endHours; t += intervalHours) {
+        times.push_back(t);
+        if (!(t + intervalHours > t)) break;  // a step too small to move the time on
+    }
+    return times;
+}
+
 bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
                    double endHours, double planeHeightMm, PlanExtent& extent) {
     if (model.empty()) return false;

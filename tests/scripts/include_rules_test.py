@@ -11,7 +11,9 @@ import re
 import sys
 
 PURE = {"base", "geometry", "dxf", "solar"}
-STUDIES = {"hourly", "boundary", "preview", "equaltime", "points"}
+STUDIES = {"hourly", "boundary", "preview", "equaltime", "points", "wall"}
+# Studies built on another study's computation.
+STUDY_BASES = {"wall": {"equaltime"}}
 
 # Folder -> the project folders its files may include. Study folders are split below into their
 # pure computation and their command (files named *_command.*).
@@ -63,7 +65,7 @@ def main():
             if not m or allowed is None:
                 continue
             target = pathlib.PurePosixPath(m.group(1)).parent.as_posix()
-            if target in allowed or target == own:
+            if target in allowed or target == own or target in STUDY_BASES.get(own, set()):
                 continue
             problems.append(f"{rel}:{number}: {line.strip()} ({kind} may not include {target}/)")
     for p in problems:
