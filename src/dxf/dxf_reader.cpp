@@ -72,22 +72,6 @@ bool ParseSmall(std::string_view text, std::int16_t& out) {
     return true;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool IsJapaneseCodePage(std::string_view name) {
-    const std::string_view n = Trim(name);
-    return EqualsNoCase(n, "ANSI_932") || EqualsNoCase(n, "DOS932");
-}
-
 // The value to repeat in an error text: valid UTF-8, at most kErrorValueLimit bytes.
 std::string ErrorValue(std::string_view raw) {
     std::string s = ToValidUtf8(raw.substr(0, kErrorValueLimit));
@@ -192,7 +176,7 @@ class DxfParser {
     std::string headerVar_;
     std::string version_;
     bool utf8_ = false;
-    bool japanese_ = false;
+    int codePage_ = 0;  // of $DWGCODEPAGE (DxfCodePage); 0 when absent or unknown
 
     // First layer of each name, so that resolving colours stays linear in the file size.
     std::unordered_map<std::string, std::size_t> layerIndex_;
@@ -247,17 +231,23 @@ std::string DxfParser::Decode(std::string_view raw) const {
     }
     if (plain) return std::string(raw);
     std::string s;
-    if (japanese_ && !utf8_) {
-        if (auto sj = Cp932ToUtf8(raw))
+    if (utf8_ || codePage_ == 0) {
+        // UTF-8; an older file without a code page this program knows may still hold Shift-JIS.
+        if (IsValidUtf8(raw))
+            s = std::string(raw);
+        else if (auto sj = Cp932ToUtf8(raw))
             s = std::move(*sj);
         else
+            s = ToValidUtf8(raw);
+    } else if (IsDoubleByteCodePage(codePage_)) {
+        if (auto decoded = CodePageToUtf8(raw, codePage_))
+            s = std::move(*decoded);
+        else
             s = IsValidUtf8(raw) ? std::string(raw) : ToValidUtf8(raw);
-    } else if (IsValidUtf8(raw)) {
-        s = std::string(raw);
-    } else if (auto sj = Cp932ToUtf8(raw)) {
-        s = std::move(*sj);
     } else {
-        s = ToValidUtf8(raw);
+        // Some programs write UTF-8 whatever the header says. Text of a single-byte code page with
+        // letters above 0x7F almost never forms valid UTF-8 sequences, so valid UTF-8 is taken as such.
+        s = IsValidUtf8(raw) ? std::string(raw) : *CodePageToUtf8(raw, codePage_);
     }
     return DecodeUnicodeEscapes(s);
 }
@@ -494,7 +484,7 @@ bool DxfParser::HeaderGroup(int code, std::string_view value) {
         version_ = ToValidUtf8(Trim(value));
         utf8_ = version_ >= kFirstUtf8Version;
     } else if (code == 3 && headerVar_ == "$DWGCODEPAGE") {
-        japanese_ = IsJapaneseCodePage(value);
+        codePage_ = DxfCodePage(value);
     }
     return true;
 }

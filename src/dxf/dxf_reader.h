@@ -17,10 +17,13 @@
 // In every case but kMissing and kBusy the drawing ends with at least one layer. Reading stops at the
 // object "EOF"; anything after it is ignored.
 //
-// Strings: files of $ACADVER "AC1021" or later are UTF-8. Older files are read in the code page of their
-// $DWGCODEPAGE when it names the Japanese one (ANSI_932 or DOS932, any case), otherwise as UTF-8; a string
-// that is not valid in the chosen encoding is tried in the other one, and bytes valid in neither become
-// U+FFFD. \U+XXXX escapes are decoded afterwards. Every string in the records is UTF-8.
+// Strings: files of $ACADVER "AC1021" or later are UTF-8. Older files are read in the code page their
+// $DWGCODEPAGE names (the single-byte pages of Windows, DOS, ISO 8859 and the Macintosh, and the
+// double-byte 932, 936, 949 and 950). In a single-byte page a string that is valid UTF-8 is taken as
+// UTF-8 (some programs write it whatever the header says); in a double-byte page a string that is not
+// valid there is tried as UTF-8. Without a code page this program knows, strings are UTF-8, tried as
+// code page 932 when they are not. Bytes valid in no encoding tried become U+FFFD. \U+XXXX escapes are
+// decoded afterwards. Every string in the records is UTF-8.
 #pragma once
 
 #include <cstdint>

@@ -80,7 +80,14 @@ TEST(DxfReader, LayerNamesAreDecodedByVersionAndCodePage) {
         {"UTF-8 file (AC1021)", "AC1021", "ANSI_1252", "建物", "建物"},
         {"UTF-8 file (AC1032)", "AC1032", "", "建物", "建物"},
         {"old file without Japanese code page, UTF-8 bytes", "AC1015", "ANSI_1252", "建物", "建物"},
-        {"old file, code page 932 bytes without the code page", "AC1015", "ANSI_1252", kKenbutuCp932, "建物"},
+        {"old file, code page 932 bytes without a code page", "AC1015", "", kKenbutuCp932, "建物"},
+        {"old file, code page 932 bytes with an unknown code page", "AC1015", "ANSI_1200", kKenbutuCp932,
+         "建物"},
+        // The code page the header names wins over the guess: these bytes are "Œš•¨" in 1252.
+        {"code page 932 bytes in a 1252 file", "AC1015", "ANSI_1252", kKenbutuCp932, "Œš•¨"},
+        {"1252 file", "AC1015", "ANSI_1252", "Geb\xE4ude", "Gebäude"},
+        {"DOS850 file", "AC1009", "DOS850", "Geb\x84ude", "Gebäude"},
+        {"UTF-8 file whatever its code page says", "AC1024", "ANSI_1251", "Здание", "Здание"},
         {"escapes in an old file", "AC1015", "ANSI_1252", "\\U+5EFA\\U+7269", "建物"},
         {"escapes in a code page 932 file", "AC1009", "ANSI_932", "A\\U+20AC", "A€"},
         {"bytes valid in no encoding", "AC1015", "", Cp932({'a', 0xFD, 0xFF, 0x85}), "a\uFFFD\uFFFD\uFFFD"},
@@ -627,6 +634,31 @@ TEST(DxfReader, PlainWordsForEveryFailure) {
         const DxfReadResult r = ReadDxfBuffer(c.text, d, nullptr);
         EXPECT_FALSE(r.Complete()) << c.name;
         EXPECT_EQ(r.PlainText(), c.plain) << c.name;
+    }
+}
+
+// Drawings written by ezdxf in the code page each header names (tests/data/make_code_page_fixtures.py):
+// the layer and the text on it carry the name in its own script.
+TEST(DxfReader, ReadsEachCodePageFixtureByItsRealName) {
+    const std::filesystem::path dir = std::filesystem::path(UMBRANT_TEST_DATA) / "dxf_codepages";
+    const std::pair<const char*, const char*> cases[] = {
+        {"ansi_1252.dxf", "Gebäude"}, {"ansi_1250.dxf", "Budynek łódź"}, {"ansi_1251_r12.dxf", "Здание"},
+        {"ansi_1253.dxf", "Κτίριο"},  {"dos850.dxf", "Gebäude Süd"},     {"dos866.dxf", "Здание"},
+        {"ansi_932.dxf", "建物"},     {"ansi_936.dxf", "建筑"},          {"ansi_949.dxf", "건물"},
+        {"ansi_950.dxf", "建築物"},   {"utf8_r2018.dxf", "Gebäude"},
+    };
+    for (const auto& [file, name] : cases) {
+        Read r;
+        r.Take(ReadDxfFile((dir / file).string(), r.d, nullptr));
+        ASSERT_TRUE(r.ok) << file << ": " << r.error;
+        EXPECT_TRUE(std::any_of(r.d.layers.begin(), r.d.layers.end(), [&](const TLayer& l) {
+            return l.Name == name;
+        })) << file;
+        ASSERT_EQ(r.d.entities.texts.size(), 1u) << file;
+        EXPECT_EQ(r.d.entities.texts[0].str, name) << file;
+        EXPECT_EQ(r.d.entities.texts[0].layer, name) << file;
+        ASSERT_EQ(r.d.entities.lwps.size(), 1u) << file;
+        EXPECT_EQ(r.d.entities.lwps[0].layer, name) << file;
     }
 }
 
