@@ -143,6 +143,8 @@ DrawingSession::DrawingSession(std::string command, SessionOptions options)
     } catch (const CadError& e) {
         throw UsageError("cannot read drawing '" + options_.drawing + "': " + e.what());
     }
+    // What the loader noticed about the file (its units) goes to stderr and into the JSON messages.
+    for (const auto& note : Document().LoadNotes()) std::cerr << "umbrant-cli: note: " << note << "\n";
 }
 
 std::string DrawingSession::SelectionText() const {
@@ -223,7 +225,7 @@ std::vector<std::shared_ptr<CadEntity>> DrawingSession::AddedEntities() {
 }
 
 std::vector<std::string> DrawingSession::NewMessages() {
-    std::vector<std::string> out;
+    std::vector<std::string> out = Document().LoadNotes();
     for (std::size_t i = messagesBefore_; i < shell_.messages.size(); ++i)
         out.push_back(shell_.messages[i].text);
     return out;

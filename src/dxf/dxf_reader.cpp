@@ -485,6 +485,8 @@ bool DxfParser::HeaderGroup(int code, std::string_view value) {
         utf8_ = version_ >= kFirstUtf8Version;
     } else if (code == 3 && headerVar_ == "$DWGCODEPAGE") {
         codePage_ = DxfCodePage(value);
+    } else if (code == 70 && headerVar_ == "$INSUNITS") {
+        return ParseSmall(value, out_.insunits);
     }
     return true;
 }

@@ -226,6 +226,7 @@ struct DxfDrawing {
     std::vector<TInsertBlk> inserts;
     std::vector<TFaceBlk> faces;
     std::vector<TPointEnt> points;  // from any section
+    std::int16_t insunits = -1;     // $INSUNITS of the header; -1 when the header does not give it
 };
 
 // How a read ended (see the table at the top).

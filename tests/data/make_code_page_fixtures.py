@@ -31,7 +31,7 @@ FIXTURES = [
 
 
 def make(path, version, codec, codepage, name):
-    doc = ezdxf.new(version)
+    doc = ezdxf.new(version, units=4)  # millimetres, as drawn
     if codec:
         doc.encoding = codec
     doc.layers.add(name, color=3)

@@ -28,7 +28,7 @@ LONG_NOTE = "日影図の注記 " + "ABCDEFGHIJ" * 30 + " 終わり"
 
 
 def make_drawing(version, encoding):
-    doc = ezdxf.new(version)
+    doc = ezdxf.new(version, units=4)  # millimetres, as drawn
     if encoding:
         doc.encoding = encoding
     r12 = version == "R12"

@@ -35,7 +35,8 @@ struct Handles {
 
 class Writer {
   public:
-    Writer(MemoryDocument& doc, bool utf8) : doc_(doc), out_(utf8, doc.HandleSeed()) {}
+    Writer(MemoryDocument& doc, bool utf8)
+        : doc_(doc), out_(utf8, doc.HandleSeed()), mmPerUnit_(doc.DrawingUnits().mmPerUnit) {}
 
     std::string Run(const std::string& version);
 
@@ -56,9 +57,14 @@ class Writer {
     void Polyline(const CadEntity& entity, const MemEntityCore& core, const std::string& owner, bool paper);
     std::string LinetypeName(const std::string& name) const;
 
+    // A length or a position of the document (millimetres) in the drawing's own unit.
+    double U(double mm) const { return mm / mmPerUnit_; }
+    CadPoint U(const CadPoint& p) const { return {U(p.x), U(p.y), U(p.z)}; }
+
     MemoryDocument& doc_;
     DxfOut out_;
     Handles h_;
+    double mmPerUnit_ = 1;
 };
 
 std::string Writer::LinetypeName(const std::string& name) const {
@@ -125,8 +131,10 @@ std::string Writer::Run(const std::string& version) {
     head.Raw(2, "Standard");
     head.Raw(9, "$MEASUREMENT");
     head.Int(70, 1);
+    // The drawing's own unit; millimetres when it gave none.
+    const int insunits = doc_.DrawingUnits().insunits;
     head.Raw(9, "$INSUNITS");
-    head.Int(70, 4);
+    head.Int(70, insunits >= 0 ? insunits : 4);
     head.Raw(9, "$HANDSEED");
     head.Raw(5, DxfHandleText(out_.NextHandle()));
     head.Raw(0, "ENDSEC");
@@ -283,7 +291,7 @@ void Writer::Blocks() {
         out_.Raw(100, "AcDbBlockBegin");
         out_.Str(2, block.name);
         out_.Int(70, 0);
-        out_.Point(10, block.origin);
+        out_.Point(10, U(block.origin));
         out_.Str(3, block.name);
         out_.Raw(1, "");
         // Model and paper space entities belong to the ENTITIES section.
@@ -416,9 +424,9 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             const auto& e = static_cast<const MemLine&>(core);
             Common("LINE", entity, owner, paper);
             out_.Raw(100, "AcDbLine");
-            if (e.thickness != 0) out_.Num(39, e.thickness);
-            out_.Point(10, e.start);
-            out_.Point(11, e.end);
+            if (e.thickness != 0) out_.Num(39, U(e.thickness));
+            out_.Point(10, U(e.start));
+            out_.Point(11, U(e.end));
             Extrusion(e.normal);
             return;
         }
@@ -428,9 +436,9 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             bool arc = entity.Kind() == CadEntityKind::kArc;
             Common(arc ? "ARC" : "CIRCLE", entity, owner, paper);
             out_.Raw(100, "AcDbCircle");
-            if (circle.GetThickness() != 0) out_.Num(39, circle.GetThickness());
-            out_.Point(10, WorldToOcs(circle.GetCenter(), circle.GetNormal()));
-            out_.Num(40, circle.GetRadius());
+            if (circle.GetThickness() != 0) out_.Num(39, U(circle.GetThickness()));
+            out_.Point(10, U(WorldToOcs(circle.GetCenter(), circle.GetNormal())));
+            out_.Num(40, U(circle.GetRadius()));
             Extrusion(circle.GetNormal());
             if (arc) {
                 const auto& a = static_cast<const MemArc&>(core);
@@ -444,8 +452,8 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             const auto& e = static_cast<const MemEllipse&>(core);
             Common("ELLIPSE", entity, owner, paper);
             out_.Raw(100, "AcDbEllipse");
-            out_.Point(10, e.center);
-            out_.Point(11, e.major);
+            out_.Point(10, U(e.center));
+            out_.Point(11, U(e.major));
             out_.Point(210, e.normal);
             out_.Num(40, e.ratio);
             out_.Num(41, e.startParam);
@@ -458,11 +466,11 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             out_.Raw(100, "AcDbPolyline");
             out_.Int(90, static_cast<long long>(e.vertices.size()));
             out_.Int(70, e.closed ? 1 : 0);
-            if (e.elevation != 0) out_.Num(38, e.elevation);
-            if (e.thickness != 0) out_.Num(39, e.thickness);
+            if (e.elevation != 0) out_.Num(38, U(e.elevation));
+            if (e.thickness != 0) out_.Num(39, U(e.thickness));
             for (std::size_t i = 0; i < e.vertices.size(); ++i) {
-                out_.Num(10, e.vertices[i].x);
-                out_.Num(20, e.vertices[i].y);
+                out_.Num(10, U(e.vertices[i].x));
+                out_.Num(20, U(e.vertices[i].y));
                 if (e.bulges[i] != 0) out_.Num(42, e.bulges[i]);
             }
             Extrusion(e.normal);
@@ -476,14 +484,14 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             const auto& e = static_cast<const MemText&>(core);
             Common("TEXT", entity, owner, paper);
             out_.Raw(100, "AcDbText");
-            out_.Point(10, e.insertion);
-            out_.Num(40, e.height);
+            out_.Point(10, U(e.insertion));
+            out_.Num(40, U(e.height));
             out_.Str(1, e.text);
             if (e.rotation != 0) out_.Num(50, e.rotation * kDegreesPerRadian);
             if (e.widthFactor != 1) out_.Num(41, e.widthFactor);
             out_.Raw(7, e.style);
             if (e.hAlign != 0) out_.Int(72, e.hAlign);
-            if (e.hAlign != 0 || e.vAlign != 0) out_.Point(11, e.alignment);
+            if (e.hAlign != 0 || e.vAlign != 0) out_.Point(11, U(e.alignment));
             out_.Raw(100, "AcDbText");
             if (e.vAlign != 0) out_.Int(73, e.vAlign);
             return;
@@ -493,7 +501,7 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             Common("INSERT", entity, owner, paper);
             out_.Raw(100, "AcDbBlockReference");
             out_.Str(2, e.name);
-            out_.Point(10, e.insertion);
+            out_.Point(10, U(e.insertion));
             if (e.scales.x != 1) out_.Num(41, e.scales.x);
             if (e.scales.y != 1) out_.Num(42, e.scales.y);
             if (e.scales.z != 1) out_.Num(43, e.scales.z);
@@ -522,8 +530,8 @@ void Writer::Polyline(const CadEntity& entity, const MemEntityCore& core, const 
         const auto& e = static_cast<const MemPolyline2d&>(core);
         out_.Raw(100, "AcDb2dPolyline");
         out_.Int(66, 1);
-        out_.Point(10, {0, 0, e.elevation});
-        if (e.thickness != 0) out_.Num(39, e.thickness);
+        out_.Point(10, {0, 0, U(e.elevation)});
+        if (e.thickness != 0) out_.Num(39, U(e.thickness));
         out_.Int(70, e.closed ? 1 : 0);
         Extrusion(e.normal);
         for (const CadPoint& v : e.vertices) vertices.push_back({v.x, v.y, e.elevation});
@@ -538,7 +546,7 @@ void Writer::Polyline(const CadEntity& entity, const MemEntityCore& core, const 
         out_.Str(8, entity.GetLayer());
         out_.Raw(100, "AcDbVertex");
         out_.Raw(100, threeD ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
-        out_.Point(10, vertices[i]);
+        out_.Point(10, U(vertices[i]));
         if (bulges[i] != 0) out_.Num(42, bulges[i]);
         out_.Int(70, threeD ? 32 : 0);
     }
