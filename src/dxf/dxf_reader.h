@@ -1,4 +1,5 @@
-// Reader of ASCII DXF files into plain records: layers, views, blocks with their contents, and entities.
+// Reader of ASCII and binary DXF files into plain records: layers, views, blocks with their contents, and
+// entities.
 //
 // Results of ReadDxfFile / ReadDxfBuffer (status, ErrorText(), what the drawing holds):
 //   read to the end           kComplete,  ""      everything read; layer "0" added when no layer was listed
@@ -10,7 +11,8 @@
 //                             kTruncated, "truncated"  completed records stay, the record being read is
 //                             dropped
 //   empty file (0 bytes)      kEmpty, "empty"     no records, only layer "0"
-//   binary DXF                kBinary, "binary"   no records, only layer "0"
+//   binary DXF whose first group is not 0 SECTION
+//                             kBinary, "binary"   no records, only layer "0"
 //   file does not exist       kMissing, "missing" drawing left empty (no layer either)
 //   file cannot be opened     kBusy, "busy"       drawing left empty (window shows kDxfBusyMessage of
 //   base/app_texts.h)
@@ -242,6 +244,12 @@ struct DxfReadResult {
     std::string badCode;
     std::string badText;
     bool codeUnreadable = false;
+    // A binary file: the positions above are byte offsets instead of line numbers.
+    bool binary = false;
+    // kTruncated of a binary file: the offset of the group cut short, or of the end when the file
+    // ends between groups inside a section.
+    long long truncatedAt = -1;
+    bool cutInGroup = false;
     bool Complete() const { return status == DxfReadStatus::kComplete; }
     // The short text of the status: "" when complete, "code line:code/value line:value" for a bad
     // value, or "truncated", "empty", ...
@@ -249,7 +257,8 @@ struct DxfReadResult {
     // kBadValue: the text of the "DxfReport" box, "code line : code / value line : value"; else "".
     std::string Report() const;
     // What went wrong in plain words, without control characters of the file: "line 13: group
-    // code 10 does not take the value 'abc'", "binary DXF is not supported; ...".
+    // code 10 does not take the value 'abc'", "the binary file is cut short: the group at byte 1234
+    // is incomplete".
     std::string PlainText() const;
 };
 
