@@ -235,34 +235,7 @@ void DxfParser::Progress() {
 }
 
 std::string DxfParser::Decode(std::string_view raw) const {
-    bool plain = true;
-    for (char c : raw) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) return std::string(raw);
-    std::string s;
-    if (utf8_ || codePage_ == 0) {
-        // UTF-8; an older file without a code page this program knows may still hold Shift-JIS.
-        if (IsValidUtf8(raw))
-            s = std::string(raw);
-        else if (auto sj = Cp932ToUtf8(raw))
-            s = std::move(*sj);
-        else
-            s = ToValidUtf8(raw);
-    } else if (IsDoubleByteCodePage(codePage_)) {
-        if (auto decoded = CodePageToUtf8(raw, codePage_))
-            s = std::move(*decoded);
-        else
-            s = IsValidUtf8(raw) ? std::string(raw) : ToValidUtf8(raw);
-    } else {
-        // Some programs write UTF-8 whatever the header says. Text of a single-byte code page with
-        // letters above 0x7F almost never forms valid UTF-8 sequences, so valid UTF-8 is taken as such.
-        s = IsValidUtf8(raw) ? std::string(raw) : *CodePageToUtf8(raw, codePage_);
-    }
-    return DecodeUnicodeEscapes(s);
+    return DecodeDxfString(raw, utf8_, codePage_);
 }
 
 std::int16_t DxfParser::ResolveColor(std::int16_t color, const std::string& layer) {
@@ -864,6 +837,7 @@ bool DxfParser::PointGroup(int code, std::string_view value) {
 
 bool DxfParser::Take(int code, std::string_view value, bool& bad) {
     bad = false;
+    if (out_.keepGroups) out_.groups.push_back(DxfGroup{code, std::string(value)});
     if (code == 0) {
         FinishObject();
         if (value == "EOF") return false;
@@ -1159,13 +1133,15 @@ std::string DxfReadResult::PlainText() const {
     }
 }
 
-DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress) {
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress, bool keepGroups) {
     out = DxfDrawing{};
+    out.keepGroups = keepGroups;
     DxfParser parser(data, out, progress);
     return parser.Run();
 }
 
-DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress) {
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress,
+                          bool keepGroups) {
     out = DxfDrawing{};
     DxfReadResult result;
     std::error_code ec;
@@ -1189,7 +1165,7 @@ DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, Progress
             return result;
         }
     }
-    return ReadDxfBuffer(data, out, progress);
+    return ReadDxfBuffer(data, out, progress, keepGroups);
 }
 
 std::int16_t LayerColor(DxfDrawing& drawing, const std::string& name) {

@@ -218,6 +218,13 @@ struct DxfEntities {
     std::vector<TEllipseBlk> ellipses;
 };
 
+// One group of the file as read: its code and its value's bytes (a binary file's numbers as the text
+// an ASCII file would hold).
+struct DxfGroup {
+    int code = 0;
+    std::string value;
+};
+
 // Everything one reading fills; each reading starts from an empty drawing.
 struct DxfDrawing {
     std::vector<TLayer> layers;
@@ -229,6 +236,9 @@ struct DxfDrawing {
     std::vector<TFaceBlk> faces;
     std::vector<TPointEnt> points;  // from any section
     std::int16_t insunits = -1;     // $INSUNITS of the header; -1 when the header does not give it
+    // Every group of the file in order, up to and with 0 EOF; filled only when keepGroups is set.
+    bool keepGroups = false;
+    std::vector<DxfGroup> groups;
 };
 
 // How a read ended (see the table at the top).
@@ -264,10 +274,13 @@ struct DxfReadResult {
 
 // Reads a DXF file into out (see the table at the top for results). progress may be null: its maximum is
 // 50 and it advances once every (size * 65 / 1024 / 50 + 1) group pairs, back to 0 at the end.
-DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress);
+// keepGroups: keep every group of the file in out.groups as well.
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress,
+                          bool keepGroups = false);
 
 // The same on DXF text already in memory.
-DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress);
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress,
+                            bool keepGroups = false);
 
 // The colour of the first layer named name (exact comparison). When there is none, a layer of that name
 // (colour 7, code70 0, CONTINUOUS, visible) is appended and 7 returned.

@@ -286,6 +286,61 @@ std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
     return out;
 }
 
+std::string DecodeDxfString(std::string_view raw, bool utf8File, int codePage) {
+    bool plain = true;
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return std::string(raw);
+    std::string s;
+    if (utf8File || codePage == 0) {
+        // UTF-8; an older file without a code page this program knows may still hold Shift-JIS.
+        if (IsValidUtf8(raw))
+            s = std::string(raw);
+        else if (auto sj = Cp932ToUtf8(raw))
+            s = std::move(*sj);
+        else
+            s = ToValidUtf8(raw);
+    } else if (IsDoubleByteCodePage(codePage)) {
+        if (auto decoded = CodePageToUtf8(raw, codePage))
+            s = std::move(*decoded);
+        else
+            s = IsValidUtf8(raw) ? std::string(raw) : ToValidUtf8(raw);
+    } else {
+        // Some programs write UTF-8 whatever the header says. Text of a single-byte code page with
+        // letters above 0x7F almost never forms valid UTF-8 sequences, so valid UTF-8 is taken as such.
+        s = IsValidUtf8(raw) ? std::string(raw) : CodePageToUtf8(raw, codePage).value_or(ToValidUtf8(raw));
+    }
+    return DecodeUnicodeEscapes(s);
+}
+
+std::string Utf8ToAsciiEscapes(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c;
+        int len = NextUtf8(utf8, i, c);
+        if (len == 0) {
+            c = 0xFFFD;
+            len = 1;
+        }
+        i += static_cast<std::size_t>(len);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c > 0xFFFF) {
+            const char32_t v = c - 0x10000;
+            AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
+            AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+        } else {
+            AppendEscape(out, static_cast<unsigned>(c));
+        }
+    }
+    return out;
+}
+
 std::string Utf8ToCp932(std::string_view utf8, bool* escaped) {
     if (escaped) *escaped = false;
     std::string out;

@@ -37,6 +37,15 @@ std::optional<std::string> CodePageToUtf8(std::string_view bytes, int codePage);
 // True for the code pages of one or two bytes per character (932, 936, 949, 950).
 bool IsDoubleByteCodePage(int codePage);
 
+// A string of a DXF file as UTF-8: from UTF-8 in files of AutoCAD 2007 on (utf8File), else in the code
+// page of the header (codePage of DxfCodePage, 0 when none or unknown), with the fallbacks described
+// in dxf_reader.h; \U+XXXX escapes decoded.
+std::string DecodeDxfString(std::string_view raw, bool utf8File, int codePage);
+
+// UTF-8 with every character above U+007F as a \U+XXXX escape (a UTF-16 pair of escapes beyond the
+// basic plane): a text that every code page carries.
+std::string Utf8ToAsciiEscapes(std::string_view utf8);
+
 // UTF-8 to code page 932. Characters CP932 cannot hold are written as \U+XXXX escapes
 // (as CAD systems do); *escaped is set when that happened.
 std::string Utf8ToCp932(std::string_view utf8, bool* escaped = nullptr);

@@ -367,7 +367,10 @@ class Loader {
 }  // namespace
 
 void MemoryDocument::SaveDxf(const std::string& path, const std::string& version) {
-    std::string text = WriteDxf(*this, version);
+    std::optional<std::string> spliced;
+    if (version.empty() && source_) spliced = WriteDxfOverSource(*this, *source_);
+    lastSaveKeptSource_ = spliced.has_value();
+    std::string text = spliced ? std::move(*spliced) : WriteDxf(*this, version.empty() ? "AC1015" : version);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) throw CadError("cannot open " + path + " for writing");
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -376,8 +379,11 @@ void MemoryDocument::SaveDxf(const std::string& path, const std::string& version
 }
 
 void MemoryDocument::LoadDxf(const std::string& path) {
+    // A file loaded into an empty document is kept, to be written back with the additions.
+    bool empty = true;
+    for (const auto& block : Blocks()) empty = empty && block->entities.empty();
     DxfDrawing drawing;
-    const DxfReadResult read = ReadDxfFile(path, drawing, nullptr);
+    const DxfReadResult read = ReadDxfFile(path, drawing, nullptr, empty);
     if (!read.Complete()) throw CadError(read.PlainText());
     units_ = Units{drawing.insunits, 1};
     loadNotes_.clear();
@@ -402,6 +408,20 @@ void MemoryDocument::LoadDxf(const std::string& path) {
     umbrant::UndoGroup undo(*this);
     Loader(*this, units_.mmPerUnit).Load(drawing);
     undo.Close();
+    source_.reset();
+    if (empty) {
+        auto source = std::make_shared<DxfSource>();
+        source->groups = std::move(drawing.groups);
+        for (const auto& block : Blocks())
+            for (const auto& entity : block->entities)
+                source->lastLoadedId = std::max(source->lastLoadedId, entity->GetObjectId());
+        source->loadedLayers = Layers().size();
+        source->fingerprint = DxfSourceFingerprint(*this, *source);
+        // What is added from now on is numbered above the file's handles, so that the file written
+        // over it keeps the handles the document reports.
+        nextHandle_ = std::max(nextHandle_, DxfSourceFirstFreeHandle(*source));
+        source_ = std::move(source);
+    }
 }
 
 }  // namespace umbrant

@@ -557,6 +557,56 @@ TEST_F(DxfRoundTripTest, UnitlessDrawingOfFewUnitsIsNamedInTheNotes) {
     EXPECT_TRUE(other.Document().LoadNotes().empty());
 }
 
+// The groups of a DXF text, as the reader keeps them.
+std::vector<DxfGroup> GroupsOf(const std::string& path) {
+    DxfDrawing d;
+    EXPECT_TRUE(ReadDxfFile(path, d, nullptr, true).Complete()) << path;
+    return d.groups;
+}
+
+// Saved without a version, a loaded drawing is its file again, every group in order, with the
+// additions spliced in; once a loaded entity is gone, it is written from what the document holds.
+TEST_F(DxfRoundTripTest, SavingALoadedDrawingKeepsItsFileAndAddsTheNewEntities) {
+    const std::string input = std::string(UMBRANT_TEST_DATA) + "/dxf_rich/rich_r2010.dxf";
+    doc.LoadDxf(input);
+    auto added = doc.GetModelSpace()->AddLine({0, 0, 0}, {1000, 0, 0});
+    const std::string saved = (dir / "kept.dxf").string();
+    doc.SaveDxf(saved);
+    EXPECT_TRUE(doc.LastSaveKeptSource());
+    const std::vector<DxfGroup> in = GroupsOf(input), out = GroupsOf(saved);
+    // Every input group, in order, save the value of $HANDSEED, which is raised.
+    std::size_t k = 0, extra = 0;
+    std::string previous;
+    for (const DxfGroup& g : out) {
+        if (k < in.size() && g.code == in[k].code && (g.value == in[k].value || previous == "$HANDSEED")) {
+            if (previous == "$HANDSEED") {
+                EXPECT_GT(std::stoull(g.value, nullptr, 16), std::stoull(in[k].value, nullptr, 16));
+            }
+            ++k;
+        } else {
+            ++extra;
+        }
+        previous = g.value;
+    }
+    EXPECT_EQ(k, in.size());
+    // The line: 0 LINE, handle, owner, two subclass markers, layer, two points of three groups.
+    EXPECT_EQ(extra, 12u);
+    const auto line = std::find_if(out.begin(), out.end(), [&](const DxfGroup& g) {
+        return g.code == 5 && g.value == added->GetHandle();
+    });
+    ASSERT_NE(line, out.end());
+    EXPECT_EQ((line - 1)->value, "LINE");
+
+    // A loaded entity deleted: the file can no longer be written as it was.
+    doc.GetModelSpace()->Item(0)->Delete();
+    doc.SaveDxf(saved);
+    EXPECT_FALSE(doc.LastSaveKeptSource());
+    DxfDrawing back;
+    const DxfReadResult read = ReadDxfFile(saved, back, nullptr);
+    ASSERT_TRUE(read.Complete());
+    EXPECT_EQ(read.version, "AC1015");
+}
+
 TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
     std::string path = (dir / "broken.dxf").string();
     std::ofstream(path, std::ios::binary)
