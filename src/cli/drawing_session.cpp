@@ -242,8 +242,14 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
                             const std::function<void(JsonWriter&)>& results,
                             const std::vector<std::string>& extraMessages) {
     shell_.EndProgress();
-    if (!options_.output.empty())
+    if (!options_.output.empty()) {
         WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
+        if (!Document().LastSaveKeptSource())
+            std::cerr
+                << "umbrant-cli: warning: -o: the drawing's own file could not be kept (a DXF older than R12 "
+                   "or without its tables); it is written as DXF R2000 holding only the layers, blocks and "
+                   "entities this program reads\n";
+    }
     if (!options_.svg.empty())
         WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
     if (!options_.json) {

@@ -37,6 +37,8 @@ struct Handles {
     std::vector<std::string> blockRecords;  // per block of the document, same order
 };
 
+struct SourceLayout;
+
 class Writer {
   public:
     Writer(MemoryDocument& doc, bool utf8)
@@ -52,7 +54,7 @@ class Writer {
     std::string Run(const std::string& version);
     // The loaded drawing's own groups with what was added since spliced in; nullopt when that
     // cannot be done (see WriteDxfOverSource).
-    std::optional<std::string> Splice(const DxfSource& source);
+    std::optional<std::string> Splice(const DxfSource& source, const SourceLayout& l);
     // A hash of what was loaded, as it stands now.
     std::size_t Fingerprint(const DxfSource& source);
 
@@ -728,8 +730,7 @@ std::size_t Writer::Fingerprint(const DxfSource& source) {
     return std::hash<std::string>()(out_.Take());
 }
 
-std::optional<std::string> Writer::Splice(const DxfSource& source) {
-    const SourceLayout l = ScanSource(source.groups);
+std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceLayout& l) {
     r12_ = l.version == "AC1009";
     const bool handles = !r12_ || l.handling;
     if ((!r12_ && l.version < "AC1015") || l.entitiesEnd == SourceLayout::kNone ||
@@ -826,12 +827,7 @@ std::optional<std::string> Writer::Splice(const DxfSource& source) {
     return text;
 }
 
-std::uint64_t FirstFreeHandle(const std::vector<DxfGroup>& groups) {
-    return FirstFree(ScanSource(groups), groups);
-}
-
-DxfOut::Text TextModeOf(const std::vector<DxfGroup>& groups) {
-    const SourceLayout l = ScanSource(groups);
+DxfOut::Text TextModeOf(const SourceLayout& l) {
     if (l.version >= "AC1021") return DxfOut::Text::kUtf8;
     return l.codePage == 0 || l.codePage == 932 ? DxfOut::Text::kCp932 : DxfOut::Text::kEscapes;
 }
@@ -850,13 +846,14 @@ std::size_t DxfSourceFingerprint(MemoryDocument& document, const DxfSource& sour
 }
 
 std::uint64_t DxfSourceFirstFreeHandle(const DxfSource& source) {
-    return FirstFreeHandle(source.groups);
+    return FirstFree(ScanSource(source.groups), source.groups);
 }
 
 std::optional<std::string> WriteDxfOverSource(MemoryDocument& document, const DxfSource& source) {
-    const std::uint64_t first = std::max(document.HandleSeed(), FirstFreeHandle(source.groups));
+    const SourceLayout layout = ScanSource(source.groups);
+    const std::uint64_t first = std::max(document.HandleSeed(), FirstFree(layout, source.groups));
     // Entities keep their handles: the document numbered the added ones above the file's.
-    return Writer(document, TextModeOf(source.groups), first, false).Splice(source);
+    return Writer(document, TextModeOf(layout), first, false).Splice(source, layout);
 }
 
 std::string WriteDxf(MemoryDocument& document, const std::string& version) {
