@@ -416,6 +416,7 @@ void MemoryDocument::LoadDxf(const std::string& path) {
             for (const auto& entity : block->entities)
                 source->lastLoadedId = std::max(source->lastLoadedId, entity->GetObjectId());
         source->loadedLayers = Layers().size();
+        source->loadedBlocks = Blocks().size();
         source->fingerprint = DxfSourceFingerprint(*this, *source);
         // What is added from now on is numbered above the file's handles, so that the file written
         // over it keeps the handles the document reports.

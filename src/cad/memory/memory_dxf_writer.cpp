@@ -720,10 +720,11 @@ std::uint64_t FirstFree(const SourceLayout& l, const std::vector<DxfGroup>& grou
 }
 
 std::size_t Writer::Fingerprint(const DxfSource& source) {
-    for (const auto& block : doc_.Blocks()) {
-        out_.Raw(0, block->name);
-        for (const auto& entity : block->entities)
-            if (entity->GetObjectId() <= source.lastLoadedId) Entity(*entity, "", block->paperSpace);
+    const auto& blocks = doc_.Blocks();
+    for (std::size_t i = 0; i < blocks.size() && i < source.loadedBlocks; ++i) {
+        out_.Raw(0, blocks[i]->name);
+        for (const auto& entity : blocks[i]->entities)
+            if (entity->GetObjectId() <= source.lastLoadedId) Entity(*entity, "", blocks[i]->paperSpace);
     }
     const auto& layers = doc_.Layers();
     for (std::size_t i = 0; i < layers.size() && i < source.loadedLayers; ++i) LayerRecord(*layers[i], "");
@@ -732,7 +733,8 @@ std::size_t Writer::Fingerprint(const DxfSource& source) {
 
 std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceLayout& l) {
     r12_ = l.version == "AC1009";
-    const bool handles = !r12_ || l.handling;
+    // An R12 file may do without handles; then the additions have none either.
+    const bool handles = !r12_ || (l.handling && l.handseed != SourceLayout::kNone);
     if ((!r12_ && l.version < "AC1015") || l.entitiesEnd == SourceLayout::kNone ||
         (handles && l.handseed == SourceLayout::kNone))
         return std::nullopt;

@@ -19,6 +19,7 @@ struct DxfSource {
     std::vector<DxfGroup> groups;   // every group of the file, 0 EOF included
     std::int64_t lastLoadedId = 0;  // entities of higher ids were added after loading
     std::size_t loadedLayers = 0;   // the document's layers right after loading
+    std::size_t loadedBlocks = 0;   // and its blocks (model and paper space included)
     std::size_t fingerprint = 0;    // DxfSourceFingerprint right after loading
 };
 
@@ -26,8 +27,8 @@ struct DxfSource {
 // the entities added after loading handles from there on, which the file written keeps.
 std::uint64_t DxfSourceFirstFreeHandle(const DxfSource& source);
 
-// A hash of the loaded entities (ids up to source.lastLoadedId) and layers as they stand: a change
-// to any of them, or its deletion, changes it.
+// A hash of the loaded blocks, entities (ids up to source.lastLoadedId) and layers as they stand: a
+// change to any of them, or its deletion, changes it; additions do not.
 std::size_t DxfSourceFingerprint(MemoryDocument& document, const DxfSource& source);
 
 // The source file's groups unchanged (header, tables, blocks, entities, objects, version, code page

@@ -607,6 +607,43 @@ TEST_F(DxfRoundTripTest, SavingALoadedDrawingKeepsItsFileAndAddsTheNewEntities) 
     EXPECT_EQ(read.version, "AC1015");
 }
 
+// A block, a layer and a reference added to a loaded drawing of each kind of file go into its tables
+// and sections; ezdxf's audit finds nothing to mend (but its own repair of R12 polyline ends).
+TEST_F(DxfRoundTripTest, AddedBlocksAndLayersAreSplicedIntoTheFile) {
+    for (const char* name : {"rich_r12", "rich_r2000", "rich_r2018"}) {
+        SCOPED_TRACE(name);
+        MemoryConnection fresh;
+        MemoryDocument& d = fresh.Document();
+        d.LoadDxf(std::string(UMBRANT_TEST_DATA) + "/dxf_rich/" + name + ".dxf");
+        d.GetLayers()->AddLayer("影");
+        auto block = d.GetBlocks()->AddBlock({0, 0, 0}, "UMBRANT_9");
+        block->AddCircle({0, 0, 0}, 500)->SetLayer("影");
+        d.GetModelSpace()->InsertBlock({1000, 2000, 0}, "UMBRANT_9", 1, 1, 1, 0);
+        const std::string saved = (dir / (std::string(name) + ".dxf")).string();
+        d.SaveDxf(saved);
+        EXPECT_TRUE(d.LastSaveKeptSource());
+        DxfDrawing back;
+        ASSERT_TRUE(ReadDxfFile(saved, back, nullptr).Complete());
+        EXPECT_TRUE(std::any_of(back.layers.begin(), back.layers.end(),
+                                [](const TLayer& l) { return l.Name == "影"; }));
+        ASSERT_EQ(
+            std::count_if(back.blockContents.circles.begin(), back.blockContents.circles.end(),
+                          [](const TCircleBlk& c) { return c.bname == "UMBRANT_9" && c.layer == "影"; }),
+            1);
+        EXPECT_EQ(std::count_if(back.inserts.begin(), back.inserts.end(),
+                                [](const TInsertBlk& r) { return r.name == "UMBRANT_9"; }),
+                  1);
+        if (!HaveEzdxf()) continue;
+        const std::string audit =
+            std::string(kPython) +
+            " -c \"import sys, ezdxf.recover; d, a = ezdxf.recover.readfile(sys.argv[1]); "
+            "sys.exit(a.has_errors or any(not f.message.startswith('Deleted SEQEND') "
+            "for f in a.fixes))\" " +
+            saved;
+        EXPECT_EQ(std::system(audit.c_str()), 0);
+    }
+}
+
 TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
     std::string path = (dir / "broken.dxf").string();
     std::ofstream(path, std::ios::binary)
