@@ -651,7 +651,9 @@ TEST(DxfReader, ReadsEachCodePageFixtureByItsRealName) {
         {"ansi_932.dxf", "建物"},     {"ansi_936.dxf", "建筑"},          {"ansi_949.dxf", "건물"},
         {"ansi_950.dxf", "建築物"},   {"utf8_r2018.dxf", "Gebäude"},
     };
-    for (const auto& [file, name] : cases) {
+    for (const auto& c : cases) {
+        const char* file = c.first;
+        const std::string name = c.second;
         Read r;
         r.Take(ReadDxfFile((dir / file).string(), r.d, nullptr));
         ASSERT_TRUE(r.ok) << file << ": " << r.error;

@@ -214,5 +214,14 @@ TEST(CodePageToUtf8, SingleAndDoubleBytePages) {
     EXPECT_FALSE(IsDoubleByteCodePage(1252));
 }
 
+// Texts for files of code pages other than 932: everything above ASCII as escapes, beyond the basic
+// plane as a UTF-16 pair (U+20BB7 is D842 DFB7).
+TEST(Utf8ToAsciiEscapes, EscapesAllButAscii) {
+    EXPECT_EQ(Utf8ToAsciiEscapes("日影 a\\b"), "\\U+65E5\\U+5F71 a\\b");
+    EXPECT_EQ(Utf8ToAsciiEscapes("Gebäude"), "Geb\\U+00E4ude");
+    EXPECT_EQ(Utf8ToAsciiEscapes("\U00020BB7"), "\\U+D842\\U+DFB7");
+    EXPECT_EQ(DecodeUnicodeEscapes(Utf8ToAsciiEscapes("Здание 𠮷")), "Здание 𠮷");
+}
+
 }  // namespace
 }  // namespace umbrant
