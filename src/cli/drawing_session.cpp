@@ -143,6 +143,8 @@ DrawingSession::DrawingSession(std::string command, SessionOptions options)
     } catch (const CadError& e) {
         throw UsageError("cannot read drawing '" + options_.drawing + "': " + e.what());
     }
+    // What the loader noticed about the file (its units) goes to stderr and into the JSON messages.
+    for (const auto& note : Document().LoadNotes()) std::cerr << "umbrant-cli: note: " << note << "\n";
 }
 
 std::string DrawingSession::SelectionText() const {
@@ -223,7 +225,7 @@ std::vector<std::shared_ptr<CadEntity>> DrawingSession::AddedEntities() {
 }
 
 std::vector<std::string> DrawingSession::NewMessages() {
-    std::vector<std::string> out;
+    std::vector<std::string> out = Document().LoadNotes();
     for (std::size_t i = messagesBefore_; i < shell_.messages.size(); ++i)
         out.push_back(shell_.messages[i].text);
     return out;
@@ -240,8 +242,14 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
                             const std::function<void(JsonWriter&)>& results,
                             const std::vector<std::string>& extraMessages) {
     shell_.EndProgress();
-    if (!options_.output.empty())
+    if (!options_.output.empty()) {
         WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
+        if (!Document().LastSaveKeptSource())
+            std::cerr
+                << "umbrant-cli: warning: -o: the drawing's own file could not be kept (a DXF older than R12 "
+                   "or without its tables); it is written as DXF R2000 holding only the layers, blocks and "
+                   "entities this program reads\n";
+    }
     if (!options_.svg.empty())
         WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
     if (!options_.json) {

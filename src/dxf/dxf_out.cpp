@@ -15,6 +15,7 @@ std::string DxfHandleText(std::uint64_t value) {
 }
 
 void DxfOut::Raw(int code, std::string_view value) {
+    if (r12_ && (code == 100 || code == 330 || code == 370 || code == 74 || (code == 5 && !handles_))) return;
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%3d\n", code);
     text_ += buffer;
@@ -23,7 +24,17 @@ void DxfOut::Raw(int code, std::string_view value) {
 }
 
 void DxfOut::Str(int code, const std::string& value) {
-    Raw(code, utf8_ ? value : Utf8ToCp932(value));
+    switch (textMode_) {
+        case Text::kUtf8:
+            Raw(code, value);
+            return;
+        case Text::kCp932:
+            Raw(code, Utf8ToCp932(value));
+            return;
+        case Text::kEscapes:
+            Raw(code, Utf8ToAsciiEscapes(value));
+            return;
+    }
 }
 
 void DxfOut::Int(int code, long long value) {

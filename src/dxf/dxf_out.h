@@ -13,8 +13,12 @@ std::string DxfHandleText(std::uint64_t value);
 
 class DxfOut {
   public:
+    // How strings of the drawing are written: as they are (UTF-8, AC1021 and later), in code page
+    // 932, or as ASCII with \U+XXXX escapes for everything else (files of other code pages).
+    enum class Text { kUtf8, kCp932, kEscapes };
+    DxfOut(Text text, std::uint64_t firstHandle) : textMode_(text), next_(firstHandle) {}
     // utf8: strings are written as they are (AC1021 and later); otherwise in code page 932.
-    DxfOut(bool utf8, std::uint64_t firstHandle) : utf8_(utf8), next_(firstHandle) {}
+    DxfOut(bool utf8, std::uint64_t firstHandle) : DxfOut(utf8 ? Text::kUtf8 : Text::kCp932, firstHandle) {}
 
     // The code right-aligned in three columns, then the value, each on its own line.
     void Raw(int code, std::string_view value);
@@ -37,14 +41,23 @@ class DxfOut {
     void Point(int code, const P& p) {
         Point(code, Xyz{static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
     }
+    // From now on, groups that R12 files do not have are left out: subclass markers (100), owner
+    // handles (330), lineweights (370) and linetype element flags (74), and handles (5) unless the
+    // file keeps them ($HANDLING 1).
+    void LeaveOutForR12(bool handles) {
+        r12_ = true;
+        handles_ = handles;
+    }
     std::string NewHandle() { return DxfHandleText(next_++); }
     std::uint64_t NextHandle() const { return next_; }
     std::string Take() { return std::move(text_); }
 
   private:
     std::string text_;
-    bool utf8_;
+    Text textMode_;
     std::uint64_t next_;
+    bool r12_ = false;
+    bool handles_ = true;
 };
 
 }  // namespace umbrant

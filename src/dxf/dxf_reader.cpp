@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -19,7 +20,8 @@ namespace {
 // The longest value, in bytes, that an error text repeats.
 constexpr std::size_t kErrorValueLimit = 256;
 
-constexpr std::string_view kBinarySentinel = "AutoCAD Binary DXF";
+// The first 22 bytes of a binary DXF file.
+constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The first version whose strings are UTF-8 (AutoCAD 2007).
@@ -72,22 +74,6 @@ bool ParseSmall(std::string_view text, std::int16_t& out) {
     return true;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-bool IsJapaneseCodePage(std::string_view name) {
-    const std::string_view n = Trim(name);
-    return EqualsNoCase(n, "ANSI_932") || EqualsNoCase(n, "DOS932");
-}
-
 // The value to repeat in an error text: valid UTF-8, at most kErrorValueLimit bytes.
 std::string ErrorValue(std::string_view raw) {
     std::string s = ToValidUtf8(raw.substr(0, kErrorValueLimit));
@@ -129,6 +115,17 @@ class DxfParser {
     DxfReadResult Run();
 
   private:
+    // The groups of an ASCII file, or of a binary one (from pos_ on, after the sentinel).
+    void RunAscii(DxfReadResult& result);
+    void RunBinary(DxfReadResult& result);
+    // Hands one group to the records; false when the reading ends (EOF or a bad value).
+    bool Take(int code, std::string_view value, bool& bad);
+    // Binary: the next group code, or false at the end of the data.
+    bool BinaryCode(bool wideCodes, int& code);
+    // Binary: the value of a group as text, by the type its code carries; false when the data ends
+    // inside it.
+    bool BinaryValue(int code, std::string& buffer, std::string_view& value);
+
     bool NextLine(std::string_view& line);
     bool RestIsBlank() const;
     void Progress();
@@ -192,7 +189,7 @@ class DxfParser {
     std::string headerVar_;
     std::string version_;
     bool utf8_ = false;
-    bool japanese_ = false;
+    int codePage_ = 0;  // of $DWGCODEPAGE (DxfCodePage); 0 when absent or unknown
 
     // First layer of each name, so that resolving colours stays linear in the file size.
     std::unordered_map<std::string, std::size_t> layerIndex_;
@@ -238,28 +235,7 @@ void DxfParser::Progress() {
 }
 
 std::string DxfParser::Decode(std::string_view raw) const {
-    bool plain = true;
-    for (char c : raw) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) return std::string(raw);
-    std::string s;
-    if (japanese_ && !utf8_) {
-        if (auto sj = Cp932ToUtf8(raw))
-            s = std::move(*sj);
-        else
-            s = IsValidUtf8(raw) ? std::string(raw) : ToValidUtf8(raw);
-    } else if (IsValidUtf8(raw)) {
-        s = std::string(raw);
-    } else if (auto sj = Cp932ToUtf8(raw)) {
-        s = std::move(*sj);
-    } else {
-        s = ToValidUtf8(raw);
-    }
-    return DecodeUnicodeEscapes(s);
+    return DecodeDxfString(raw, utf8_, codePage_);
 }
 
 std::int16_t DxfParser::ResolveColor(std::int16_t color, const std::string& layer) {
@@ -494,7 +470,9 @@ bool DxfParser::HeaderGroup(int code, std::string_view value) {
         version_ = ToValidUtf8(Trim(value));
         utf8_ = version_ >= kFirstUtf8Version;
     } else if (code == 3 && headerVar_ == "$DWGCODEPAGE") {
-        japanese_ = IsJapaneseCodePage(value);
+        codePage_ = DxfCodePage(value);
+    } else if (code == 70 && headerVar_ == "$INSUNITS") {
+        return ParseSmall(value, out_.insunits);
     }
     return true;
 }
@@ -857,6 +835,209 @@ bool DxfParser::PointGroup(int code, std::string_view value) {
     }
 }
 
+bool DxfParser::Take(int code, std::string_view value, bool& bad) {
+    bad = false;
+    if (out_.keepGroups) out_.groups.push_back(DxfGroup{code, std::string(value)});
+    if (code == 0) {
+        FinishObject();
+        if (value == "EOF") return false;
+        StartObject(value);
+    } else if (!Group(code, value)) {
+        bad = true;
+        return false;
+    }
+    Progress();
+    return true;
+}
+
+void DxfParser::RunAscii(DxfReadResult& result) {
+    std::string_view codeText, value;
+    while (true) {
+        const std::size_t before = pos_;
+        if (!NextLine(codeText)) {
+            if (inSection_) result.status = DxfReadStatus::kTruncated;
+            break;
+        }
+        const long long codeLine = lineNo_;
+        if (Trim(codeText).empty() && RestIsBlank()) {
+            // Blank lines at the very end.
+            pos_ = before;
+            if (inSection_) result.status = DxfReadStatus::kTruncated;
+            break;
+        }
+        if (!NextLine(value)) {
+            result.status = DxfReadStatus::kTruncated;
+            break;
+        }
+        long code = 0;
+        const bool codeRead = ParseInt(codeText, code) && code >= std::numeric_limits<int>::min() &&
+                              code <= std::numeric_limits<int>::max();
+        bool bad = !codeRead;
+        if (codeRead && Take(static_cast<int>(code), value, bad)) continue;
+        if (bad) {
+            result.status = DxfReadStatus::kBadValue;
+            result.badCodeLine = codeLine;
+            result.badValueLine = lineNo_;
+            result.badCode = ErrorValue(Trim(codeText));
+            result.badText = ErrorValue(value);
+            result.codeUnreadable = !codeRead;
+        }
+        break;
+    }
+}
+
+// Binary DXF: after the sentinel, each group is its code (one byte in R12 files, where 255 escapes
+// to a 16-bit code, two bytes little-endian from R13 on) and its value in the type the code range
+// gives: NUL-terminated strings, 8-byte doubles, 16-, 32- and 64-bit integers, 1-byte booleans, and
+// binary chunks of one length byte.
+enum class BinaryType { String, Double, Int16, Int32, Int64, Bool, Chunk };
+
+BinaryType BinaryTypeOf(int code) {
+    if ((code >= 310 && code <= 319) || code == 1004) return BinaryType::Chunk;
+    if ((code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
+        (code >= 460 && code <= 469) || (code >= 1010 && code <= 1059))
+        return BinaryType::Double;
+    if ((code >= 60 && code <= 79) || (code >= 170 && code <= 179) || (code >= 270 && code <= 289) ||
+        (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 1060 && code <= 1070))
+        return BinaryType::Int16;
+    if ((code >= 90 && code <= 99) || (code >= 420 && code <= 459) || code == 1071) return BinaryType::Int32;
+    if (code >= 160 && code <= 169) return BinaryType::Int64;
+    if (code >= 290 && code <= 299) return BinaryType::Bool;
+    return BinaryType::String;
+}
+
+// A little-endian integer of n bytes at p.
+std::uint64_t LittleEndian(const char* p, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+bool DxfParser::BinaryCode(bool wideCodes, int& code) {
+    const std::size_t need = wideCodes ? 2 : 1;
+    if (data_.size() - pos_ < need) return false;
+    code = static_cast<int>(LittleEndian(data_.data() + pos_, static_cast<int>(need)));
+    pos_ += need;
+    if (!wideCodes && code == 255) {
+        if (data_.size() - pos_ < 2) return false;
+        code = static_cast<std::int16_t>(LittleEndian(data_.data() + pos_, 2));
+        pos_ += 2;
+    }
+    return true;
+}
+
+bool DxfParser::BinaryValue(int code, std::string& buffer, std::string_view& value) {
+    const std::size_t left = data_.size() - pos_;
+    const char* p = data_.data() + pos_;
+    auto number = [&](auto v) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+        buffer.assign(text, end);
+        value = buffer;
+    };
+    switch (BinaryTypeOf(code)) {
+        case BinaryType::String: {
+            const std::size_t nul = data_.find('\0', pos_);
+            if (nul == std::string_view::npos) return false;
+            value = data_.substr(pos_, nul - pos_);
+            pos_ = nul + 1;
+            return true;
+        }
+        case BinaryType::Chunk: {
+            if (left < 1 || left - 1 < static_cast<unsigned char>(p[0])) return false;
+            const std::size_t length = static_cast<unsigned char>(p[0]);
+            static const char kHex[] = "0123456789ABCDEF";
+            buffer.clear();
+            for (std::size_t i = 1; i <= length; ++i) {
+                buffer += kHex[static_cast<unsigned char>(p[i]) >> 4];
+                buffer += kHex[static_cast<unsigned char>(p[i]) & 0xF];
+            }
+            value = buffer;
+            pos_ += 1 + length;
+            return true;
+        }
+        case BinaryType::Double: {
+            if (left < 8) return false;
+            const std::uint64_t bits = LittleEndian(p, 8);
+            double v;
+            std::memcpy(&v, &bits, sizeof v);
+            // The shortest text that reads back as the same double; NaN and infinities read as "nan"
+            // and "inf", which the groups refuse as they refuse them in an ASCII file.
+            number(v);
+            pos_ += 8;
+            return true;
+        }
+        case BinaryType::Int16:
+            if (left < 2) return false;
+            number(static_cast<std::int16_t>(LittleEndian(p, 2)));
+            pos_ += 2;
+            return true;
+        case BinaryType::Int32:
+            if (left < 4) return false;
+            number(static_cast<std::int32_t>(LittleEndian(p, 4)));
+            pos_ += 4;
+            return true;
+        case BinaryType::Int64:
+            if (left < 8) return false;
+            number(static_cast<std::int64_t>(LittleEndian(p, 8)));
+            pos_ += 8;
+            return true;
+        case BinaryType::Bool:
+            if (left < 1) return false;
+            number(static_cast<int>(static_cast<unsigned char>(p[0])));
+            pos_ += 1;
+            return true;
+    }
+    return false;
+}
+
+void DxfParser::RunBinary(DxfReadResult& result) {
+    result.binary = true;
+    pos_ = kBinarySentinel.size();
+    // The first group is 0 SECTION: its code takes one byte in R12 files and two from R13 on.
+    const std::string_view first = data_.substr(pos_, 3);
+    bool wideCodes;
+    if (first.size() == 3 && first[0] == 0 && first[1] == 0 && first[2] == 'S') {
+        wideCodes = true;
+    } else if (first.size() >= 2 && first[0] == 0 && first[1] == 'S') {
+        wideCodes = false;
+    } else {
+        result.status = DxfReadStatus::kBinary;
+        return;
+    }
+    std::string buffer;
+    while (true) {
+        const std::size_t groupStart = pos_;
+        if (pos_ >= data_.size()) {
+            if (inSection_) {
+                result.status = DxfReadStatus::kTruncated;
+                result.truncatedAt = static_cast<long long>(pos_);
+            }
+            break;
+        }
+        int code = 0;
+        std::string_view value;
+        const bool whole = BinaryCode(wideCodes, code);
+        const std::size_t valueStart = pos_;
+        if (!whole || !BinaryValue(code, buffer, value)) {
+            result.status = DxfReadStatus::kTruncated;
+            result.truncatedAt = static_cast<long long>(groupStart);
+            result.cutInGroup = true;
+            break;
+        }
+        bool bad = false;
+        if (Take(code, value, bad)) continue;
+        if (bad) {
+            result.status = DxfReadStatus::kBadValue;
+            result.badCodeLine = static_cast<long long>(groupStart);
+            result.badValueLine = static_cast<long long>(valueStart);
+            result.badCode = std::to_string(code);
+            result.badText = ErrorValue(value);
+        }
+        break;
+    }
+}
+
 DxfReadResult DxfParser::Run() {
     DxfReadResult result;
     if (data_.substr(0, kUtf8Bom.size()) == kUtf8Bom) pos_ = kUtf8Bom.size();
@@ -864,55 +1045,13 @@ DxfReadResult DxfParser::Run() {
         progressEvery_ = static_cast<long long>(data_.size()) * 65 / 1024 / 50 + 1;
         progress_->SetProgressMax(50);
     }
-    std::string_view codeText, value;
-    if (data_.empty()) {
+    if (data_.empty())
         result.status = DxfReadStatus::kEmpty;
-    } else if (data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
-        result.status = DxfReadStatus::kBinary;
-    } else {
-        while (true) {
-            const std::size_t before = pos_;
-            if (!NextLine(codeText)) {
-                if (inSection_) result.status = DxfReadStatus::kTruncated;
-                break;
-            }
-            const long long codeLine = lineNo_;
-            if (Trim(codeText).empty() && RestIsBlank()) {
-                // Blank lines at the very end.
-                pos_ = before;
-                if (inSection_) result.status = DxfReadStatus::kTruncated;
-                break;
-            }
-            if (!NextLine(value)) {
-                result.status = DxfReadStatus::kTruncated;
-                break;
-            }
-            long code = 0;
-            bool good = ParseInt(codeText, code) && code >= std::numeric_limits<int>::min() &&
-                        code <= std::numeric_limits<int>::max();
-            const bool codeRead = good;
-            if (good) {
-                if (code == 0) {
-                    FinishObject();
-                    if (value == "EOF") break;
-                    StartObject(value);
-                } else {
-                    good = Group(static_cast<int>(code), value);
-                }
-            }
-            if (!good) {
-                result.status = DxfReadStatus::kBadValue;
-                result.badCodeLine = codeLine;
-                result.badValueLine = lineNo_;
-                result.badCode = ErrorValue(Trim(codeText));
-                result.badText = ErrorValue(value);
-                result.codeUnreadable = !codeRead;
-                break;
-            }
-            Progress();
-        }
-        if (result.Complete()) FinishObject();
-    }
+    else if (data_.substr(0, kBinarySentinel.size()) == kBinarySentinel)
+        RunBinary(result);
+    else
+        RunAscii(result);
+    if (result.Complete()) FinishObject();
     if (out_.layers.empty()) {
         TLayer zero;
         zero.Name = "0";
@@ -966,17 +1105,26 @@ std::string DxfReadResult::PlainText() const {
         case DxfReadStatus::kComplete:
             return {};
         case DxfReadStatus::kBadValue:
+            if (binary)
+                return "byte " + std::to_string(badValueLine) + ": group code " + badCode +
+                       " does not take the value '" + Printable(badText) + "'";
             if (codeUnreadable)
                 return "line " + std::to_string(badCodeLine) + ": '" + Printable(badCode) +
                        "' is not a group code (this is not an ASCII DXF file, or it is damaged)";
             return "line " + std::to_string(badValueLine) + ": group code " + Printable(badCode) +
                    " does not take the value '" + Printable(badText) + "'";
         case DxfReadStatus::kTruncated:
+            if (binary && cutInGroup)
+                return "the binary file is cut short: the group at byte " + std::to_string(truncatedAt) +
+                       " is incomplete";
+            if (binary)
+                return "the binary file ends at byte " + std::to_string(truncatedAt) +
+                       " in the middle of a section (it is cut short)";
             return "the file ends in the middle of a section (it is cut short)";
         case DxfReadStatus::kEmpty:
             return "the file is empty";
         case DxfReadStatus::kBinary:
-            return "binary DXF is not supported; save the drawing as ASCII DXF";
+            return "the binary DXF file does not begin with a section (it is damaged)";
         case DxfReadStatus::kMissing:
             return "the file does not exist";
         case DxfReadStatus::kBusy:
@@ -985,13 +1133,15 @@ std::string DxfReadResult::PlainText() const {
     }
 }
 
-DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress) {
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress, bool keepGroups) {
     out = DxfDrawing{};
+    out.keepGroups = keepGroups;
     DxfParser parser(data, out, progress);
     return parser.Run();
 }
 
-DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress) {
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress,
+                          bool keepGroups) {
     out = DxfDrawing{};
     DxfReadResult result;
     std::error_code ec;
@@ -1015,7 +1165,7 @@ DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, Progress
             return result;
         }
     }
-    return ReadDxfBuffer(data, out, progress);
+    return ReadDxfBuffer(data, out, progress, keepGroups);
 }
 
 std::int16_t LayerColor(DxfDrawing& drawing, const std::string& name) {

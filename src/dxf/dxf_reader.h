@@ -1,4 +1,5 @@
-// Reader of ASCII DXF files into plain records: layers, views, blocks with their contents, and entities.
+// Reader of ASCII and binary DXF files into plain records: layers, views, blocks with their contents, and
+// entities.
 //
 // Results of ReadDxfFile / ReadDxfBuffer (status, ErrorText(), what the drawing holds):
 //   read to the end           kComplete,  ""      everything read; layer "0" added when no layer was listed
@@ -10,17 +11,21 @@
 //                             kTruncated, "truncated"  completed records stay, the record being read is
 //                             dropped
 //   empty file (0 bytes)      kEmpty, "empty"     no records, only layer "0"
-//   binary DXF                kBinary, "binary"   no records, only layer "0"
+//   binary DXF whose first group is not 0 SECTION
+//                             kBinary, "binary"   no records, only layer "0"
 //   file does not exist       kMissing, "missing" drawing left empty (no layer either)
 //   file cannot be opened     kBusy, "busy"       drawing left empty (window shows kDxfBusyMessage of
 //   base/app_texts.h)
 // In every case but kMissing and kBusy the drawing ends with at least one layer. Reading stops at the
 // object "EOF"; anything after it is ignored.
 //
-// Strings: files of $ACADVER "AC1021" or later are UTF-8. Older files are read in the code page of their
-// $DWGCODEPAGE when it names the Japanese one (ANSI_932 or DOS932, any case), otherwise as UTF-8; a string
-// that is not valid in the chosen encoding is tried in the other one, and bytes valid in neither become
-// U+FFFD. \U+XXXX escapes are decoded afterwards. Every string in the records is UTF-8.
+// Strings: files of $ACADVER "AC1021" or later are UTF-8. Older files are read in the code page their
+// $DWGCODEPAGE names (the single-byte pages of Windows, DOS, ISO 8859 and the Macintosh, and the
+// double-byte 932, 936, 949 and 950). In a single-byte page a string that is valid UTF-8 is taken as
+// UTF-8 (some programs write it whatever the header says); in a double-byte page a string that is not
+// valid there is tried as UTF-8. Without a code page this program knows, strings are UTF-8, tried as
+// code page 932 when they are not. Bytes valid in no encoding tried become U+FFFD. \U+XXXX escapes are
+// decoded afterwards. Every string in the records is UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -213,6 +218,13 @@ struct DxfEntities {
     std::vector<TEllipseBlk> ellipses;
 };
 
+// One group of the file as read: its code and its value's bytes (a binary file's numbers as the text
+// an ASCII file would hold).
+struct DxfGroup {
+    int code = 0;
+    std::string value;
+};
+
 // Everything one reading fills; each reading starts from an empty drawing.
 struct DxfDrawing {
     std::vector<TLayer> layers;
@@ -223,6 +235,10 @@ struct DxfDrawing {
     std::vector<TInsertBlk> inserts;
     std::vector<TFaceBlk> faces;
     std::vector<TPointEnt> points;  // from any section
+    std::int16_t insunits = -1;     // $INSUNITS of the header; -1 when the header does not give it
+    // Every group of the file in order, up to and with 0 EOF; filled only when keepGroups is set.
+    bool keepGroups = false;
+    std::vector<DxfGroup> groups;
 };
 
 // How a read ended (see the table at the top).
@@ -238,6 +254,12 @@ struct DxfReadResult {
     std::string badCode;
     std::string badText;
     bool codeUnreadable = false;
+    // A binary file: the positions above are byte offsets instead of line numbers.
+    bool binary = false;
+    // kTruncated of a binary file: the offset of the group cut short, or of the end when the file
+    // ends between groups inside a section.
+    long long truncatedAt = -1;
+    bool cutInGroup = false;
     bool Complete() const { return status == DxfReadStatus::kComplete; }
     // The short text of the status: "" when complete, "code line:code/value line:value" for a bad
     // value, or "truncated", "empty", ...
@@ -245,16 +267,20 @@ struct DxfReadResult {
     // kBadValue: the text of the "DxfReport" box, "code line : code / value line : value"; else "".
     std::string Report() const;
     // What went wrong in plain words, without control characters of the file: "line 13: group
-    // code 10 does not take the value 'abc'", "binary DXF is not supported; ...".
+    // code 10 does not take the value 'abc'", "the binary file is cut short: the group at byte 1234
+    // is incomplete".
     std::string PlainText() const;
 };
 
 // Reads a DXF file into out (see the table at the top for results). progress may be null: its maximum is
 // 50 and it advances once every (size * 65 / 1024 / 50 + 1) group pairs, back to 0 at the end.
-DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress);
+// keepGroups: keep every group of the file in out.groups as well.
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress,
+                          bool keepGroups = false);
 
 // The same on DXF text already in memory.
-DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress);
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress,
+                            bool keepGroups = false);
 
 // The colour of the first layer named name (exact comparison). When there is none, a layer of that name
 // (colour 7, code70 0, CONTINUOUS, visible) is appended and 7 returned.

@@ -1,8 +1,12 @@
-// Conversions between UTF-8, code page 932 (Shift-JIS with the NEC and IBM extensions) and \U+XXXX escapes.
+// Conversions between UTF-8, code page 932 (Shift-JIS with the NEC and IBM extensions), the other code
+// pages of DXF headers, and \U+XXXX escapes.
 #include "dxf/text_encoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+
+#include "dxf/code_page_tables.h"
 
 namespace umbrant {
 
@@ -95,7 +99,101 @@ std::uint16_t EncodeCp932(char32_t c) {
     return (it != last && it->unicode == c) ? it->cp932 : 0;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && UpperAscii(text.substr(0, prefix.size())) == prefix;
+}
+
+// The number after a prefix ("ANSI_1252" after "ANSI_"), or -1.
+int NumberAfter(std::string_view text, std::string_view prefix) {
+    if (!StartsWithNoCase(text, prefix)) return -1;
+    const std::string_view digits = text.substr(prefix.size());
+    int v = -1;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    return (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty()) ? v : -1;
+}
+
+const codepages::SingleBytePage* FindSingleBytePage(int codePage) {
+    for (int i = 0; i < codepages::kSingleBytePageCount; ++i)
+        if (codepages::kSingleBytePages[i].codePage == codePage) return &codepages::kSingleBytePages[i];
+    return nullptr;
+}
+
+const codepages::DoubleBytePage* FindDoubleBytePage(int codePage) {
+    for (int i = 0; i < codepages::kDoubleBytePageCount; ++i)
+        if (codepages::kDoubleBytePages[i].codePage == codePage) return &codepages::kDoubleBytePages[i];
+    return nullptr;
+}
+
+std::optional<std::string> DoubleByteToUtf8(std::string_view bytes, const codepages::DoubleBytePage& page) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    const int width = page.trailLast - page.trailFirst + 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const int row = page.leadRow[b - 0x80];
+        if (row == 0) {
+            const char32_t c = page.single[b - 0x80];
+            if (c == 0) return std::nullopt;
+            AppendUtf8(out, c);
+            continue;
+        }
+        if (i + 1 >= bytes.size()) return std::nullopt;
+        const auto t = static_cast<unsigned char>(bytes[i + 1]);
+        if (t < page.trailFirst || t > page.trailLast) return std::nullopt;
+        const char32_t c = page.rows[static_cast<std::size_t>(row - 1) * width + (t - page.trailFirst)];
+        if (c == 0) return std::nullopt;
+        AppendUtf8(out, c);
+        ++i;
+    }
+    return out;
+}
+
 }  // namespace
+
+int DxfCodePage(std::string_view name) {
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r'))
+        name.remove_suffix(1);
+    const std::string upper = UpperAscii(name);
+    int number = NumberAfter(upper, "ANSI_");
+    if (number < 0) number = NumberAfter(upper, "DOS");
+    if (number < 0) {
+        if (const int n = NumberAfter(upper, "ISO8859-"); n >= 1 && n <= 9) number = 28590 + n;
+    }
+    if (upper == "BIG5") number = 950;
+    if (upper == "GB2312") number = 936;
+    if (upper == "KSC5601") number = 949;
+    if (upper == "MACINTOSH") number = 10000;
+    if (number == 932 || FindSingleBytePage(number) || FindDoubleBytePage(number)) return number;
+    return 0;
+}
+
+bool IsDoubleByteCodePage(int codePage) {
+    return codePage == 932 || FindDoubleBytePage(codePage) != nullptr;
+}
+
+std::optional<std::string> CodePageToUtf8(std::string_view bytes, int codePage) {
+    if (codePage == 932) return Cp932ToUtf8(bytes);
+    if (const auto* page = FindDoubleBytePage(codePage)) return DoubleByteToUtf8(bytes, *page);
+    const auto* page = FindSingleBytePage(codePage);
+    if (!page) return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out += ch;
+            continue;
+        }
+        const char32_t c = page->chars[b - 0x80];
+        AppendUtf8(out, c == 0 ? 0xFFFD : c);
+    }
+    return out;
+}
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -184,6 +282,61 @@ std::optional<std::string> Cp932ToUtf8(std::string_view bytes) {
         if (c == 0) return std::nullopt;
         AppendUtf8(out, c);
         ++i;
+    }
+    return out;
+}
+
+std::string DecodeDxfString(std::string_view raw, bool utf8File, int codePage) {
+    bool plain = true;
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return std::string(raw);
+    std::string s;
+    if (utf8File || codePage == 0) {
+        // UTF-8; an older file without a code page this program knows may still hold Shift-JIS.
+        if (IsValidUtf8(raw))
+            s = std::string(raw);
+        else if (auto sj = Cp932ToUtf8(raw))
+            s = std::move(*sj);
+        else
+            s = ToValidUtf8(raw);
+    } else if (IsDoubleByteCodePage(codePage)) {
+        if (auto decoded = CodePageToUtf8(raw, codePage))
+            s = std::move(*decoded);
+        else
+            s = IsValidUtf8(raw) ? std::string(raw) : ToValidUtf8(raw);
+    } else {
+        // Some programs write UTF-8 whatever the header says. Text of a single-byte code page with
+        // letters above 0x7F almost never forms valid UTF-8 sequences, so valid UTF-8 is taken as such.
+        s = IsValidUtf8(raw) ? std::string(raw) : CodePageToUtf8(raw, codePage).value_or(ToValidUtf8(raw));
+    }
+    return DecodeUnicodeEscapes(s);
+}
+
+std::string Utf8ToAsciiEscapes(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t c;
+        int len = NextUtf8(utf8, i, c);
+        if (len == 0) {
+            c = 0xFFFD;
+            len = 1;
+        }
+        i += static_cast<std::size_t>(len);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c > 0xFFFF) {
+            const char32_t v = c - 0x10000;
+            AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
+            AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+        } else {
+            AppendEscape(out, static_cast<unsigned>(c));
+        }
     }
     return out;
 }

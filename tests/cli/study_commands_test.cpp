@@ -53,6 +53,22 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// -o keeps the drawing's own file when it can, and says so when it cannot: a file of nothing but an
+// ENTITIES section has no tables to add layers to.
+TEST_F(StudyCommandsTest, OutputWarnsWhenTheDrawingsFileCannotBeKept) {
+    const std::string warning = "the drawing's own file could not be kept";
+    const CliRun kept = Run("hourly " + kSample + " --select BUILDING -o " + Path("kept.dxf"));
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(kept.err.find(warning), std::string::npos) << kept.err;
+    std::ofstream(Path("bare.dxf")) << "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nB\n39\n9000\n90\n4\n70\n1"
+                                       "\n10\n0\n20\n0\n10\n10000\n20\n0\n"
+                                       "10\n10000\n20\n8000\n10\n0\n20\n8000\n0\nENDSEC\n0\nEOF\n";
+    const CliRun bare = Run("hourly " + Path("bare.dxf") + " --select B -o " + Path("bare_out.dxf"));
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.err.find(warning), std::string::npos) << bare.err;
+    EXPECT_TRUE(fs::exists(Path("bare_out.dxf")));
+}
+
 TEST_F(StudyCommandsTest, HourlyOnTheSample) {
     const CliRun r = Run("hourly " + kSample + " --select BUILDING --json -o " + Path("h.dxf") + " --svg " +
                          Path("h.svg"));

@@ -5,7 +5,8 @@ reads back from it (counts, coordinates, texts, colours). The reader's tests com
     /usr/bin/python3 tests/data/make_dxf_fixtures.py        # rewrite fixtures and expectations
 
 The same drawing is written as R12 (texts in code page 932), R2000 (code page 1252: Japanese characters
-become \\U+XXXX escapes) and R2018 (UTF-8).
+become \\U+XXXX escapes) and R2018 (UTF-8), in ASCII into dxf/, and in binary DXF into dxf_binary/ (code
+page 932 for R12 and R2000).
 """
 import json
 import math
@@ -16,6 +17,8 @@ import ezdxf
 import ezdxf.recover
 
 OUT = pathlib.Path(__file__).resolve().parent / "dxf"
+# The same drawings as binary DXF, under the same names.
+OUT_BINARY = pathlib.Path(__file__).resolve().parent / "dxf_binary"
 
 FIXTURES = [
     ("building_r12.dxf", "R12", "cp932"),
@@ -28,7 +31,7 @@ LONG_NOTE = "日影図の注記 " + "ABCDEFGHIJ" * 30 + " 終わり"
 
 
 def make_drawing(version, encoding):
-    doc = ezdxf.new(version)
+    doc = ezdxf.new(version, units=4)  # millimetres, as drawn
     if encoding:
         doc.encoding = encoding
     r12 = version == "R12"
@@ -183,7 +186,12 @@ def text_item(doc, e):
 
 def expected(path):
     """Everything ezdxf reads from the fixture at path."""
-    doc, auditor = ezdxf.recover.readfile(str(path))
+    if path.read_bytes().startswith(b"AutoCAD Binary DXF"):
+        # ezdxf's recover module reads ASCII only.
+        doc = ezdxf.readfile(str(path))
+        auditor = doc.audit()
+    else:
+        doc, auditor = ezdxf.recover.readfile(str(path))
     # The only repair allowed is ezdxf's own: R12 files have no owner handles for SEQEND.
     fixes = [f.message for f in auditor.fixes if not f.message.startswith("Deleted SEQEND")]
     assert not auditor.has_errors and not fixes, (auditor.errors, fixes)
@@ -213,6 +221,11 @@ def expected(path):
     }
 
 
+def binary_matches(ascii_path, binary_path):
+    """True when ezdxf reads the same drawing from the binary file as from the ASCII one."""
+    return expected(ascii_path) == expected(binary_path)
+
+
 def upper_escapes(path):
     # CAD systems write \U+XXXX with upper-case digits; ezdxf writes lower case and reads only upper case.
     data = path.read_bytes()
@@ -231,6 +244,13 @@ def main():
         upper_escapes(path)
         path.with_suffix(".json").write_text(expectation_text(path), encoding="utf-8")
         print("wrote", path)
+        OUT_BINARY.mkdir(exist_ok=True)
+        binary = OUT_BINARY / name
+        # ezdxf does not decode \\U+XXXX escapes in binary files: their Japanese texts are in code page 932.
+        make_drawing(version, encoding and "cp932").saveas(binary, fmt="bin")
+        assert binary.read_bytes().startswith(b"AutoCAD Binary DXF\r\n\x1a\x00")
+        assert binary_matches(path, binary), binary
+        print("wrote", binary)
 
 
 if __name__ == "__main__":

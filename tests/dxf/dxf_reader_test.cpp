@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -80,7 +82,14 @@ TEST(DxfReader, LayerNamesAreDecodedByVersionAndCodePage) {
         {"UTF-8 file (AC1021)", "AC1021", "ANSI_1252", "建物", "建物"},
         {"UTF-8 file (AC1032)", "AC1032", "", "建物", "建物"},
         {"old file without Japanese code page, UTF-8 bytes", "AC1015", "ANSI_1252", "建物", "建物"},
-        {"old file, code page 932 bytes without the code page", "AC1015", "ANSI_1252", kKenbutuCp932, "建物"},
+        {"old file, code page 932 bytes without a code page", "AC1015", "", kKenbutuCp932, "建物"},
+        {"old file, code page 932 bytes with an unknown code page", "AC1015", "ANSI_1200", kKenbutuCp932,
+         "建物"},
+        // The code page the header names wins over the guess: these bytes are "Œš•¨" in 1252.
+        {"code page 932 bytes in a 1252 file", "AC1015", "ANSI_1252", kKenbutuCp932, "Œš•¨"},
+        {"1252 file", "AC1015", "ANSI_1252", "Geb\xE4ude", "Gebäude"},
+        {"DOS850 file", "AC1009", "DOS850", "Geb\x84ude", "Gebäude"},
+        {"UTF-8 file whatever its code page says", "AC1024", "ANSI_1251", "Здание", "Здание"},
         {"escapes in an old file", "AC1015", "ANSI_1252", "\\U+5EFA\\U+7269", "建物"},
         {"escapes in a code page 932 file", "AC1009", "ANSI_932", "A\\U+20AC", "A€"},
         {"bytes valid in no encoding", "AC1015", "", Cp932({'a', 0xFD, 0xFF, 0x85}), "a\uFFFD\uFFFD\uFFFD"},
@@ -543,58 +552,60 @@ void ExpectEntities(const DxfEntities& e, const Json& j, bool inBlock, const std
               });
 }
 
-// Fixtures written by ezdxf (tests/data/make_dxf_fixtures.py) against what ezdxf reads from them.
+// Fixtures written by ezdxf (tests/data/make_dxf_fixtures.py) against what ezdxf reads from them; the
+// binary DXF files hold the same drawings and must read the same.
 TEST(DxfReader, AgreesWithEzdxfOnItsFixtures) {
-    const std::filesystem::path dir = std::filesystem::path(UMBRANT_TEST_DATA) / "dxf";
+    const std::filesystem::path data(UMBRANT_TEST_DATA);
     int fixtures = 0;
-    for (const char* name : {"building_r12", "building_r2000", "building_r2018"}) {
-        SCOPED_TRACE(name);
-        ++fixtures;
-        const Json j = Json::parse(FileText(dir / (std::string(name) + ".json")));
-        Read r;
-        r.Take(ReadDxfFile((dir / (std::string(name) + ".dxf")).string(), r.d, nullptr));
-        ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(r.version, j.at("version").get<std::string>());
+    for (const char* format : {"dxf", "dxf_binary"})
+        for (const char* name : {"building_r12", "building_r2000", "building_r2018"}) {
+            SCOPED_TRACE(std::string(format) + "/" + name);
+            ++fixtures;
+            const Json j = Json::parse(FileText(data / "dxf" / (std::string(name) + ".json")));
+            Read r;
+            r.Take(ReadDxfFile((data / format / (std::string(name) + ".dxf")).string(), r.d, nullptr));
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.version, j.at("version").get<std::string>());
 
-        const Json& layers = j.at("layers");
-        ASSERT_GE(r.d.layers.size(), layers.size());
-        for (std::size_t i = 0; i < layers.size(); ++i) {
-            EXPECT_EQ(r.d.layers[i].Name, layers[i].at("name").get<std::string>());
-            EXPECT_EQ(r.d.layers[i].color, layers[i].at("color").get<double>());
-            EXPECT_EQ(r.d.layers[i].ltype, layers[i].at("linetype").get<std::string>());
+            const Json& layers = j.at("layers");
+            ASSERT_GE(r.d.layers.size(), layers.size());
+            for (std::size_t i = 0; i < layers.size(); ++i) {
+                EXPECT_EQ(r.d.layers[i].Name, layers[i].at("name").get<std::string>());
+                EXPECT_EQ(r.d.layers[i].color, layers[i].at("color").get<double>());
+                EXPECT_EQ(r.d.layers[i].ltype, layers[i].at("linetype").get<std::string>());
+            }
+            const Json& blocks = j.at("blocks");
+            ASSERT_EQ(r.d.blocks.size(), blocks.size());
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                if (blocks[i].at("layout").get<bool>()) continue;
+                const auto it = std::find_if(r.d.blocks.begin(), r.d.blocks.end(), [&](const TBlockBlk& b) {
+                    return b.name == blocks[i].at("name").get<std::string>();
+                });
+                ASSERT_NE(it, r.d.blocks.end()) << blocks[i].at("name").get<std::string>();
+                ExpectPoint(it->base, blocks[i].at("base"), it->name);
+            }
+            ExpectEntities(r.d.entities, j.at("entities"), false, "entities");
+            ExpectEntities(r.d.blockContents, j["blockContents"], true, "blockContents");
+            ExpectAll(r.d.inserts, j.at("inserts"), "inserts",
+                      [](const TInsertBlk& x, const Json& e, const std::string& w) {
+                          ExpectCommon(x, e, w);
+                          EXPECT_EQ(x.name, e.at("name").get<std::string>()) << w;
+                          ExpectPoint(x.base, e.at("insert"), w);
+                          ExpectPoint(x.scale, e.at("scale"), w);
+                          EXPECT_DOUBLE_EQ(x.rotate, e.at("rotation").get<double>()) << w;
+                      });
+            ExpectAll(r.d.faces, j.at("faces"), "faces",
+                      [](const TFaceBlk& x, const Json& e, const std::string& w) {
+                          ExpectCommon(x, e, w);
+                          for (std::size_t k = 0; k < 4; ++k) ExpectPoint(x.pt[k], e.at("points")[k], w);
+                      });
+            ExpectAll(r.d.points, j.at("points"), "points",
+                      [](const TPointEnt& x, const Json& e, const std::string& w) {
+                          EXPECT_EQ(x.layer, e.at("layer").get<std::string>()) << w;
+                          ExpectPoint(x.pt, e.at("location"), w);
+                      });
         }
-        const Json& blocks = j.at("blocks");
-        ASSERT_EQ(r.d.blocks.size(), blocks.size());
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            if (blocks[i].at("layout").get<bool>()) continue;
-            const auto it = std::find_if(r.d.blocks.begin(), r.d.blocks.end(), [&](const TBlockBlk& b) {
-                return b.name == blocks[i].at("name").get<std::string>();
-            });
-            ASSERT_NE(it, r.d.blocks.end()) << blocks[i].at("name").get<std::string>();
-            ExpectPoint(it->base, blocks[i].at("base"), it->name);
-        }
-        ExpectEntities(r.d.entities, j.at("entities"), false, "entities");
-        ExpectEntities(r.d.blockContents, j["blockContents"], true, "blockContents");
-        ExpectAll(r.d.inserts, j.at("inserts"), "inserts",
-                  [](const TInsertBlk& x, const Json& e, const std::string& w) {
-                      ExpectCommon(x, e, w);
-                      EXPECT_EQ(x.name, e.at("name").get<std::string>()) << w;
-                      ExpectPoint(x.base, e.at("insert"), w);
-                      ExpectPoint(x.scale, e.at("scale"), w);
-                      EXPECT_DOUBLE_EQ(x.rotate, e.at("rotation").get<double>()) << w;
-                  });
-        ExpectAll(r.d.faces, j.at("faces"), "faces",
-                  [](const TFaceBlk& x, const Json& e, const std::string& w) {
-                      ExpectCommon(x, e, w);
-                      for (std::size_t k = 0; k < 4; ++k) ExpectPoint(x.pt[k], e.at("points")[k], w);
-                  });
-        ExpectAll(r.d.points, j.at("points"), "points",
-                  [](const TPointEnt& x, const Json& e, const std::string& w) {
-                      EXPECT_EQ(x.layer, e.at("layer").get<std::string>()) << w;
-                      ExpectPoint(x.pt, e.at("location"), w);
-                  });
-    }
-    EXPECT_EQ(fixtures, 3);
+    EXPECT_EQ(fixtures, 6);
 }
 
 // What went wrong, in words a user can act on, never with the control characters of the file.
@@ -619,12 +630,169 @@ TEST(DxfReader, PlainWordsForEveryFailure) {
         {"cut short", "0\nSECTION\n2\nENTITIES\n0\nLINE\n",
          "the file ends in the middle of a section (it is cut short)"},
         {"empty", "", "the file is empty"},
-        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22),
-         "binary DXF is not supported; save the drawing as ASCII DXF"},
+        {"binary without a section", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22),
+         "the binary DXF file does not begin with a section (it is damaged)"},
     };
     for (const Case& c : cases) {
         DxfDrawing d;
         const DxfReadResult r = ReadDxfBuffer(c.text, d, nullptr);
+        EXPECT_FALSE(r.Complete()) << c.name;
+        EXPECT_EQ(r.PlainText(), c.plain) << c.name;
+    }
+}
+
+// Drawings written by ezdxf in the code page each header names (tests/data/make_code_page_fixtures.py):
+// the layer and the text on it carry the name in its own script.
+TEST(DxfReader, ReadsEachCodePageFixtureByItsRealName) {
+    const std::filesystem::path dir = std::filesystem::path(UMBRANT_TEST_DATA) / "dxf_codepages";
+    const std::pair<const char*, const char*> cases[] = {
+        {"ansi_1252.dxf", "Gebäude"}, {"ansi_1250.dxf", "Budynek łódź"}, {"ansi_1251_r12.dxf", "Здание"},
+        {"ansi_1253.dxf", "Κτίριο"},  {"dos850.dxf", "Gebäude Süd"},     {"dos866.dxf", "Здание"},
+        {"ansi_932.dxf", "建物"},     {"ansi_936.dxf", "建筑"},          {"ansi_949.dxf", "건물"},
+        {"ansi_950.dxf", "建築物"},   {"utf8_r2018.dxf", "Gebäude"},
+    };
+    for (const auto& c : cases) {
+        const char* file = c.first;
+        const std::string name = c.second;
+        Read r;
+        r.Take(ReadDxfFile((dir / file).string(), r.d, nullptr));
+        ASSERT_TRUE(r.ok) << file << ": " << r.error;
+        EXPECT_TRUE(std::any_of(r.d.layers.begin(), r.d.layers.end(), [&](const TLayer& l) {
+            return l.Name == name;
+        })) << file;
+        ASSERT_EQ(r.d.entities.texts.size(), 1u) << file;
+        EXPECT_EQ(r.d.entities.texts[0].str, name) << file;
+        EXPECT_EQ(r.d.entities.texts[0].layer, name) << file;
+        ASSERT_EQ(r.d.entities.lwps.size(), 1u) << file;
+        EXPECT_EQ(r.d.entities.lwps[0].layer, name) << file;
+    }
+}
+
+// Binary DXF built group by group: codes of two bytes (R13 on) or of one byte (R12, where 255 escapes
+// to a 16-bit code), values little-endian in the type of their code.
+class BinaryDxf {
+  public:
+    explicit BinaryDxf(bool wideCodes) : wide_(wideCodes) {}
+    BinaryDxf& Str(int code, std::string_view v) {
+        Code(code);
+        s_ += v;
+        s_ += '\0';
+        return *this;
+    }
+    BinaryDxf& Dbl(int code, double v) {
+        Code(code);
+        return Bytes(&v, 8);
+    }
+    BinaryDxf& I16(int code, std::int16_t v) {
+        Code(code);
+        return Bytes(&v, 2);
+    }
+    BinaryDxf& I32(int code, std::int32_t v) {
+        Code(code);
+        return Bytes(&v, 4);
+    }
+    BinaryDxf& I64(int code, std::int64_t v) {
+        Code(code);
+        return Bytes(&v, 8);
+    }
+    BinaryDxf& Byte(int code, unsigned char v) {
+        Code(code);
+        s_ += static_cast<char>(v);
+        return *this;
+    }
+    BinaryDxf& Chunk(int code, std::string_view bytes) {
+        Code(code);
+        s_ += static_cast<char>(bytes.size());
+        s_ += bytes;
+        return *this;
+    }
+    const std::string& Text() const { return s_; }
+
+  private:
+    // The machine is little-endian, as the format is (checked below).
+    BinaryDxf& Bytes(const void* p, std::size_t n) {
+        s_.append(static_cast<const char*>(p), n);
+        return *this;
+    }
+    void Code(int code) {
+        const auto c = static_cast<std::int16_t>(code);
+        if (wide_) {
+            Bytes(&c, 2);
+        } else if (code < 255) {
+            s_ += static_cast<char>(code);
+        } else {
+            s_ += '\xFF';
+            Bytes(&c, 2);
+        }
+    }
+    bool wide_;
+    std::string s_{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+};
+
+TEST(DxfReader, BinaryGroupsOfEitherCodeWidthReadAsInAsciiFiles) {
+    static_assert(std::endian::native == std::endian::little);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "two-byte codes" : "one-byte codes");
+        BinaryDxf b(wide);
+        b.Str(0, "SECTION").Str(2, "HEADER").Str(9, "$ACADVER").Str(1, wide ? "AC1015" : "AC1009");
+        b.Str(9, "$DWGCODEPAGE").Str(3, "ANSI_1252").Str(9, "$INSUNITS").I16(70, 6).Str(0, "ENDSEC");
+        b.Str(0, "SECTION").Str(2, "TABLES").Str(0, "TABLE").Str(2, "LAYER").Str(0, "LAYER");
+        b.Str(2, "Geb\xE4ude").I16(62, 3).I16(70, 0).Str(0, "ENDTAB").Str(0, "ENDSEC");
+        b.Str(0, "SECTION").Str(2, "ENTITIES").Str(0, "LINE").Str(5, "1F").Str(8, "Geb\xE4ude");
+        // Groups of every other type in between, which the reader must step over whole.
+        b.I32(90, -7).I64(160, 1234567890123LL).Byte(290, 1).Chunk(310, std::string("\0\x01\xFF", 3));
+        b.Dbl(10, 0.1).Dbl(20, -1e-300).Dbl(30, 1.0 / 3).Dbl(11, 12345.678).Dbl(21, -0.0).Dbl(31, 2.5);
+        b.Dbl(39, 9000).Str(1001, "APP").Str(1000, "xdata").I32(1071, 70000).I16(1070, -2);
+        b.Str(0, "ENDSEC").Str(0, "EOF");
+        const Read r = ReadText(b.Text());
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.version, wide ? "AC1015" : "AC1009");
+        EXPECT_EQ(r.d.insunits, 6);
+        ASSERT_EQ(r.d.layers.size(), 1u);
+        EXPECT_EQ(r.d.layers[0].Name, "Gebäude");
+        ASSERT_EQ(r.d.entities.lines.size(), 1u);
+        const TAcadLineBlk& line = r.d.entities.lines[0];
+        EXPECT_EQ(line.layer, "Gebäude");
+        EXPECT_EQ(line.color, 3);
+        EXPECT_EQ(static_cast<double>(line.st.x), 0.1);
+        EXPECT_EQ(static_cast<double>(line.st.y), -1e-300);
+        EXPECT_EQ(static_cast<double>(line.st.z), 1.0 / 3);
+        EXPECT_EQ(static_cast<double>(line.ed.x), 12345.678);
+        EXPECT_EQ(static_cast<double>(line.ed.y), 0.0);
+        EXPECT_EQ(static_cast<double>(line.ed.z), 2.5);
+        EXPECT_EQ(line.atsumi, 9000);
+    }
+}
+
+// A binary file cut short, or with a value no reading can take, says where in plain words.
+TEST(DxfReader, DamagedBinaryFilesNameTheByte) {
+    const auto start = [] {
+        BinaryDxf b(true);
+        b.Str(0, "SECTION").Str(2, "ENTITIES");  // bytes 22..42
+        return b;
+    };
+    // The LINE at 43 takes 2 + 5 bytes, so its group 10 starts at byte 50 and its value at 52.
+    std::string cutDouble = start().Str(0, "LINE").Dbl(10, 1.5).Text();
+    cutDouble.resize(cutDouble.size() - 4);
+    std::string cutString = start().Text() + std::string("\0\0LIN", 5);
+    const struct {
+        const char* name;
+        std::string data;
+        std::string plain;
+    } cases[] = {
+        {"double cut short", cutDouble, "the binary file is cut short: the group at byte 50 is incomplete"},
+        {"string without its end", cutString,
+         "the binary file is cut short: the group at byte 43 is incomplete"},
+        {"code cut short", start().Text() + std::string(1, '\0'),
+         "the binary file is cut short: the group at byte 43 is incomplete"},
+        {"ends inside a section", start().Text(),
+         "the binary file ends at byte 43 in the middle of a section (it is cut short)"},
+        {"not a number", start().Str(0, "LINE").Dbl(10, std::nan("")).Text(),
+         "byte 52: group code 10 does not take the value 'nan'"},
+    };
+    for (const auto& c : cases) {
+        DxfDrawing d;
+        const DxfReadResult r = ReadDxfBuffer(c.data, d, nullptr);
         EXPECT_FALSE(r.Complete()) << c.name;
         EXPECT_EQ(r.PlainText(), c.plain) << c.name;
     }

@@ -1,9 +1,12 @@
-// Text encodings: code page 932 against Python's cp932 codec, UTF-8 validity and \U+XXXX escapes.
+// Text encodings: code page 932 against Python's cp932 codec, the other code pages of DXF headers,
+// UTF-8 validity and \U+XXXX escapes.
 #include "dxf/text_encoding.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace umbrant {
 namespace {
@@ -144,6 +147,80 @@ TEST(DecodeUnicodeEscapes, Cases) {
         {"no escape", "no escape"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeUnicodeEscapes(c.in), c.out) << c.in;
+}
+
+// Header values to code pages: the names CAD programs write, in any case.
+TEST(DxfCodePage, NamesOfHeaders) {
+    const std::pair<const char*, int> cases[] = {
+        {"ANSI_1252", 1252},
+        {"ansi_1250", 1250},
+        {"ANSI_874", 874},
+        {"ANSI_1258", 1258},
+        {"DOS850", 850},
+        {"dos866", 866},
+        {"DOS437", 437},
+        {"ANSI_932", 932},
+        {"DOS932", 932},
+        {"ANSI_936", 936},
+        {"ANSI_949", 949},
+        {"ANSI_950", 950},
+        {"ISO8859-2", 28592},
+        {"BIG5", 950},
+        {"GB2312", 936},
+        {"KSC5601", 949},
+        {"MACINTOSH", 10000},
+        {" ANSI_1251 ", 1251},
+        // Names without a table: the reader falls back to UTF-8 and code page 932.
+        {"", 0},
+        {"ANSI_1200", 0},
+        {"UTF8", 0},
+        {"ANSI_", 0},
+        {"DOS", 0},
+        {"ISO8859-16", 0},
+        {"ANSI_1252X", 0},
+    };
+    for (const auto& [name, page] : cases) EXPECT_EQ(DxfCodePage(name), page) << name;
+}
+
+// Bytes from the code charts of each page.
+TEST(CodePageToUtf8, SingleAndDoubleBytePages) {
+    struct Case {
+        int page;
+        std::string bytes;
+        std::optional<std::string> utf8;
+    };
+    const Case cases[] = {
+        {1252, "Geb" + Bytes({0xE4}) + "ude", "Gebäude"},
+        {1252, Bytes({0x80, 0x81}), "€\uFFFD"},  // 0x81 is undefined in 1252
+        {1250, Bytes({0xB3, 0xF3, 'd', 0x9F}), "łódź"},
+        {1251, Bytes({0xC7, 0xE4, 0xE0, 0xED, 0xE8, 0xE5}), "Здание"},
+        {1253, Bytes({0xCA, 0xF4, 0xDF, 0xF1, 0xE9, 0xEF}), "Κτίριο"},
+        {850, "Geb" + Bytes({0x84}) + "ude", "Gebäude"},
+        {866, Bytes({0x87, 0xA4, 0xA0, 0xAD, 0xA8, 0xA5}), "Здание"},
+        {28592, Bytes({0xB3, 0xF3, 'd', 0xBC}), "łódź"},
+        {932, Bytes({0x8C, 0x9A, 0x95, 0xA8}), "建物"},
+        {936, Bytes({0xBD, 0xA8, 0xD6, 0xFE}), "建筑"},
+        {949, Bytes({0xB0, 0xC7, 0xB9, 0xB0}), "건물"},
+        {950, Bytes({0xAB, 0xD8, 0xBF, 0x76, 0xAA, 0xAB}), "建築物"},
+        {950, "A1", "A1"},
+        // A lead byte at the end, or a trail byte outside the page's range: not valid there.
+        {936, Bytes({'a', 0xBD}), std::nullopt},
+        {949, Bytes({0xB0, 0x20}), std::nullopt},
+        {0, "abc", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CodePageToUtf8(c.bytes, c.page), c.utf8) << c.page << " " << c.bytes;
+    EXPECT_TRUE(IsDoubleByteCodePage(949));
+    EXPECT_FALSE(IsDoubleByteCodePage(1252));
+}
+
+// Texts for files of code pages other than 932: everything above ASCII as escapes, beyond the basic
+// plane as a UTF-16 pair (U+20BB7 is D842 DFB7).
+TEST(Utf8ToAsciiEscapes, EscapesAllButAscii) {
+    EXPECT_EQ(Utf8ToAsciiEscapes("日影 a\\b"), "\\U+65E5\\U+5F71 a\\b");
+    EXPECT_EQ(Utf8ToAsciiEscapes("Gebäude"), "Geb\\U+00E4ude");
+    EXPECT_EQ(Utf8ToAsciiEscapes("\U00020BB7"), "\\U+D842\\U+DFB7");
+    EXPECT_EQ(DecodeUnicodeEscapes(Utf8ToAsciiEscapes("Здание 𠮷")), "Здание 𠮷");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Checks that the committed DXF fixtures are sound for ezdxf and that the expectations beside them are
-exactly what ezdxf reads from them today (the reader's C++ test compares itself with those files)."""
+"""Checks that the committed DXF fixtures are sound for ezdxf, that the expectations beside them are
+exactly what ezdxf reads from them today (the reader's C++ test compares itself with those files), and
+that ezdxf reads the same drawing from each binary fixture as from its ASCII twin."""
 import argparse
 import json
 import pathlib
@@ -39,6 +40,11 @@ def main():
         normals = {tuple(a["extrusion"]) for a in entities["arcs"]}
         if normals != {(0.0, 0.0, 1.0), (0.0, 0.0, -1.0)}:
             problems.append("arcs do not have both normals")
+        binary = data / "dxf_binary" / name
+        if not binary.read_bytes().startswith(b"AutoCAD Binary DXF\r\n\x1a\x00"):
+            problems.append("binary fixture is not binary DXF")
+        elif not make_dxf_fixtures.binary_matches(path, binary):
+            problems.append("binary fixture differs from the ASCII one")
         if problems:
             failed += 1
             print(f"FAIL {name}: " + "; ".join(problems))

@@ -16,6 +16,8 @@
 
 namespace umbrant {
 
+struct DxfSource;
+
 class MemoryBlock;
 class MemoryLayer;
 class MemoryLinetype;
@@ -89,9 +91,27 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     // insertion); the application calls it when asked for its state.
     void RunPendingUserInput();
 
+    // The unit of the loaded drawing's lengths ($INSUNITS: 4 millimetres, 6 metres, 1 inches ...;
+    // 0 unitless, -1 not given) and millimetres per such unit. The document holds millimetres:
+    // LoadDxf multiplies every length by mmPerUnit and SaveDxf divides it again, so the file
+    // written keeps the drawing's own unit.
+    struct Units {
+        int insunits = -1;
+        double mmPerUnit = 1;
+    };
+    const Units& DrawingUnits() const { return units_; }
+    // What LoadDxf told about the file for the user to read (units converted, units in doubt).
+    const std::vector<std::string>& LoadNotes() const { return loadNotes_; }
+
     // Writes the drawing as DXF: "AC1015" (R2000, strings in code page 932) or "AC1018" (R2004, the
-    // same), or "AC1021", "AC1024", "AC1027", "AC1032" (UTF-8). Raises CadError on failure.
-    void SaveDxf(const std::string& path, const std::string& version = "AC1015");
+    // same), or "AC1021", "AC1024", "AC1027", "AC1032" (UTF-8), with what the document models.
+    // Without a version, a drawing loaded from an R2000-or-later file is written as that file with
+    // the additions spliced in (WriteDxfOverSource), so that everything this program does not model
+    // passes through; any other drawing, or one whose loaded content was changed, as "AC1015".
+    // Raises CadError on failure.
+    void SaveDxf(const std::string& path, const std::string& version = "");
+    // Whether the last SaveDxf wrote the loaded file with the additions spliced in.
+    bool LastSaveKeptSource() const { return lastSaveKeptSource_; }
     // Adds the layers, block definitions and model-space entities of a DXF file, read by the
     // program's DXF reader. Raises CadError with the reader's error text when it rejects the file.
     void LoadDxf(const std::string& path);
@@ -128,6 +148,10 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
 
   private:
     explicit MemoryDocument(std::string name);
+    Units units_;
+    std::vector<std::string> loadNotes_;
+    std::shared_ptr<const DxfSource> source_;  // the file loaded into an empty document
+    bool lastSaveKeptSource_ = false;
     void Initialize();
 
     enum class CommandState { kIdle, kInsertName, kInsertPoint, kInsertScale, kInsertRotation, kVariable };

@@ -7,13 +7,17 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <optional>
+#include <set>
 
 #include "cad/memory/memory_document.h"
 #include "cad/memory/memory_entities.h"
 #include "cad/memory/memory_geometry.h"
 #include "cad/memory/memory_tables.h"
 #include "dxf/dxf_out.h"
+#include "dxf/text_encoding.h"
 
 namespace umbrant {
 
@@ -33,11 +37,26 @@ struct Handles {
     std::vector<std::string> blockRecords;  // per block of the document, same order
 };
 
+struct SourceLayout;
+
 class Writer {
   public:
-    Writer(MemoryDocument& doc, bool utf8) : doc_(doc), out_(utf8, doc.HandleSeed()) {}
+    Writer(MemoryDocument& doc, bool utf8)
+        : doc_(doc), out_(utf8, doc.HandleSeed()), mmPerUnit_(doc.DrawingUnits().mmPerUnit) {}
+    // Entities get fresh handles from firstHandle on instead of their own (for writing into a file
+    // that holds other handles).
+    Writer(MemoryDocument& doc, DxfOut::Text text, std::uint64_t firstHandle, bool freshHandles)
+        : doc_(doc),
+          out_(text, firstHandle),
+          mmPerUnit_(doc.DrawingUnits().mmPerUnit),
+          freshHandles_(freshHandles) {}
 
     std::string Run(const std::string& version);
+    // The loaded drawing's own groups with what was added since spliced in; nullopt when that
+    // cannot be done (see WriteDxfOverSource).
+    std::optional<std::string> Splice(const DxfSource& source, const SourceLayout& l);
+    // A hash of what was loaded, as it stands now.
+    std::size_t Fingerprint(const DxfSource& source);
 
   private:
     void Tables();
@@ -45,6 +64,9 @@ class Writer {
     void TableRecord(const char* type, int handleCode, const std::string& handle, const std::string& owner,
                      const char* subclass);
     void Blocks();
+    void BlockDefinition(const MemoryBlock& block, const std::string& record);
+    void LayerRecord(const MemoryLayer& layer, const std::string& table);
+    void LinetypeRecord(const MemoryLinetype& linetype, const std::string& table);
     void Entities();
     void Objects();
     void Layout(const std::string& handle, const char* name, int tab, const std::string& blockRecord,
@@ -54,11 +76,21 @@ class Writer {
     void Common(const char* dxfName, const CadEntity& entity, const std::string& owner, bool paper);
     void Extrusion(const CadPoint& normal);
     void Polyline(const CadEntity& entity, const MemEntityCore& core, const std::string& owner, bool paper);
+    template <class PlanarPolyline>
+    void PlanarHead(const PlanarPolyline& e, std::vector<CadPoint>& vertices, std::vector<double>& bulges);
     std::string LinetypeName(const std::string& name) const;
+
+    // A length or a position of the document (millimetres) in the drawing's own unit.
+    double U(double mm) const { return mm / mmPerUnit_; }
+    CadPoint U(const CadPoint& p) const { return {U(p.x), U(p.y), U(p.z)}; }
 
     MemoryDocument& doc_;
     DxfOut out_;
     Handles h_;
+    double mmPerUnit_ = 1;
+    bool freshHandles_ = false;
+    bool r12_ = false;     // writing into an R12 file: no LWPOLYLINE, ELLIPSE or block records
+    std::string current_;  // the handle Common gave the entity being written
 };
 
 std::string Writer::LinetypeName(const std::string& name) const {
@@ -125,8 +157,10 @@ std::string Writer::Run(const std::string& version) {
     head.Raw(2, "Standard");
     head.Raw(9, "$MEASUREMENT");
     head.Int(70, 1);
+    // The drawing's own unit; millimetres when it gave none.
+    const int insunits = doc_.DrawingUnits().insunits;
     head.Raw(9, "$INSUNITS");
-    head.Int(70, 4);
+    head.Int(70, insunits >= 0 ? insunits : 4);
     head.Raw(9, "$HANDSEED");
     head.Raw(5, DxfHandleText(out_.NextHandle()));
     head.Raw(0, "ENDSEC");
@@ -194,33 +228,12 @@ void Writer::Tables() {
 
     const auto& linetypes = doc_.Linetypes();
     TableHead("LTYPE", h_.ltypeTable, linetypes.size());
-    for (const auto& linetype : linetypes) {
-        TableRecord("LTYPE", 5, out_.NewHandle(), h_.ltypeTable, "AcDbLinetypeTableRecord");
-        out_.Str(2, linetype->name);
-        out_.Int(70, 0);
-        out_.Str(3, linetype->description);
-        out_.Int(72, 65);
-        out_.Int(73, static_cast<long long>(linetype->pattern.size()));
-        double total = 0;
-        for (double d : linetype->pattern) total += std::fabs(d);
-        out_.Num(40, total);
-        for (double d : linetype->pattern) {
-            out_.Num(49, d);
-            out_.Int(74, 0);
-        }
-    }
+    for (const auto& linetype : linetypes) LinetypeRecord(*linetype, h_.ltypeTable);
     out_.Raw(0, "ENDTAB");
 
     const auto& layers = doc_.Layers();
     TableHead("LAYER", h_.layerTable, layers.size());
-    for (const auto& layer : layers) {
-        TableRecord("LAYER", 5, out_.NewHandle(), h_.layerTable, "AcDbLayerTableRecord");
-        out_.Str(2, layer->name);
-        out_.Int(70, 0);
-        out_.Int(62, layer->color);
-        out_.Str(6, LinetypeName(layer->linetype));
-        out_.Int(370, -3);
-    }
+    for (const auto& layer : layers) LayerRecord(*layer, h_.layerTable);
     out_.Raw(0, "ENDTAB");
 
     TableHead("STYLE", h_.styleTable, 1);
@@ -271,9 +284,37 @@ void Writer::Blocks() {
     out_.Raw(0, "SECTION");
     out_.Raw(2, "BLOCKS");
     const auto& blocks = doc_.Blocks();
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const auto& block = *blocks[i];
-        const std::string& record = h_.blockRecords[i];
+    for (std::size_t i = 0; i < blocks.size(); ++i) BlockDefinition(*blocks[i], h_.blockRecords[i]);
+    out_.Raw(0, "ENDSEC");
+}
+
+void Writer::LinetypeRecord(const MemoryLinetype& linetype, const std::string& table) {
+    TableRecord("LTYPE", 5, out_.NewHandle(), table, "AcDbLinetypeTableRecord");
+    out_.Str(2, linetype.name);
+    out_.Int(70, 0);
+    out_.Str(3, linetype.description);
+    out_.Int(72, 65);
+    out_.Int(73, static_cast<long long>(linetype.pattern.size()));
+    double total = 0;
+    for (double d : linetype.pattern) total += std::fabs(d);
+    out_.Num(40, total);
+    for (double d : linetype.pattern) {
+        out_.Num(49, d);
+        out_.Int(74, 0);
+    }
+}
+
+void Writer::LayerRecord(const MemoryLayer& layer, const std::string& table) {
+    TableRecord("LAYER", 5, out_.NewHandle(), table, "AcDbLayerTableRecord");
+    out_.Str(2, layer.name);
+    out_.Int(70, 0);
+    out_.Int(62, layer.color);
+    out_.Str(6, LinetypeName(layer.linetype));
+    out_.Int(370, -3);
+}
+
+void Writer::BlockDefinition(const MemoryBlock& block, const std::string& record) {
+    {
         out_.Raw(0, "BLOCK");
         out_.Raw(5, out_.NewHandle());
         out_.Raw(330, record);
@@ -283,7 +324,7 @@ void Writer::Blocks() {
         out_.Raw(100, "AcDbBlockBegin");
         out_.Str(2, block.name);
         out_.Int(70, 0);
-        out_.Point(10, block.origin);
+        out_.Point(10, U(block.origin));
         out_.Str(3, block.name);
         out_.Raw(1, "");
         // Model and paper space entities belong to the ENTITIES section.
@@ -298,7 +339,6 @@ void Writer::Blocks() {
         out_.Raw(8, "0");
         out_.Raw(100, "AcDbBlockEnd");
     }
-    out_.Raw(0, "ENDSEC");
 }
 
 void Writer::Entities() {
@@ -396,7 +436,8 @@ void Writer::Objects() {
 
 void Writer::Common(const char* dxfName, const CadEntity& entity, const std::string& owner, bool paper) {
     out_.Raw(0, dxfName);
-    out_.Raw(5, entity.GetHandle());
+    current_ = freshHandles_ ? out_.NewHandle() : entity.GetHandle();
+    out_.Raw(5, current_);
     out_.Raw(330, owner);
     out_.Raw(100, "AcDbEntity");
     if (paper) out_.Int(67, 1);
@@ -416,9 +457,9 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             const auto& e = static_cast<const MemLine&>(core);
             Common("LINE", entity, owner, paper);
             out_.Raw(100, "AcDbLine");
-            if (e.thickness != 0) out_.Num(39, e.thickness);
-            out_.Point(10, e.start);
-            out_.Point(11, e.end);
+            if (e.thickness != 0) out_.Num(39, U(e.thickness));
+            out_.Point(10, U(e.start));
+            out_.Point(11, U(e.end));
             Extrusion(e.normal);
             return;
         }
@@ -428,9 +469,9 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             bool arc = entity.Kind() == CadEntityKind::kArc;
             Common(arc ? "ARC" : "CIRCLE", entity, owner, paper);
             out_.Raw(100, "AcDbCircle");
-            if (circle.GetThickness() != 0) out_.Num(39, circle.GetThickness());
-            out_.Point(10, WorldToOcs(circle.GetCenter(), circle.GetNormal()));
-            out_.Num(40, circle.GetRadius());
+            if (circle.GetThickness() != 0) out_.Num(39, U(circle.GetThickness()));
+            out_.Point(10, U(WorldToOcs(circle.GetCenter(), circle.GetNormal())));
+            out_.Num(40, U(circle.GetRadius()));
             Extrusion(circle.GetNormal());
             if (arc) {
                 const auto& a = static_cast<const MemArc&>(core);
@@ -444,8 +485,8 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             const auto& e = static_cast<const MemEllipse&>(core);
             Common("ELLIPSE", entity, owner, paper);
             out_.Raw(100, "AcDbEllipse");
-            out_.Point(10, e.center);
-            out_.Point(11, e.major);
+            out_.Point(10, U(e.center));
+            out_.Point(11, U(e.major));
             out_.Point(210, e.normal);
             out_.Num(40, e.ratio);
             out_.Num(41, e.startParam);
@@ -453,16 +494,21 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             return;
         }
         case CadEntityKind::kLwPolyline: {
+            if (r12_) {
+                // R12 knows no LWPOLYLINE.
+                Polyline(entity, core, owner, paper);
+                return;
+            }
             const auto& e = static_cast<const MemLwPolyline&>(core);
             Common("LWPOLYLINE", entity, owner, paper);
             out_.Raw(100, "AcDbPolyline");
             out_.Int(90, static_cast<long long>(e.vertices.size()));
             out_.Int(70, e.closed ? 1 : 0);
-            if (e.elevation != 0) out_.Num(38, e.elevation);
-            if (e.thickness != 0) out_.Num(39, e.thickness);
+            if (e.elevation != 0) out_.Num(38, U(e.elevation));
+            if (e.thickness != 0) out_.Num(39, U(e.thickness));
             for (std::size_t i = 0; i < e.vertices.size(); ++i) {
-                out_.Num(10, e.vertices[i].x);
-                out_.Num(20, e.vertices[i].y);
+                out_.Num(10, U(e.vertices[i].x));
+                out_.Num(20, U(e.vertices[i].y));
                 if (e.bulges[i] != 0) out_.Num(42, e.bulges[i]);
             }
             Extrusion(e.normal);
@@ -476,14 +522,14 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             const auto& e = static_cast<const MemText&>(core);
             Common("TEXT", entity, owner, paper);
             out_.Raw(100, "AcDbText");
-            out_.Point(10, e.insertion);
-            out_.Num(40, e.height);
+            out_.Point(10, U(e.insertion));
+            out_.Num(40, U(e.height));
             out_.Str(1, e.text);
             if (e.rotation != 0) out_.Num(50, e.rotation * kDegreesPerRadian);
             if (e.widthFactor != 1) out_.Num(41, e.widthFactor);
             out_.Raw(7, e.style);
             if (e.hAlign != 0) out_.Int(72, e.hAlign);
-            if (e.hAlign != 0 || e.vAlign != 0) out_.Point(11, e.alignment);
+            if (e.hAlign != 0 || e.vAlign != 0) out_.Point(11, U(e.alignment));
             out_.Raw(100, "AcDbText");
             if (e.vAlign != 0) out_.Int(73, e.vAlign);
             return;
@@ -493,7 +539,7 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             Common("INSERT", entity, owner, paper);
             out_.Raw(100, "AcDbBlockReference");
             out_.Str(2, e.name);
-            out_.Point(10, e.insertion);
+            out_.Point(10, U(e.insertion));
             if (e.scales.x != 1) out_.Num(41, e.scales.x);
             if (e.scales.y != 1) out_.Num(42, e.scales.y);
             if (e.scales.z != 1) out_.Num(43, e.scales.z);
@@ -503,7 +549,21 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
     }
 }
 
-// A POLYLINE entity with its VERTEX entities and SEQEND.
+// The head of a 2-D POLYLINE, and its vertices at its elevation.
+template <class PlanarPolyline>
+void Writer::PlanarHead(const PlanarPolyline& e, std::vector<CadPoint>& vertices,
+                        std::vector<double>& bulges) {
+    out_.Raw(100, "AcDb2dPolyline");
+    out_.Int(66, 1);
+    out_.Point(10, {0, 0, U(e.elevation)});
+    if (e.thickness != 0) out_.Num(39, U(e.thickness));
+    out_.Int(70, e.closed ? 1 : 0);
+    Extrusion(e.normal);
+    for (const CadPoint& v : e.vertices) vertices.push_back({v.x, v.y, e.elevation});
+    bulges = e.bulges;
+}
+
+// A POLYLINE entity with its VERTEX entities and SEQEND (also an LWPOLYLINE in an R12 file).
 void Writer::Polyline(const CadEntity& entity, const MemEntityCore& core, const std::string& owner,
                       bool paper) {
     bool threeD = entity.Kind() == CadEntityKind::kPolyline3d;
@@ -518,36 +578,260 @@ void Writer::Polyline(const CadEntity& entity, const MemEntityCore& core, const 
         out_.Int(70, 8 | (e.closed ? 1 : 0));
         vertices = e.vertices;
         bulges.assign(vertices.size(), 0);
+    } else if (entity.Kind() == CadEntityKind::kLwPolyline) {
+        PlanarHead(static_cast<const MemLwPolyline&>(core), vertices, bulges);
     } else {
-        const auto& e = static_cast<const MemPolyline2d&>(core);
-        out_.Raw(100, "AcDb2dPolyline");
-        out_.Int(66, 1);
-        out_.Point(10, {0, 0, e.elevation});
-        if (e.thickness != 0) out_.Num(39, e.thickness);
-        out_.Int(70, e.closed ? 1 : 0);
-        Extrusion(e.normal);
-        for (const CadPoint& v : e.vertices) vertices.push_back({v.x, v.y, e.elevation});
-        bulges = e.bulges;
+        PlanarHead(static_cast<const MemPolyline2d&>(core), vertices, bulges);
     }
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         out_.Raw(0, "VERTEX");
         out_.Raw(5, out_.NewHandle());
-        out_.Raw(330, entity.GetHandle());
+        out_.Raw(330, current_);
         out_.Raw(100, "AcDbEntity");
         if (paper) out_.Int(67, 1);
         out_.Str(8, entity.GetLayer());
         out_.Raw(100, "AcDbVertex");
         out_.Raw(100, threeD ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
-        out_.Point(10, vertices[i]);
+        out_.Point(10, U(vertices[i]));
         if (bulges[i] != 0) out_.Num(42, bulges[i]);
         out_.Int(70, threeD ? 32 : 0);
     }
     out_.Raw(0, "SEQEND");
     out_.Raw(5, out_.NewHandle());
-    out_.Raw(330, entity.GetHandle());
+    out_.Raw(330, current_);
     out_.Raw(100, "AcDbEntity");
     if (paper) out_.Int(67, 1);
     out_.Str(8, entity.GetLayer());
+}
+
+// Where the additions go in a source file, and what its tables already hold.
+struct SourceLayout {
+    std::string version;
+    int codePage = 0;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t handseed = kNone;  // the group holding $HANDSEED's value
+    std::uint64_t maxHandle = 0;
+    struct Table {
+        std::string handle;
+        std::size_t endtab = kNone;
+        std::map<std::string, std::string> records;  // upper-case name -> handle
+    };
+    std::map<std::string, Table> tables;
+    std::size_t blocksEnd = kNone, entitiesEnd = kNone;  // their ENDSEC groups
+    std::set<std::string> blocks;                        // upper-case names of the BLOCKS section
+    bool handling = true;                                // $HANDLING: R12 files may have no handles
+};
+
+SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
+    SourceLayout l;
+    std::string section, variable, table, recordHandle, recordName;
+    bool sectionName = false, tableHead = false, inRecord = false, blockHead = false;
+    auto record = [&] {
+        if (inRecord && !table.empty() && !recordName.empty())
+            l.tables[table].records[recordName] = recordHandle;
+    };
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const int code = groups[i].code;
+        const std::string& value = groups[i].value;
+        if ((code == 5 || code == 105) && section != "HEADER") {
+            std::uint64_t h = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), h, 16);
+            if (ec == std::errc() && end == value.data() + value.size())
+                l.maxHandle = std::max(l.maxHandle, h);
+        }
+        if (code == 0) {
+            record();
+            inRecord = false;
+            blockHead = section == "BLOCKS" && value == "BLOCK";
+            if (value == "SECTION") {
+                section.clear();
+                sectionName = true;
+            } else if (value == "ENDSEC") {
+                if (section == "BLOCKS") l.blocksEnd = i;
+                if (section == "ENTITIES") l.entitiesEnd = i;
+                section.clear();
+            } else if (section == "TABLES" && value == "TABLE") {
+                table.clear();
+                tableHead = true;
+            } else if (section == "TABLES" && value == "ENDTAB") {
+                if (!table.empty()) l.tables[table].endtab = i;
+                table.clear();
+            } else if (section == "TABLES") {
+                tableHead = false;
+                inRecord = true;
+                recordHandle.clear();
+                recordName.clear();
+            }
+            continue;
+        }
+        if (sectionName && code == 2) {
+            section = value;
+            sectionName = false;
+        } else if (section == "HEADER") {
+            if (code == 9)
+                variable = value;
+            else if (variable == "$HANDSEED" && code == 5)
+                l.handseed = i;
+            else if (variable == "$ACADVER" && code == 1)
+                l.version = value;
+            else if (variable == "$DWGCODEPAGE" && code == 3)
+                l.codePage = DxfCodePage(value);
+            else if (variable == "$HANDLING" && code == 70)
+                l.handling = value.find_first_not_of(" 0") != std::string::npos;
+        } else if (blockHead && code == 2) {
+            l.blocks.insert(UpperAscii(DecodeDxfString(value, l.version >= "AC1021", l.codePage)));
+            blockHead = false;
+        } else if (section == "TABLES" && tableHead) {
+            if (code == 2 && table.empty()) table = value;
+            if (code == 5 && !table.empty()) l.tables[table].handle = value;
+        } else if (section == "TABLES" && inRecord) {
+            if ((code == 5 || code == 105) && recordHandle.empty()) recordHandle = value;
+            if (code == 2 && recordName.empty())
+                recordName = UpperAscii(DecodeDxfString(value, l.version >= "AC1021", l.codePage));
+        }
+    }
+    return l;
+}
+
+// The text of groups as ASCII DXF.
+void AppendGroup(std::string& out, int code, std::string_view value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%3d\n", code);
+    out += buffer;
+    out += value;
+    out += '\n';
+}
+
+// Whether the file has the table, with its handle unless it is an R12 file.
+bool Has(const std::map<std::string, SourceLayout::Table>& tables, const char* name, bool r12) {
+    const auto it = tables.find(name);
+    return it != tables.end() && it->second.endtab != SourceLayout::kNone &&
+           (r12 || !it->second.handle.empty());
+}
+
+// Fresh handles start above both the file's $HANDSEED and every handle it holds.
+std::uint64_t FirstFree(const SourceLayout& l, const std::vector<DxfGroup>& groups) {
+    std::uint64_t seed = 0;
+    if (l.handseed != SourceLayout::kNone) {
+        const std::string& v = groups[l.handseed].value;
+        std::from_chars(v.data(), v.data() + v.size(), seed, 16);
+    }
+    return std::max(seed, l.maxHandle + 1);
+}
+
+std::size_t Writer::Fingerprint(const DxfSource& source) {
+    const auto& blocks = doc_.Blocks();
+    for (std::size_t i = 0; i < blocks.size() && i < source.loadedBlocks; ++i) {
+        out_.Raw(0, blocks[i]->name);
+        for (const auto& entity : blocks[i]->entities)
+            if (entity->GetObjectId() <= source.lastLoadedId) Entity(*entity, "", blocks[i]->paperSpace);
+    }
+    const auto& layers = doc_.Layers();
+    for (std::size_t i = 0; i < layers.size() && i < source.loadedLayers; ++i) LayerRecord(*layers[i], "");
+    return std::hash<std::string>()(out_.Take());
+}
+
+std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceLayout& l) {
+    r12_ = l.version == "AC1009";
+    // An R12 file may do without handles; then the additions have none either.
+    const bool handles = !r12_ || (l.handling && l.handseed != SourceLayout::kNone);
+    if ((!r12_ && l.version < "AC1015") || l.entitiesEnd == SourceLayout::kNone ||
+        (handles && l.handseed == SourceLayout::kNone))
+        return std::nullopt;
+    if (!r12_ && (!Has(l.tables, "LAYER", false) || !Has(l.tables, "BLOCK_RECORD", false)))
+        return std::nullopt;
+    if (Writer(doc_, DxfOut::Text::kUtf8, 0, false).Fingerprint(source) != source.fingerprint)
+        return std::nullopt;
+    static const std::map<std::string, std::string> kNoRecords;
+    const auto recordTable = l.tables.find("BLOCK_RECORD");
+    const auto& records = recordTable == l.tables.end() ? kNoRecords : recordTable->second.records;
+    const auto model = records.find("*MODEL_SPACE");
+    const auto paper = records.find("*PAPER_SPACE");
+    if (!r12_ && model == records.end()) return std::nullopt;
+    if (r12_) out_.LeaveOutForR12(handles);
+
+    // Layers, linetypes and blocks the file does not list.
+    const auto layerTable = l.tables.find("LAYER");
+    std::vector<const MemoryLayer*> layers;
+    for (const auto& layer : doc_.Layers())
+        if (layerTable == l.tables.end() || !layerTable->second.records.count(UpperAscii(layer->name)))
+            layers.push_back(layer.get());
+    std::vector<const MemoryLinetype*> linetypes;
+    const auto ltypes = l.tables.find("LTYPE");
+    for (const auto& linetype : doc_.Linetypes()) {
+        if (SameName(linetype->name, "ByLayer") || SameName(linetype->name, "ByBlock")) continue;
+        if (ltypes == l.tables.end() || !ltypes->second.records.count(UpperAscii(linetype->name)))
+            linetypes.push_back(linetype.get());
+    }
+    std::vector<const MemoryBlock*> blocks;
+    for (const auto& block : doc_.Blocks()) {
+        if (block->modelSpace || block->paperSpace) continue;
+        if (l.blocks.count(UpperAscii(block->name))) {
+            // Entities added to a block the file holds would need that block rewritten.
+            for (const auto& entity : block->entities)
+                if (entity->GetObjectId() > source.lastLoadedId) return std::nullopt;
+            continue;
+        }
+        blocks.push_back(block.get());
+    }
+    if ((!layers.empty() && !Has(l.tables, "LAYER", r12_)) ||
+        (!linetypes.empty() && !Has(l.tables, "LTYPE", r12_)) ||
+        (!blocks.empty() &&
+         (l.blocksEnd == SourceLayout::kNone || (!r12_ && !Has(l.tables, "BLOCK_RECORD", false)))))
+        return std::nullopt;
+
+    out_.Take();
+    for (const auto* linetype : linetypes) LinetypeRecord(*linetype, ltypes->second.handle);
+    const std::string linetypeText = out_.Take();
+    for (const auto* layer : layers) LayerRecord(*layer, layerTable->second.handle);
+    const std::string layerText = out_.Take();
+    std::vector<std::string> blockRecords;
+    for (const auto* block : blocks) {
+        blockRecords.push_back(r12_ ? std::string() : out_.NewHandle());
+        if (r12_) continue;
+        TableRecord("BLOCK_RECORD", 5, blockRecords.back(), recordTable->second.handle,
+                    "AcDbBlockTableRecord");
+        out_.Str(2, block->name);
+    }
+    const std::string recordText = out_.Take();
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        for (const auto& entity : blocks[i]->entities)
+            if (r12_ && entity->Kind() == CadEntityKind::kEllipse) return std::nullopt;
+        BlockDefinition(*blocks[i], blockRecords[i]);
+    }
+    const std::string blockText = out_.Take();
+    for (const auto& block : doc_.Blocks()) {
+        if (!block->modelSpace && !block->paperSpace) continue;
+        for (const auto& entity : block->entities) {
+            if (entity->GetObjectId() <= source.lastLoadedId) continue;
+            if (r12_ && entity->Kind() == CadEntityKind::kEllipse) return std::nullopt;  // R12 has none
+            if (handles && static_cast<std::uint64_t>(entity->GetObjectId()) < FirstFree(l, source.groups))
+                return std::nullopt;  // its handle could be one of the file's
+            if (!r12_ && block->paperSpace && paper == records.end()) return std::nullopt;
+            Entity(*entity, r12_ ? std::string() : (block->paperSpace ? paper : model)->second,
+                   block->paperSpace);
+        }
+    }
+    const std::string entityText = out_.Take();
+
+    std::string text;
+    for (std::size_t i = 0; i < source.groups.size(); ++i) {
+        if (ltypes != l.tables.end() && i == ltypes->second.endtab) text += linetypeText;
+        if (layerTable != l.tables.end() && i == layerTable->second.endtab) text += layerText;
+        if (recordTable != l.tables.end() && i == recordTable->second.endtab) text += recordText;
+        if (i == l.blocksEnd) text += blockText;
+        if (i == l.entitiesEnd) text += entityText;
+        if (i == l.handseed)
+            AppendGroup(text, 5, DxfHandleText(out_.NextHandle()));
+        else
+            AppendGroup(text, source.groups[i].code, source.groups[i].value);
+    }
+    return text;
+}
+
+DxfOut::Text TextModeOf(const SourceLayout& l) {
+    if (l.version >= "AC1021") return DxfOut::Text::kUtf8;
+    return l.codePage == 0 || l.codePage == 932 ? DxfOut::Text::kCp932 : DxfOut::Text::kEscapes;
 }
 
 }  // namespace
@@ -557,6 +841,21 @@ bool IsDxfWriterVersion(const std::string& version) {
         if (version == known) return true;
     }
     return false;
+}
+
+std::size_t DxfSourceFingerprint(MemoryDocument& document, const DxfSource& source) {
+    return Writer(document, DxfOut::Text::kUtf8, 0, false).Fingerprint(source);
+}
+
+std::uint64_t DxfSourceFirstFreeHandle(const DxfSource& source) {
+    return FirstFree(ScanSource(source.groups), source.groups);
+}
+
+std::optional<std::string> WriteDxfOverSource(MemoryDocument& document, const DxfSource& source) {
+    const SourceLayout layout = ScanSource(source.groups);
+    const std::uint64_t first = std::max(document.HandleSeed(), FirstFree(layout, source.groups));
+    // Entities keep their handles: the document numbered the added ones above the file's.
+    return Writer(document, TextModeOf(layout), first, false).Splice(source, layout);
 }
 
 std::string WriteDxf(MemoryDocument& document, const std::string& version) {

@@ -17,6 +17,7 @@
 
 #include "cad/memory/memory_entities.h"
 #include "cad/memory/memory_host.h"
+#include "dxf/dxf_reader.h"
 #include "dxf/text_encoding.h"
 
 namespace umbrant {
@@ -454,6 +455,193 @@ TEST_F(DxfRoundTripTest, EllipseWithRatioAboveOneIsReadWithItsAxesSwapped) {
     auto half = CadAs<CadEllipse>(ms->Item(1));
     EXPECT_NEAR(half->GetStartParameter(), 1.5 * kPi, 1e-6);
     EXPECT_NEAR(half->GetEndParameter(), 0.5 * kPi, 1e-6);
+}
+
+template <class T>
+std::shared_ptr<T> FirstOf(CadBlock& block) {
+    for (int i = 0; i < block.Count(); ++i)
+        if (auto e = std::dynamic_pointer_cast<T>(block.Item(i))) return e;
+    return nullptr;
+}
+
+// A drawing in metres ($INSUNITS 6) is held in millimetres, every length of every kind ×1000 and
+// nothing else (normals, bulges, ratios, scale factors, angles); saved, it is in metres again.
+TEST_F(DxfRoundTripTest, LengthsOfADrawingInMetresAreMillimetresInsideAndMetresInTheFile) {
+    const std::string text =
+        "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n6\n0\nENDSEC\n"
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB\n10\n1\n20\n2\n30\n0\n"
+        "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n0.5\n21\n0\n31\n0\n0\nENDBLK\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n"
+        "0\nLINE\n8\n0\n10\n1\n20\n2\n30\n0.25\n11\n4\n21\n6\n31\n0.25\n39\n2.5\n"
+        "0\nARC\n8\n0\n10\n1\n20\n1\n30\n0.5\n40\n0.75\n50\n0\n51\n90\n"
+        "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n38\n1.2\n39\n3\n10\n0\n20\n0\n42\n0.5\n10\n1.5\n20\n0\n"
+        "0\nTEXT\n8\n0\n10\n1\n20\n1\n30\n0\n40\n0.3\n1\nA\n72\n1\n11\n2\n21\n2\n31\n0\n"
+        "0\nELLIPSE\n8\n0\n10\n5\n20\n5\n30\n0\n11\n2\n21\n0\n31\n0\n40\n0.5\n41\n0\n42\n3.14\n"
+        "0\nINSERT\n8\n0\n2\nB\n10\n3\n20\n4\n30\n0\n41\n2\n42\n2\n43\n2\n"
+        "0\nENDSEC\n0\nEOF\n";
+    const std::string path = (dir / "metres.dxf").string();
+    std::ofstream(path, std::ios::binary) << text;
+    doc.LoadDxf(path);
+    EXPECT_EQ(doc.LoadNotes(),
+              std::vector<std::string>{"the drawing's units are metres ($INSUNITS 6): lengths "
+                                       "are read ×1000 as millimetres, and written back in metres"});
+    auto ms = doc.ModelSpace();
+    auto line = FirstOf<MemLine>(*ms);
+    auto arc = FirstOf<MemArc>(*ms);
+    auto lwp = FirstOf<MemLwPolyline>(*ms);
+    auto textE = FirstOf<MemText>(*ms);
+    auto ellipse = FirstOf<MemEllipse>(*ms);
+    auto insert = FirstOf<MemBlockReference>(*ms);
+    ASSERT_TRUE(line && arc && lwp && textE && ellipse && insert);
+    EXPECT_DOUBLE_EQ(line->end.y, 6000);
+    EXPECT_DOUBLE_EQ(line->start.z, 250);
+    EXPECT_DOUBLE_EQ(line->thickness, 2500);
+    EXPECT_DOUBLE_EQ(arc->center.z, 500);
+    EXPECT_DOUBLE_EQ(arc->radius, 750);
+    EXPECT_DOUBLE_EQ(arc->endAngle, kPi / 2);
+    EXPECT_DOUBLE_EQ(lwp->elevation, 1200);
+    EXPECT_DOUBLE_EQ(lwp->thickness, 3000);
+    EXPECT_DOUBLE_EQ(lwp->vertices[1].x, 1500);
+    EXPECT_DOUBLE_EQ(lwp->bulges[0], 0.5);
+    EXPECT_DOUBLE_EQ(textE->height, 300);
+    EXPECT_DOUBLE_EQ(textE->alignment.x, 2000);
+    EXPECT_DOUBLE_EQ(ellipse->major.x, 2000);
+    EXPECT_DOUBLE_EQ(ellipse->ratio, 0.5);
+    EXPECT_DOUBLE_EQ(insert->insertion.y, 4000);
+    EXPECT_DOUBLE_EQ(insert->scales.x, 2);
+    EXPECT_DOUBLE_EQ(doc.FindBlock("B")->origin.y, 2000);
+
+    const std::string saved = (dir / "metres_saved.dxf").string();
+    doc.SaveDxf(saved);
+    DxfDrawing back;
+    ASSERT_TRUE(ReadDxfFile(saved, back, nullptr).Complete());
+    EXPECT_EQ(back.insunits, 6);
+    ASSERT_EQ(back.entities.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(back.entities.lines[0].ed.y, 6);
+    EXPECT_DOUBLE_EQ(back.entities.lines[0].atsumi, 2.5);
+    ASSERT_EQ(back.entities.arcs.size(), 1u);
+    EXPECT_DOUBLE_EQ(back.entities.arcs[0].hankei, 0.75);
+    ASSERT_EQ(back.entities.lwps.size(), 1u);
+    EXPECT_DOUBLE_EQ(back.entities.lwps[0].Koudo, 1.2);
+    EXPECT_DOUBLE_EQ(back.entities.lwps[0].atsumi, 3);
+    ASSERT_EQ(back.entities.texts.size(), 1u);
+    EXPECT_DOUBLE_EQ(back.entities.texts[0].code40, 0.3);
+    ASSERT_EQ(back.entities.ellipses.size(), 1u);
+    EXPECT_DOUBLE_EQ(back.entities.ellipses[0].endpoint.x, 2);
+    ASSERT_EQ(back.inserts.size(), 1u);
+    EXPECT_DOUBLE_EQ(back.inserts[0].base.x, 3);
+    EXPECT_DOUBLE_EQ(back.inserts[0].scale.x, 2);
+    const auto block = std::find_if(back.blocks.begin(), back.blocks.end(),
+                                    [](const TBlockBlk& b) { return b.name == "B"; });
+    ASSERT_NE(block, back.blocks.end());
+    EXPECT_DOUBLE_EQ(block->base.y, 2);
+}
+
+// Without units, a drawing a few units across is most likely not in millimetres: the loader says so
+// and reads it unchanged; a drawing of building size says nothing.
+TEST_F(DxfRoundTripTest, UnitlessDrawingOfFewUnitsIsNamedInTheNotes) {
+    auto file = [&](const std::string& name, double size) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n"
+            << size << "\n21\n5\n31\n0\n0\nENDSEC\n0\nEOF\n";
+        return path;
+    };
+    doc.LoadDxf(file("small.dxf", 40));
+    ASSERT_EQ(doc.LoadNotes().size(), 1u);
+    EXPECT_NE(doc.LoadNotes()[0].find("gives no units ($INSUNITS 0) and is only 40 units across"),
+              std::string::npos);
+    EXPECT_DOUBLE_EQ(FirstOf<MemLine>(*doc.ModelSpace())->end.x, 40);
+    MemoryConnection other;
+    other.Document().LoadDxf(file("large.dxf", 24000));
+    EXPECT_TRUE(other.Document().LoadNotes().empty());
+}
+
+// The groups of a DXF text, as the reader keeps them.
+std::vector<DxfGroup> GroupsOf(const std::string& path) {
+    DxfDrawing d;
+    EXPECT_TRUE(ReadDxfFile(path, d, nullptr, true).Complete()) << path;
+    return d.groups;
+}
+
+// Saved without a version, a loaded drawing is its file again, every group in order, with the
+// additions spliced in; once a loaded entity is gone, it is written from what the document holds.
+TEST_F(DxfRoundTripTest, SavingALoadedDrawingKeepsItsFileAndAddsTheNewEntities) {
+    const std::string input = std::string(UMBRANT_TEST_DATA) + "/dxf_rich/rich_r2010.dxf";
+    doc.LoadDxf(input);
+    auto added = doc.GetModelSpace()->AddLine({0, 0, 0}, {1000, 0, 0});
+    const std::string saved = (dir / "kept.dxf").string();
+    doc.SaveDxf(saved);
+    EXPECT_TRUE(doc.LastSaveKeptSource());
+    const std::vector<DxfGroup> in = GroupsOf(input), out = GroupsOf(saved);
+    // Every input group, in order, save the value of $HANDSEED, which is raised.
+    std::size_t k = 0, extra = 0;
+    std::string previous;
+    for (const DxfGroup& g : out) {
+        if (k < in.size() && g.code == in[k].code && (g.value == in[k].value || previous == "$HANDSEED")) {
+            if (previous == "$HANDSEED") {
+                EXPECT_GT(std::stoull(g.value, nullptr, 16), std::stoull(in[k].value, nullptr, 16));
+            }
+            ++k;
+        } else {
+            ++extra;
+        }
+        previous = g.value;
+    }
+    EXPECT_EQ(k, in.size());
+    // The line: 0 LINE, handle, owner, two subclass markers, layer, two points of three groups.
+    EXPECT_EQ(extra, 12u);
+    const auto line = std::find_if(out.begin(), out.end(), [&](const DxfGroup& g) {
+        return g.code == 5 && g.value == added->GetHandle();
+    });
+    ASSERT_NE(line, out.end());
+    EXPECT_EQ((line - 1)->value, "LINE");
+
+    // A loaded entity deleted: the file can no longer be written as it was.
+    doc.GetModelSpace()->Item(0)->Delete();
+    doc.SaveDxf(saved);
+    EXPECT_FALSE(doc.LastSaveKeptSource());
+    DxfDrawing back;
+    const DxfReadResult read = ReadDxfFile(saved, back, nullptr);
+    ASSERT_TRUE(read.Complete());
+    EXPECT_EQ(read.version, "AC1015");
+}
+
+// A block, a layer and a reference added to a loaded drawing of each kind of file go into its tables
+// and sections; ezdxf's audit finds nothing to mend (but its own repair of R12 polyline ends).
+TEST_F(DxfRoundTripTest, AddedBlocksAndLayersAreSplicedIntoTheFile) {
+    for (const char* name : {"rich_r12", "rich_r2000", "rich_r2018"}) {
+        SCOPED_TRACE(name);
+        MemoryConnection fresh;
+        MemoryDocument& d = fresh.Document();
+        d.LoadDxf(std::string(UMBRANT_TEST_DATA) + "/dxf_rich/" + name + ".dxf");
+        d.GetLayers()->AddLayer("影");
+        auto block = d.GetBlocks()->AddBlock({0, 0, 0}, "UMBRANT_9");
+        block->AddCircle({0, 0, 0}, 500)->SetLayer("影");
+        d.GetModelSpace()->InsertBlock({1000, 2000, 0}, "UMBRANT_9", 1, 1, 1, 0);
+        const std::string saved = (dir / (std::string(name) + ".dxf")).string();
+        d.SaveDxf(saved);
+        EXPECT_TRUE(d.LastSaveKeptSource());
+        DxfDrawing back;
+        ASSERT_TRUE(ReadDxfFile(saved, back, nullptr).Complete());
+        EXPECT_TRUE(std::any_of(back.layers.begin(), back.layers.end(),
+                                [](const TLayer& l) { return l.Name == "影"; }));
+        ASSERT_EQ(
+            std::count_if(back.blockContents.circles.begin(), back.blockContents.circles.end(),
+                          [](const TCircleBlk& c) { return c.bname == "UMBRANT_9" && c.layer == "影"; }),
+            1);
+        EXPECT_EQ(std::count_if(back.inserts.begin(), back.inserts.end(),
+                                [](const TInsertBlk& r) { return r.name == "UMBRANT_9"; }),
+                  1);
+        if (!HaveEzdxf()) continue;
+        const std::string audit =
+            std::string(kPython) +
+            " -c \"import sys, ezdxf.recover; d, a = ezdxf.recover.readfile(sys.argv[1]); "
+            "sys.exit(a.has_errors or any(not f.message.startswith('Deleted SEQEND') "
+            "for f in a.fixes))\" " +
+            saved;
+        EXPECT_EQ(std::system(audit.c_str()), 0);
+    }
 }
 
 TEST_F(DxfRoundTripTest, LoadDxfRaisesTheReadersErrorAndAddsNothing) {
