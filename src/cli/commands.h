@@ -19,5 +19,6 @@ Command AddBoundaryCommand(CLI::App& app);
 Command AddPreviewCommand(CLI::App& app);
 Command AddEqualTimeCommand(CLI::App& app);
 Command AddPointsCommand(CLI::App& app);
+Command AddWallCommand(CLI::App& app);
 
 }  // namespace umbrant::cli

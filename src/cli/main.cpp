@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
     app.set_help_flag("-h,--help", "show this help and exit");
     app.footer("Run 'umbrant-cli COMMAND --help' for the options of a command.");
     app.require_subcommand(1);
-    const std::vector<Command> commands = {AddSunCommand(app),       AddHourlyCommand(app),
-                                           AddBoundaryCommand(app),  AddPreviewCommand(app),
-                                           AddEqualTimeCommand(app), AddPointsCommand(app)};
+    const std::vector<Command> commands = {
+        AddSunCommand(app),       AddHourlyCommand(app), AddBoundaryCommand(app), AddPreviewCommand(app),
+        AddEqualTimeCommand(app), AddPointsCommand(app), AddWallCommand(app)};
     for (const Command& c : commands) c.parser->set_help_flag("-h,--help", "show this help and exit");
 
     // The command word first: a clearer message than the parser's for a missing or unknown one.

@@ -391,6 +391,23 @@ OptionDef MakeDefinition(Opt option) {
                     .help = "take the points from the circles on this layer, named by the texts beside them",
                     .check = LayerName(),
                     .excludes = {"--point"}};
+        case Opt::Wall:
+            return {.names = "--wall",
+                    .valueName = "X,Y",
+                    .help = "pick the wall: the line nearest to this point, within 1000 drawing units",
+                    .check = PlanPoint()};
+        case Opt::OnWall:
+            return {
+                .names = "--on-wall",
+                .kind = ValueKind::Flag,
+                .help =
+                    "lay the elevation flat on the wall line (\"壁線上に描く\"; what happens without --at)",
+                .jsonKey = "on_wall"};
+        case Opt::KeepBlock:
+            return {.names = "--keep-block",
+                    .kind = ValueKind::Flag,
+                    .help = "keep the elevation as one block reference (\"ブロックとして作成\")",
+                    .jsonKey = "keep_block"};
     }
     throw std::logic_error("option without a definition");
 }

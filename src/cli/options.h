@@ -78,7 +78,10 @@ enum class Opt {
     Fine,
     Point,
     Marks,
-    Last = Marks,
+    Wall,
+    OnWall,
+    KeepBlock,
+    Last = KeepBlock,
 };
 
 const OptionDef& Definition(Opt option);

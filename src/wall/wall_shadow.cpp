@@ -75,10 +75,13 @@ bool OrientWall(TLineEnt& wall, std::span<const TLineEnt> model) {
         const double s2 =
             (static_cast<double>(e.ed.x) - f.x0) * f.nx + (static_cast<double>(e.ed.y) - f.y0) * f.ny;
         const double len = static_cast<double>(Distance2D(e.st, e.ed));
+        if (s1 == 0 && s2 == 0) continue;  // on the line: on neither side
+        // A point off the line (a vertical edge) still shows its side.
+        const double weight = len > 0 ? len : 1e-9;
         if (s1 >= 0 && s2 >= 0) {
-            left += len > 0 ? len : (s1 > 0 ? 1e-9 : 0);
+            left += weight;
         } else if (s1 <= 0 && s2 <= 0) {
-            right += len > 0 ? len : (s1 < 0 ? 1e-9 : 0);
+            right += weight;
         } else {
             const double t = s1 / (s1 - s2);  // the part from st to the line lies on st's side
             (s1 > 0 ? left : right) += len * t;
