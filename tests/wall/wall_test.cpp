@@ -236,6 +236,7 @@ TEST_F(WallCommandTest, AShadowThatNeverReachesTheWallLeavesOnlyTheGridAndNothin
 }
 
 TEST_F(WallCommandTest, OnTheWallLineTheElevationLiesFlatPointingAwayFromTheBuilding) {
+    doc().SetSystemVariable("SNAPMODE", CadValue(1));
     const WallRunResult r = Run(Box(0, 0, 20000, 10000, 25000), {30000, 25000, 0}, {-10000, 25000, 0});
     ASSERT_TRUE(r.placed);
     EXPECT_EQ(doc().FindBlock(r.blockName), nullptr);  // exploded and purged
@@ -252,11 +253,12 @@ TEST_F(WallCommandTest, OnTheWallLineTheElevationLiesFlatPointingAwayFromTheBuil
             ++onWall;
         }
     }
-    EXPECT_EQ(onWall, 10);  // every 5 m over 40 m, and the end
+    EXPECT_EQ(onWall, 10);                                        // every 5 m over 40 m, and the end
+    EXPECT_EQ(doc().GetSystemVariable("SNAPMODE"), CadValue(1));  // 0 only while the wall was picked
     // Undo takes the whole command back.
     EXPECT_TRUE(doc().Undo());
     EXPECT_EQ(doc().GetModelSpace()->Count(), 1);  // the wall line
-    // The window was restored, and SNAPMODE set back.
+    // The window was restored.
     EXPECT_EQ(shell.events.back(), "restore");
 }
 
