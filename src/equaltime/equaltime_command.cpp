@@ -75,8 +75,10 @@ EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& s, CadConnection& cad
     const Clock::time_point started = Clock::now();
 
     // Counting pass: one progress step and one look at the stop button per instant.
+    const InstantRange instants =
+        EvaluationInstants(s.startHours, s.endHours, EvalStepSecondsOf(s.evalIndex));
     result.count = CountEqualTime(model, ctx, s, counts, &shell, [&](std::size_t i, double t) {
-        if (i == 0) shell.SetProgressMax(static_cast<int>(result.count.instants.last + 1));
+        if (i == 0) shell.SetProgressMax(static_cast<int>(instants.last + 1));
         shell.ShowStatus(StatusLabel::Progress, "時刻：" + FormatTimeHM(t));
         shell.SetProgressPosition(static_cast<int>(i) + 2);
         shell.ProcessPendingEvents();

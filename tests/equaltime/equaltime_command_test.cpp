@@ -99,6 +99,7 @@ TEST_F(EqualTimeTest, EveryCheckedLevelGetsAClosedColouredLineWithItsLabel) {
     EXPECT_DOUBLE_EQ(note->GetInsertionPoint().y, r.count.extent.tymin);
     EXPECT_EQ(shell.progressStatus.rfind("所要時間 : ", 0), 0u);
     EXPECT_EQ(shell.meshSizeStatus.rfind("ﾒｯｼｭｻｲｽﾞ : ", 0), 0u);
+    EXPECT_EQ(shell.progressMax, kLevelCount);  // the level pass's bar, after the counting pass's
     EXPECT_EQ(r.count.frame.N, 1200);
     EXPECT_EQ(r.count.instants.Count(), 479u);
     EXPECT_EQ(r.levels.front().threshold, 479);  // "8.0Hr" at 60 s
@@ -153,6 +154,7 @@ TEST_F(EqualTimeTest, StoppingWhileCountingDrawsNothingAndWhileTracingKeepsWhatW
     shell.stopAtEventCall = prePass + 100;
     EqualTimeRunResult r = DrawEqualTimeLines(settings, cad2, shell, model, counts);
     EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(shell.progressMax, 480);  // the counting pass's bar: K instants of 60 s
     EXPECT_EQ(cad2.Document().GetModelSpace()->Count(), 0);
 
     MemoryConnection cad3;
