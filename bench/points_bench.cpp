@@ -1,7 +1,7 @@
 // Speed of the shadow times at points at the finest setting (1-second steps, 28 800 instants) for
 // 20 points around the study scene of the equal-time benchmark (about 100 edges; blocks of 10 to
-// 40 m, one with a courtyard). Beside it, the straightforward test of every edge's quadrilateral at every point and
-// instant, and the ratio of the two in the same run.
+// 40 m, one with a courtyard). Beside it, the straightforward test of every edge's quadrilateral at every
+// point and instant, and the ratio of the two in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

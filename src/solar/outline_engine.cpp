@@ -568,19 +568,125 @@ bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt
     return PointInSegments(p, used, BoxOf(used), PerpendicularSteps(used));
 }
 
+namespace {
+// The inside test of many points against one outline. A cell of the outline's grid that no
+// outline segment touches lies wholly inside or wholly outside: its state is found once, by the
+// full test at its centre. A point in such a cell takes that state; a point at least kClear from
+// every outline segment counts the outline's crossings of the ray to its right up to the first
+// such cell (a half-open count, so a vertex on the ray is counted once) and flips that cell's state
+// by their parity. Points nearer the outline than that get the full test, whose tolerances decide
+// on them.
+constexpr double kClear = 1e-3;
+
+double DistanceToSegment(double px, double py, const TLineEnt& s) {
+    const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+    const double dx = static_cast<double>(s.ed.x) - ax, dy = static_cast<double>(s.ed.y) - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+class OutlineInside {
+  public:
+    explicit OutlineInside(std::span<const TLineEnt> outline)
+        : outline_(outline),
+          steps_(PerpendicularSteps(outline)),
+          box_(BoxOf(outline)),
+          grid_(PlanGrid::CellFor(outline, 1), outline, 2 * kGridMargin) {
+        for (std::size_t i = 0; i < outline.size(); ++i)
+            grid_.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
+        state_.assign(static_cast<std::size_t>(grid_.Columns() * grid_.Rows()), kUnknown);
+        seen_.assign(outline.size(), 0);
+    }
+
+    bool operator()(const TAcadPoint& p) {
+        if (outline_.empty()) return false;
+        if (p.x < box_.xmin - kOutsideBox || p.x > box_.xmax + kOutsideBox || p.y < box_.ymin - kOutsideBox ||
+            p.y > box_.ymax + kOutsideBox)
+            return false;
+        long long ix = 0, iy = 0;
+        if (!grid_.CellOf(p, ix, iy)) return FullTest(p);
+        const std::vector<std::uint32_t>& here = grid_.ItemsAt(ix, iy);
+        if (here.empty()) return CellState(ix, iy);
+        const double px = static_cast<double>(p.x), py = static_cast<double>(p.y);
+        // On the outline (the full test's own conditions, which do not depend on the ray), or
+        // near it.
+        bool near = false;
+        for (std::uint32_t i : here) {
+            const TLineEnt& s = outline_[i];
+            if (DistanceToSegment(px, py, s) > kClear) continue;
+            near = true;
+            if (Same(p, s.st) || Same(p, s.ed)) return true;
+            const TAcadPoint q = MakeAcadPoint(p.x + steps_[i].dx, p.y + steps_[i].dy, p.z);
+            TAcadPoint x;
+            if (SegmentIntersection(p, q, s.st, s.ed, false, x) && Same(x, p) &&
+                PointOnSegment(p, s.st, s.ed))
+                return true;
+        }
+        if (near) return FullTest(p);
+        if (++mark_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            mark_ = 1;
+        }
+        crossings_.clear();
+        for (long long c = ix; c < grid_.Columns(); ++c) {
+            const std::vector<std::uint32_t>& items = grid_.ItemsAt(c, iy);
+            if (c > ix && items.empty()) {
+                const double qx = grid_.ColumnX(c);
+                const auto odd =
+                    std::count_if(crossings_.begin(), crossings_.end(), [&](double x) { return x < qx; }) %
+                        2 ==
+                    1;
+                return odd != CellState(c, iy);
+            }
+            for (std::uint32_t i : items) {
+                if (seen_[i] == mark_) continue;
+                seen_[i] = mark_;
+                const TLineEnt& s = outline_[i];
+                const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+                const double bx = static_cast<double>(s.ed.x), by = static_cast<double>(s.ed.y);
+                if ((ay > py) == (by > py)) continue;
+                const double x = ax + (py - ay) * (bx - ax) / (by - ay);
+                if (x > px) crossings_.push_back(x);
+            }
+        }
+        return crossings_.size() % 2 == 1;  // the ray left the grid: beyond it lies outside
+    }
+
+  private:
+    static constexpr signed char kUnknown = -1;
+
+    bool FullTest(const TAcadPoint& p) { return PointInSegments(p, outline_, box_, steps_, &grid_); }
+
+    bool CellState(long long ix, long long iy) {
+        signed char& state = state_[static_cast<std::size_t>(iy * grid_.Columns() + ix)];
+        if (state == kUnknown) {
+            const double half = grid_.CellSize() / 2;
+            state = FullTest(MakeAcadPoint(grid_.ColumnX(ix) + half, grid_.RowY(iy) + half, 0)) ? 1 : 0;
+        }
+        return state == 1;
+    }
+
+    std::span<const TLineEnt> outline_;
+    std::vector<PerpendicularStep> steps_;
+    OutlineBox box_;
+    PlanGrid grid_;
+    std::vector<signed char> state_;
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t mark_ = 0;
+    std::vector<double> crossings_;
+};
+}  // namespace
+
 // A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
 // crossing, so a segment with an end on or inside the outline is inside unless it only touches the
 // outline at that end: its midpoint tells. Without that check a second figure that touches the
 // outline only at the start vertex (where the walk never enters it) would be thrown away.
 void OutlineEngine::RemoveEnclosedEdges() {
-    const std::span<const TLineEnt> outline = WorkSegs;
-    const std::vector<PerpendicularStep> steps = PerpendicularSteps(outline);
-    const OutlineBox box = BoxOf(outline);
-    PlanGrid grid(PlanGrid::CellFor(outline, 1), outline, 2 * kGridMargin);
-    for (std::size_t i = 0; i < outline.size(); ++i)
-        grid.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
-    auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, box, steps, &grid); };
+    OutlineInside inside(WorkSegs);
     std::vector<TLineEnt> kept;
+    kept.reserve(OutlineSegs.size());
     for (const TLineEnt& s : OutlineSegs) {
         bool enclosed = inside(s.st) || inside(s.ed);
         if (enclosed) enclosed = inside(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
