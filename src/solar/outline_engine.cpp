@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "solar/plan_grid.h"
 
@@ -74,18 +75,139 @@ bool WithinPointToleranceOfLine(const TLineEnt& b, long double len, const TAcadP
 }
 }  // namespace
 
+namespace {
+// End points in a k-d tree: the points near a segment are found by descending only into the boxes
+// the widened segment meets, however unevenly the points lie (the ends of a building's figure
+// crowd along its rings, where a uniform grid's cells would hold hundreds).
+class EndPointTree {
+  public:
+    void Add(std::uint32_t item, const TAcadPoint& p) {
+        points_.push_back({static_cast<double>(p.x), static_cast<double>(p.y), item});
+    }
+    void Build() {
+        nodes_.clear();
+        nodes_.reserve(2 * points_.size() / kLeaf + 2);
+        if (points_.empty()) return;
+        nodes_.push_back({});
+        BuildNode(0, 0, points_.size());
+    }
+    // Calls visit(item) for every point within reach of the segment a-b (and some others a little
+    // farther, never fewer).
+    template <class Visit>
+    void NearSegment(const TAcadPoint& a, const TAcadPoint& b, double reach, Visit visit) const {
+        if (nodes_.empty()) return;
+        const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+        const double bx = static_cast<double>(b.x), by = static_cast<double>(b.y);
+        const double x0 = std::min(ax, bx) - reach, x1 = std::max(ax, bx) + reach;
+        const double y0 = std::min(ay, by) - reach, y1 = std::max(ay, by) + reach;
+        // The unit normal of the segment: a box lies clear of the widened segment when all its
+        // corners lie farther than reach on one side of the segment's line.
+        double nx = ay - by, ny = bx - ax;
+        const double len = std::hypot(nx, ny);
+        const bool line = len > 0;
+        if (line) {
+            nx /= len;
+            ny /= len;
+        }
+        const double c = nx * ax + ny * ay;
+        std::uint32_t stack[128];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& node = nodes_[stack[--top]];
+            if (node.x0 > x1 || node.x1 < x0 || node.y0 > y1 || node.y1 < y0) continue;
+            if (line) {
+                const double d00 = nx * node.x0 + ny * node.y0 - c, d10 = nx * node.x1 + ny * node.y0 - c;
+                const double d01 = nx * node.x0 + ny * node.y1 - c, d11 = nx * node.x1 + ny * node.y1 - c;
+                if (std::min({d00, d10, d01, d11}) > reach || std::max({d00, d10, d01, d11}) < -reach)
+                    continue;
+            }
+            if (node.left == 0) {
+                for (std::uint32_t k = node.begin; k < node.end; ++k) {
+                    const Point& p = points_[k];
+                    if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
+                    if (line && std::fabs(nx * p.x + ny * p.y - c) > reach) continue;
+                    visit(p.item);
+                }
+                continue;
+            }
+            stack[top++] = node.left;
+            stack[top++] = node.left + 1;
+        }
+    }
+
+  private:
+    static constexpr std::size_t kLeaf = 8;
+    struct Point {
+        double x, y;
+        std::uint32_t item;
+    };
+    struct Node {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::uint32_t begin = 0, end = 0;
+        std::uint32_t left = 0;  // the first of two children stored side by side; 0 for a leaf
+    };
+    // Fills nodes_[slot] with the node of points [b, e); its two children follow each other.
+    void BuildNode(std::uint32_t slot, std::size_t b, std::size_t e) {
+        Node node{points_[b].x,
+                  points_[b].y,
+                  points_[b].x,
+                  points_[b].y,
+                  static_cast<std::uint32_t>(b),
+                  static_cast<std::uint32_t>(e),
+                  0};
+        for (std::size_t k = b; k < e; ++k) {
+            node.x0 = std::min(node.x0, points_[k].x);
+            node.x1 = std::max(node.x1, points_[k].x);
+            node.y0 = std::min(node.y0, points_[k].y);
+            node.y1 = std::max(node.y1, points_[k].y);
+        }
+        if (e - b > kLeaf) {
+            const std::size_t mid = b + (e - b) / 2;
+            const bool byX = node.x1 - node.x0 >= node.y1 - node.y0;
+            std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(b),
+                             points_.begin() + static_cast<std::ptrdiff_t>(mid),
+                             points_.begin() + static_cast<std::ptrdiff_t>(e),
+                             [byX](const Point& p, const Point& q) { return byX ? p.x < q.x : p.y < q.y; });
+            node.left = static_cast<std::uint32_t>(nodes_.size());
+            nodes_.push_back({});
+            nodes_.push_back({});
+            nodes_[slot] = node;
+            BuildNode(node.left, b, mid);
+            BuildNode(node.left + 1, mid, e);
+            return;
+        }
+        nodes_[slot] = node;
+    }
+
+    std::vector<Point> points_;
+    std::vector<Node> nodes_;
+};
+}  // namespace
+
 void OutlineEngine::MergeCollinearEdges() {
     const std::size_t n = WorkSegs.size();
     if (n == 0) return;
     ItemProgress progress(Sink(), static_cast<long long>(n));
     // A segment that merges into b has an end on b, within the point tolerance of b's line: the
-    // ends are filed in a grid and only those near b are looked at, in list order as the rule
-    // asks. A merged segment's new ends are filed too (old entries only give extra candidates).
-    PlanGrid ends(PlanGrid::CellFor(WorkSegs, 1), WorkSegs, kMergeReach);
+    // ends are filed in a tree and only those near b are looked at, in list order as the rule
+    // asks. When b merges into j, b's entries stand for j from then on (the ends of the merged j are
+    // among the four ends of b and j), so the candidates found are always the present segments.
+    EndPointTree ends;
     for (std::size_t j = 0; j < n; ++j) {
-        ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].st);
-        ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].st);
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
     }
+    ends.Build();
+    std::vector<std::uint32_t> holder(n);
+    for (std::size_t j = 0; j < n; ++j) holder[j] = static_cast<std::uint32_t>(j);
+    auto current = [&](std::uint32_t item) {
+        std::uint32_t r = item;
+        while (holder[r] != r) r = holder[r];
+        while (holder[item] != r) item = std::exchange(holder[item], r);
+        return r;
+    };
+    std::vector<std::uint32_t> tested(n, 0);
     std::vector<TLineEnt> kept;
     kept.reserve(n);
     for (std::size_t b = 0; b + 1 < n; ++b) {
@@ -96,19 +218,21 @@ void OutlineEngine::MergeCollinearEdges() {
         // The rule takes the first later segment that qualifies: every candidate is tested and the
         // one earliest in the list wins.
         std::size_t first = n;
-        for (std::uint32_t candidate : ends.NearSegment(sb.st, sb.ed, kMergeReach, false)) {
-            const std::size_t j = candidate;
-            if (j <= b || j >= first) continue;
+        const std::uint32_t mark = static_cast<std::uint32_t>(b + 1);
+        ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), [&](std::uint32_t item) {
+            const std::size_t j = current(item);
+            if (j <= b || j >= first || tested[j] == mark) return;
+            tested[j] = mark;
             const TLineEnt& sj = WorkSegs[j];
             // The exact distance test first: it is cheap and rejects almost every candidate.
             if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
-                continue;
-            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
+                return;
+            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) return;
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
             const bool edOn =
                 !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
             if (stOn || edOn) first = j;
-        }
+        });
         const bool merged = first < n;
         if (merged) {
             TLineEnt& sj = WorkSegs[first];
@@ -117,8 +241,7 @@ void OutlineEngine::MergeCollinearEdges() {
             FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
             sj.st = a;
             sj.ed = e;
-            ends.AddPoint(static_cast<std::uint32_t>(first), sj.st);
-            ends.AddPoint(static_cast<std::uint32_t>(first), sj.ed);
+            holder[b] = static_cast<std::uint32_t>(first);
         }
         if (!merged) kept.push_back(sb);
     }
