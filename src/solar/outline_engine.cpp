@@ -46,6 +46,62 @@ const std::vector<std::uint32_t>& EndsNear(PlanGrid& grid, const TAcadPoint& p) 
     return grid.NearBox(p.x - 2 * kSame, p.y - 2 * kSame, p.x + 2 * kSame, p.y + 2 * kSame);
 }
 
+}  // namespace
+
+// The graph's end points filed by the segments' numbers in the graph as cut. The removals only
+// take segments out and keep the order of the rest, so the numbers of the segments left ascend
+// with their places in the list.
+struct OutlineEngine::GraphEnds {
+    PlanGrid grid{kEndCell};
+    std::vector<std::uint32_t> number;  // per place in the list: the segment's number
+    std::vector<std::int64_t> place;    // per number: its place in the list, -1 once taken out
+    std::vector<std::uint32_t> found;
+    // Every segment left that ends at a dangling segment's end lies at the end of a segment
+    // taken out since the last removal of dangling edges: those ends.
+    bool tracked = false;
+    std::vector<TAcadPoint> takenOutEnds;
+
+    explicit GraphEnds(std::span<const TLineEnt> segs) : grid(EndGrid(segs)) {
+        number.resize(segs.size());
+        place.resize(segs.size());
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            number[i] = static_cast<std::uint32_t>(i);
+            place[i] = static_cast<std::int64_t>(i);
+        }
+    }
+    // The places of the segments with an end that may be the same as p, ascending.
+    const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
+        found.clear();
+        for (std::uint32_t k : EndsNear(grid, p))
+            if (place[k] >= 0) found.push_back(static_cast<std::uint32_t>(place[k]));
+        return found;
+    }
+};
+
+void OutlineEngine::KeepGraphSegments(const std::vector<char>& keep) {
+    GraphEnds* g = graphEnds_.get();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < OutlineSegs.size(); ++i) {
+        if (!keep[i]) {
+            if (g) {
+                g->place[g->number[i]] = -1;
+                g->takenOutEnds.push_back(OutlineSegs[i].st);
+                g->takenOutEnds.push_back(OutlineSegs[i].ed);
+            }
+            continue;
+        }
+        if (k != i) OutlineSegs[k] = OutlineSegs[i];
+        if (g) {
+            g->number[k] = g->number[i];
+            g->place[g->number[k]] = static_cast<std::int64_t>(k);
+        }
+        ++k;
+    }
+    OutlineSegs.resize(k);
+    if (g) g->number.resize(k);
+}
+
+namespace {
 // Writes seg at index k of list, growing it when k is past the end.
 void WriteAt(std::vector<TLineEnt>& list, std::size_t k, const TLineEnt& seg) {
     if (k < list.size())
@@ -479,7 +535,11 @@ bool OutlineEngine::TraceOutline(bool simplify) {
     TAcadPoint prev = TraceFrom;
     const std::size_t n = OutlineSegs.size();
     if (n == 0) return false;
-    PlanGrid ends = EndGrid(OutlineSegs);
+    std::optional<PlanGrid> ownEnds;
+    if (!graphEnds_) ownEnds.emplace(EndGrid(OutlineSegs));
+    auto endsNear = [&](const TAcadPoint& p) -> const std::vector<std::uint32_t>& {
+        return graphEnds_ ? graphEnds_->Near(p) : EndsNear(*ownEnds, p);
+    };
 
     ProgressSink* sink = Sink();
     int progressMax = 0;
@@ -499,7 +559,7 @@ bool OutlineEngine::TraceOutline(bool simplify) {
         long double best = kTwoPiL;
         TAcadPoint next = prev;
         TAcadPoint back = cur;
-        for (std::uint32_t candidate : EndsNear(ends, cur)) {
+        for (std::uint32_t candidate : endsNear(cur)) {
             const TLineEnt& s = OutlineSegs[candidate];
             const TAcadPoint* cand = nullptr;
             const TAcadPoint* at = nullptr;
@@ -808,32 +868,60 @@ class OutlineInside {
 // outline only at the start vertex (where the walk never enters it) would be thrown away.
 void OutlineEngine::RemoveEnclosedEdges() {
     OutlineInside inside(WorkSegs);
-    std::vector<TLineEnt> kept;
-    kept.reserve(OutlineSegs.size());
-    for (const TLineEnt& s : OutlineSegs) {
+    std::vector<char> keep(OutlineSegs.size(), 1);
+    for (std::size_t i = 0; i < OutlineSegs.size(); ++i) {
+        const TLineEnt& s = OutlineSegs[i];
         bool enclosed = inside(s.st) || inside(s.ed);
         if (enclosed) enclosed = inside(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
-        if (!enclosed) kept.push_back(s);
+        if (enclosed) keep[i] = 0;
     }
-    OutlineSegs = std::move(kept);
+    KeepGraphSegments(keep);
 }
 
 bool OutlineEngine::RemoveDanglingEdges() {
     const std::size_t n = OutlineSegs.size();
-    PlanGrid ends = EndGrid(OutlineSegs);
+    GraphEnds* g = graphEnds_.get();
+    std::optional<PlanGrid> ownEnds;
+    if (!g) ownEnds.emplace(EndGrid(OutlineSegs));
     auto shared = [&](std::size_t self, const TAcadPoint& p) {
-        for (std::uint32_t o : EndsNear(ends, p)) {
+        for (std::uint32_t o : g ? g->Near(p) : EndsNear(*ownEnds, p)) {
             if (o == self) continue;
             if (Same(p, OutlineSegs[o].st) || Same(p, OutlineSegs[o].ed)) return true;
         }
         return false;
     };
-    std::vector<TLineEnt> kept;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (shared(i, OutlineSegs[i].st) && shared(i, OutlineSegs[i].ed)) kept.push_back(OutlineSegs[i]);
+    auto dangles = [&](std::size_t i) {
+        return !shared(i, OutlineSegs[i].st) || !shared(i, OutlineSegs[i].ed);
+    };
+    std::vector<char> keep(n, 1);
+    bool removed = false;
+    if (g && g->tracked) {
+        // Only the segments at the ends of those taken out since the last pass can dangle now.
+        std::vector<std::uint32_t> look;
+        for (const TAcadPoint& p : g->takenOutEnds)
+            for (std::uint32_t o : g->Near(p))
+                if (keep[o] == 1) {
+                    keep[o] = 2;
+                    look.push_back(o);
+                }
+        for (std::uint32_t o : look) keep[o] = 1;
+        for (std::uint32_t o : look)
+            if (dangles(o)) {
+                keep[o] = 0;
+                removed = true;
+            }
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            if (dangles(i)) {
+                keep[i] = 0;
+                removed = true;
+            }
     }
-    const bool removed = kept.size() != n;
-    OutlineSegs = std::move(kept);
+    if (g) {
+        g->takenOutEnds.clear();
+        g->tracked = true;
+    }
+    if (removed) KeepGraphSegments(keep);
     return removed;
 }
 
@@ -916,6 +1004,7 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
                                                         const KeepGoing& keepGoing) {
     BuildResult result;
     PrepareGraph(figure);
+    graphEnds_ = std::make_shared<GraphEnds>(OutlineSegs);
     do {
         if (keepGoing && !keepGoing()) {
             result.stopped = true;
@@ -937,6 +1026,7 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
         }
         RemoveTracedOutline();
     } while (OutlineSegs.size() >= 3);
+    graphEnds_.reset();
     return result;
 }
 
