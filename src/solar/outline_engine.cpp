@@ -399,6 +399,21 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     }
     OutlineSegs.clear();
     const std::size_t n = WorkSegs.size();
+    // The boxes of the lengthened copies, a little widened (a crossing lies on both copies).
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> box(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TLineEnt& e = extended[i];
+        const double slack =
+            1e-6 + 1e-12 * static_cast<double>(std::max(
+                               {std::fabs(e.st.x), std::fabs(e.st.y), std::fabs(e.ed.x), std::fabs(e.ed.y)}));
+        box[i] = {static_cast<double>(std::min(e.st.x, e.ed.x)) - slack,
+                  static_cast<double>(std::min(e.st.y, e.ed.y)) - slack,
+                  static_cast<double>(std::max(e.st.x, e.ed.x)) + slack,
+                  static_cast<double>(std::max(e.st.y, e.ed.y)) + slack};
+    }
     // Two segments can only cross where their lengthened copies share a cell of the grid.
     const long double cell = PlanGrid::CellFor(WorkSegs, 1);
     PlanGrid grid(cell, WorkSegs, 2 * kGridMargin);
@@ -429,6 +444,10 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         crossings.clear();
         auto test = [&](std::size_t j) {
             if (j == i) return;
+            // Segments whose boxes lie apart cannot cross.
+            if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 ||
+                box[i].y0 > box[j].y1)
+                return;
             TAcadPoint x;
             if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
                 crossings.emplace_back(j, x);
@@ -459,16 +478,25 @@ void OutlineEngine::SplitEdgesAtCrossings() {
 void OutlineEngine::SortPointsByDistance(const TAcadPoint& p) {
     const std::size_t n = TempPoints.size();
     if (n < 2) return;
-    for (std::size_t b = 0; b + 1 < n; ++b) {
-        long double d = Distance2D(p, TempPoints[b].pt);
-        for (std::size_t g = b + 1; g < n; ++g) {
-            const long double dg = Distance2D(p, TempPoints[g].pt);
-            if (dg < d) {
-                std::swap(TempPoints[b], TempPoints[g]);
-                d = dg;
-            }
-        }
+    // Each distance is worked out once. Short lists are sorted by the rule's own exchanges; long
+    // ones (a segment crossed many times) by a stable sort, which differs from the exchanges only
+    // in the order of points at exactly the same distance from p, i.e. of the same point on the
+    // segment, which the cut then takes as one.
+    std::vector<std::pair<long double, std::uint32_t>> key(n);
+    for (std::size_t k = 0; k < n; ++k)
+        key[k] = {Distance2D(p, TempPoints[k].pt), static_cast<std::uint32_t>(k)};
+    if (n <= 64) {
+        for (std::size_t b = 0; b + 1 < n; ++b)
+            for (std::size_t g = b + 1; g < n; ++g)
+                if (key[g].first < key[b].first) std::swap(key[b], key[g]);
+    } else {
+        std::stable_sort(key.begin(), key.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
+    std::vector<TTempPoint> sorted;
+    sorted.reserve(n);
+    for (const auto& [d, k] : key) sorted.push_back(std::move(TempPoints[k]));
+    TempPoints = std::move(sorted);
 }
 
 void OutlineEngine::RemoveDuplicateEdges() {
