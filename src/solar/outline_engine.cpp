@@ -31,20 +31,47 @@ constexpr long double kGridMargin = 1e-3L;
 // given one lie in its cell or the next.
 constexpr long double kEndCell = 1e-3L;
 
-// The end points of a list filed in a grid, to find the segments with an end the same as a point.
-PlanGrid EndGrid(std::span<const TLineEnt> segs) {
-    PlanGrid grid(kEndCell);
-    for (std::size_t i = 0; i < segs.size(); ++i) {
-        grid.AddPoint(static_cast<std::uint32_t>(i), segs[i].st);
-        grid.AddPoint(static_cast<std::uint32_t>(i), segs[i].ed);
+// The end points of a list by the cells of a fine grid, kept as one sorted array (a few bytes a
+// point, where a hashed cell costs a node and a list of its own), to find the segments with an end
+// the same as a point.
+class EndIndex {
+  public:
+    explicit EndIndex(std::span<const TLineEnt> segs) {
+        entries_.reserve(2 * segs.size());
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            for (const TAcadPoint* q : {&segs[i].st, &segs[i].ed})
+                entries_.push_back({CellOf(q->x), CellOf(q->y), static_cast<std::uint32_t>(i)});
+        std::sort(entries_.begin(), entries_.end());
     }
-    return grid;
-}
+    // The segments with an end that may be the same as p, in list order, each once.
+    const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
+        found_.clear();
+        const long long x0 = CellOf(p.x - 2 * kSame), x1 = CellOf(p.x + 2 * kSame);
+        const long long y0 = CellOf(p.y - 2 * kSame), y1 = CellOf(p.y + 2 * kSame);
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) {
+                auto it = std::lower_bound(entries_.begin(), entries_.end(), Entry{cx, cy, 0});
+                for (; it != entries_.end() && it->cx == cx && it->cy == cy; ++it) found_.push_back(it->item);
+            }
+        std::sort(found_.begin(), found_.end());
+        found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+        return found_;
+    }
 
-// The segments with an end that may be the same as p, in list order.
-const std::vector<std::uint32_t>& EndsNear(PlanGrid& grid, const TAcadPoint& p) {
-    return grid.NearBox(p.x - 2 * kSame, p.y - 2 * kSame, p.x + 2 * kSame, p.y + 2 * kSame);
-}
+  private:
+    struct Entry {
+        long long cx, cy;
+        std::uint32_t item;
+        auto operator<=>(const Entry&) const = default;
+    };
+    static long long CellOf(long double v) {
+        const double c = static_cast<double>(v) / static_cast<double>(kEndCell);
+        const long long i = static_cast<long long>(c);
+        return c < static_cast<double>(i) ? i - 1 : i;
+    }
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> found_;
+};
 
 }  // namespace
 
@@ -52,7 +79,7 @@ const std::vector<std::uint32_t>& EndsNear(PlanGrid& grid, const TAcadPoint& p) 
 // take segments out and keep the order of the rest, so the numbers of the segments left ascend
 // with their places in the list.
 struct OutlineEngine::GraphEnds {
-    PlanGrid grid{kEndCell};
+    EndIndex ends;
     std::vector<std::uint32_t> number;  // per place in the list: the segment's number
     std::vector<std::int64_t> place;    // per number: its place in the list, -1 once taken out
     std::vector<std::uint32_t> found;
@@ -61,7 +88,7 @@ struct OutlineEngine::GraphEnds {
     bool tracked = false;
     std::vector<TAcadPoint> takenOutEnds;
 
-    explicit GraphEnds(std::span<const TLineEnt> segs) : grid(EndGrid(segs)) {
+    explicit GraphEnds(std::span<const TLineEnt> segs) : ends(segs) {
         number.resize(segs.size());
         place.resize(segs.size());
         for (std::size_t i = 0; i < segs.size(); ++i) {
@@ -72,7 +99,7 @@ struct OutlineEngine::GraphEnds {
     // The places of the segments with an end that may be the same as p, ascending.
     const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
         found.clear();
-        for (std::uint32_t k : EndsNear(grid, p))
+        for (std::uint32_t k : ends.Near(p))
             if (place[k] >= 0) found.push_back(static_cast<std::uint32_t>(place[k]));
         return found;
     }
@@ -505,13 +532,13 @@ void OutlineEngine::RemoveDuplicateEdges() {
     ItemProgress progress(Sink(), static_cast<long long>(n));
     // A repeat of segment i has an end the same as st_i: only the segments with an end in the grid
     // cells around st_i are candidates, and each gets the full test.
-    PlanGrid ends = EndGrid(OutlineSegs);
+    EndIndex ends(OutlineSegs);
     WorkSegs.clear();
     for (std::size_t i = 0; i + 1 < n; ++i) {
         progress.Item();
         const TLineEnt& si = OutlineSegs[i];
         bool repeated = false;
-        for (std::uint32_t candidate : EndsNear(ends, si.st)) {
+        for (std::uint32_t candidate : ends.Near(si.st)) {
             if (candidate <= i) continue;
             const TLineEnt& sj = OutlineSegs[candidate];
             repeated =
@@ -563,10 +590,10 @@ bool OutlineEngine::TraceOutline(bool simplify) {
     TAcadPoint prev = TraceFrom;
     const std::size_t n = OutlineSegs.size();
     if (n == 0) return false;
-    std::optional<PlanGrid> ownEnds;
-    if (!graphEnds_) ownEnds.emplace(EndGrid(OutlineSegs));
+    std::optional<EndIndex> ownEnds;
+    if (!graphEnds_) ownEnds.emplace(OutlineSegs);
     auto endsNear = [&](const TAcadPoint& p) -> const std::vector<std::uint32_t>& {
-        return graphEnds_ ? graphEnds_->Near(p) : EndsNear(*ownEnds, p);
+        return graphEnds_ ? graphEnds_->Near(p) : ownEnds->Near(p);
     };
 
     ProgressSink* sink = Sink();
@@ -909,10 +936,10 @@ void OutlineEngine::RemoveEnclosedEdges() {
 bool OutlineEngine::RemoveDanglingEdges() {
     const std::size_t n = OutlineSegs.size();
     GraphEnds* g = graphEnds_.get();
-    std::optional<PlanGrid> ownEnds;
-    if (!g) ownEnds.emplace(EndGrid(OutlineSegs));
+    std::optional<EndIndex> ownEnds;
+    if (!g) ownEnds.emplace(OutlineSegs);
     auto shared = [&](std::size_t self, const TAcadPoint& p) {
-        for (std::uint32_t o : g ? g->Near(p) : EndsNear(*ownEnds, p)) {
+        for (std::uint32_t o : g ? g->Near(p) : ownEnds->Near(p)) {
             if (o == self) continue;
             if (Same(p, OutlineSegs[o].st) || Same(p, OutlineSegs[o].ed)) return true;
         }
