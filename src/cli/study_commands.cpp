@@ -41,7 +41,7 @@ int RunHourly(const OptionSet& options) {
     std::size_t outlines = 0, failedSteps = 0;
     for (const HourlyStep& step : run.steps) {
         outlines += step.outlines.size();
-        failedSteps += step.failed ? 1 : 0;
+        failedSteps += step.failed || step.overlap ? 1 : 0;
     }
     session.SetSummary(std::to_string(run.steps.size()) + " times, " + std::to_string(outlines) +
                        " outlines, " + std::to_string(failedSteps) + " failed");
@@ -78,18 +78,25 @@ int RunHourly(const OptionSet& options) {
                 }
                 w.EndArray();
                 w.Key("failed").Value(step.failed);
+                if (step.overlap) w.Key("overlap").Value(true);
                 if (step.sunDown) w.Key("sun_down").Value(true);
                 w.EndObject();
             }
             w.EndArray();
         });
-    // A failed instant is never silent: each one is named on stderr and the run ends with status 1
-    // (the drawing, the picture and the JSON still hold the instants that were traced).
+    // A failed instant, or one whose outlines overlap, is never silent: each one is named on stderr and the
+    // run ends with status 1 (the drawing, the picture and the JSON still hold the instants that were
+    // traced).
     int failed = 0;
     for (const HourlyStep& step : run.steps) {
         if (step.sunDown)
             std::cerr << "umbrant-cli: hourly: " << FormatTimeHMS(step.t)
                       << " the sun is below the horizon: no shadow, skipped\n";
+        if (step.overlap) {
+            std::cerr << "umbrant-cli: hourly: " << FormatTimeHMS(step.t)
+                      << " 日影の輪郭が重なっています．\n";
+            ++failed;
+        }
         if (!step.failed) continue;
         std::cerr << "umbrant-cli: hourly: " << FormatTimeHMS(step.t) << " 日影作成に失敗しました．\n";
         ++failed;

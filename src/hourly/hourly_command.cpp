@@ -103,6 +103,8 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
             ComputeHourlyStep(engine, model, ctx, t, planeHeightMm, s.northDeg, keepGoing, draw);
         if (step.failed && shell.RunFlag())
             shell.ShowMessage(FormatTimeHMS(t) + " 日影作成に失敗しました．", kAppTitle);
+        if (step.overlap && shell.RunFlag())
+            shell.ShowMessage(FormatTimeHMS(t) + " 日影の輪郭が重なっています．", kAppTitle);
         if (step.sunDown)
             shell.ShowMessage(FormatTimeHMS(t) + " 太陽が地平線より下にあるため日影はありません．",
                               kAppTitle);

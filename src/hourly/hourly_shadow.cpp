@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "solar/outline_overlap.h"
+
 namespace umbrant {
 
 namespace {
@@ -97,6 +99,12 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
         },
         keepGoing);
     step.failed = built.traceFailed;
+    if (!built.stopped && step.outlines.size() > 1) {
+        std::vector<std::span<const TLineEnt>> chains;
+        chains.reserve(step.outlines.size());
+        for (const HourlyOutline& o : step.outlines) chains.emplace_back(o.chain);
+        step.overlap = AnyOutlinesOverlap(chains);
+    }
     return step;
 }
 

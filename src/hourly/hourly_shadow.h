@@ -56,6 +56,9 @@ struct HourlyStep {
     std::vector<HourlyOutline> outlines;
     // A trace failed while more than 3 graph segments were left: the remaining pieces are missing.
     bool failed = false;
+    // Two of the outlines share inner area, where the shadow is one region or apart: the outlines
+    // of this instant are not to be trusted.
+    bool overlap = false;
     // The sun stands at or below the horizon (as at high latitudes in winter): no shadow figure.
     bool sunDown = false;
 };

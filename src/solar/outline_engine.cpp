@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "solar/plan_grid.h"
 
@@ -30,21 +31,104 @@ constexpr long double kGridMargin = 1e-3L;
 // given one lie in its cell or the next.
 constexpr long double kEndCell = 1e-3L;
 
-// The end points of a list filed in a grid, to find the segments with an end the same as a point.
-PlanGrid EndGrid(std::span<const TLineEnt> segs) {
-    PlanGrid grid(kEndCell);
-    for (std::size_t i = 0; i < segs.size(); ++i) {
-        grid.AddPoint(static_cast<std::uint32_t>(i), segs[i].st);
-        grid.AddPoint(static_cast<std::uint32_t>(i), segs[i].ed);
+// The end points of a list by the cells of a fine grid, kept as one sorted array (a few bytes a
+// point, where a hashed cell costs a node and a list of its own), to find the segments with an end
+// the same as a point.
+class EndIndex {
+  public:
+    explicit EndIndex(std::span<const TLineEnt> segs) {
+        entries_.reserve(2 * segs.size());
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            for (const TAcadPoint* q : {&segs[i].st, &segs[i].ed})
+                entries_.push_back({CellOf(q->x), CellOf(q->y), static_cast<std::uint32_t>(i)});
+        std::sort(entries_.begin(), entries_.end());
     }
-    return grid;
+    // The segments with an end that may be the same as p, in list order, each once.
+    const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
+        found_.clear();
+        const long long x0 = CellOf(p.x - 2 * kSame), x1 = CellOf(p.x + 2 * kSame);
+        const long long y0 = CellOf(p.y - 2 * kSame), y1 = CellOf(p.y + 2 * kSame);
+        for (long long cx = x0; cx <= x1; ++cx)
+            for (long long cy = y0; cy <= y1; ++cy) {
+                auto it = std::lower_bound(entries_.begin(), entries_.end(), Entry{cx, cy, 0});
+                for (; it != entries_.end() && it->cx == cx && it->cy == cy; ++it) found_.push_back(it->item);
+            }
+        std::sort(found_.begin(), found_.end());
+        found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+        return found_;
+    }
+
+  private:
+    struct Entry {
+        long long cx, cy;
+        std::uint32_t item;
+        auto operator<=>(const Entry&) const = default;
+    };
+    static long long CellOf(long double v) {
+        const double c = static_cast<double>(v) / static_cast<double>(kEndCell);
+        const long long i = static_cast<long long>(c);
+        return c < static_cast<double>(i) ? i - 1 : i;
+    }
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> found_;
+};
+
+}  // namespace
+
+// The graph's end points filed by the segments' numbers in the graph as cut. The removals only
+// take segments out and keep the order of the rest, so the numbers of the segments left ascend
+// with their places in the list.
+struct OutlineEngine::GraphEnds {
+    EndIndex ends;
+    std::vector<std::uint32_t> number;  // per place in the list: the segment's number
+    std::vector<std::int64_t> place;    // per number: its place in the list, -1 once taken out
+    std::vector<std::uint32_t> found;
+    // Every segment left that ends at a dangling segment's end lies at the end of a segment
+    // taken out since the last removal of dangling edges: those ends.
+    bool tracked = false;
+    std::vector<TAcadPoint> takenOutEnds;
+
+    explicit GraphEnds(std::span<const TLineEnt> segs) : ends(segs) {
+        number.resize(segs.size());
+        place.resize(segs.size());
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            number[i] = static_cast<std::uint32_t>(i);
+            place[i] = static_cast<std::int64_t>(i);
+        }
+    }
+    // The places of the segments with an end that may be the same as p, ascending.
+    const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
+        found.clear();
+        for (std::uint32_t k : ends.Near(p))
+            if (place[k] >= 0) found.push_back(static_cast<std::uint32_t>(place[k]));
+        return found;
+    }
+};
+
+void OutlineEngine::KeepGraphSegments(const std::vector<char>& keep) {
+    GraphEnds* g = graphEnds_.get();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < OutlineSegs.size(); ++i) {
+        if (!keep[i]) {
+            if (g) {
+                g->place[g->number[i]] = -1;
+                g->takenOutEnds.push_back(OutlineSegs[i].st);
+                g->takenOutEnds.push_back(OutlineSegs[i].ed);
+            }
+            continue;
+        }
+        if (k != i) OutlineSegs[k] = OutlineSegs[i];
+        if (g) {
+            g->number[k] = g->number[i];
+            g->place[g->number[k]] = static_cast<std::int64_t>(k);
+        }
+        ++k;
+    }
+    OutlineSegs.resize(k);
+    if (g) g->number.resize(k);
 }
 
-// The segments with an end that may be the same as p, in list order.
-const std::vector<std::uint32_t>& EndsNear(PlanGrid& grid, const TAcadPoint& p) {
-    return grid.NearBox(p.x - 2 * kSame, p.y - 2 * kSame, p.x + 2 * kSame, p.y + 2 * kSame);
-}
-
+namespace {
 // Writes seg at index k of list, growing it when k is past the end.
 void WriteAt(std::vector<TLineEnt>& list, std::size_t k, const TLineEnt& seg) {
     if (k < list.size())
@@ -74,18 +158,139 @@ bool WithinPointToleranceOfLine(const TLineEnt& b, long double len, const TAcadP
 }
 }  // namespace
 
+namespace {
+// End points in a k-d tree: the points near a segment are found by descending only into the boxes
+// the widened segment meets, however unevenly the points lie (the ends of a building's figure
+// crowd along its rings, where a uniform grid's cells would hold hundreds).
+class EndPointTree {
+  public:
+    void Add(std::uint32_t item, const TAcadPoint& p) {
+        points_.push_back({static_cast<double>(p.x), static_cast<double>(p.y), item});
+    }
+    void Build() {
+        nodes_.clear();
+        nodes_.reserve(2 * points_.size() / kLeaf + 2);
+        if (points_.empty()) return;
+        nodes_.push_back({});
+        BuildNode(0, 0, points_.size());
+    }
+    // Calls visit(item) for every point within reach of the segment a-b (and some others a little
+    // farther, never fewer).
+    template <class Visit>
+    void NearSegment(const TAcadPoint& a, const TAcadPoint& b, double reach, Visit visit) const {
+        if (nodes_.empty()) return;
+        const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+        const double bx = static_cast<double>(b.x), by = static_cast<double>(b.y);
+        const double x0 = std::min(ax, bx) - reach, x1 = std::max(ax, bx) + reach;
+        const double y0 = std::min(ay, by) - reach, y1 = std::max(ay, by) + reach;
+        // The unit normal of the segment: a box lies clear of the widened segment when all its
+        // corners lie farther than reach on one side of the segment's line.
+        double nx = ay - by, ny = bx - ax;
+        const double len = std::hypot(nx, ny);
+        const bool line = len > 0;
+        if (line) {
+            nx /= len;
+            ny /= len;
+        }
+        const double c = nx * ax + ny * ay;
+        std::uint32_t stack[128];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& node = nodes_[stack[--top]];
+            if (node.x0 > x1 || node.x1 < x0 || node.y0 > y1 || node.y1 < y0) continue;
+            if (line) {
+                const double d00 = nx * node.x0 + ny * node.y0 - c, d10 = nx * node.x1 + ny * node.y0 - c;
+                const double d01 = nx * node.x0 + ny * node.y1 - c, d11 = nx * node.x1 + ny * node.y1 - c;
+                if (std::min({d00, d10, d01, d11}) > reach || std::max({d00, d10, d01, d11}) < -reach)
+                    continue;
+            }
+            if (node.left == 0) {
+                for (std::uint32_t k = node.begin; k < node.end; ++k) {
+                    const Point& p = points_[k];
+                    if (p.x < x0 || p.x > x1 || p.y < y0 || p.y > y1) continue;
+                    if (line && std::fabs(nx * p.x + ny * p.y - c) > reach) continue;
+                    visit(p.item);
+                }
+                continue;
+            }
+            stack[top++] = node.left;
+            stack[top++] = node.left + 1;
+        }
+    }
+
+  private:
+    static constexpr std::size_t kLeaf = 8;
+    struct Point {
+        double x, y;
+        std::uint32_t item;
+    };
+    struct Node {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::uint32_t begin = 0, end = 0;
+        std::uint32_t left = 0;  // the first of two children stored side by side; 0 for a leaf
+    };
+    // Fills nodes_[slot] with the node of points [b, e); its two children follow each other.
+    void BuildNode(std::uint32_t slot, std::size_t b, std::size_t e) {
+        Node node{points_[b].x,
+                  points_[b].y,
+                  points_[b].x,
+                  points_[b].y,
+                  static_cast<std::uint32_t>(b),
+                  static_cast<std::uint32_t>(e),
+                  0};
+        for (std::size_t k = b; k < e; ++k) {
+            node.x0 = std::min(node.x0, points_[k].x);
+            node.x1 = std::max(node.x1, points_[k].x);
+            node.y0 = std::min(node.y0, points_[k].y);
+            node.y1 = std::max(node.y1, points_[k].y);
+        }
+        if (e - b > kLeaf) {
+            const std::size_t mid = b + (e - b) / 2;
+            const bool byX = node.x1 - node.x0 >= node.y1 - node.y0;
+            std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(b),
+                             points_.begin() + static_cast<std::ptrdiff_t>(mid),
+                             points_.begin() + static_cast<std::ptrdiff_t>(e),
+                             [byX](const Point& p, const Point& q) { return byX ? p.x < q.x : p.y < q.y; });
+            node.left = static_cast<std::uint32_t>(nodes_.size());
+            nodes_.push_back({});
+            nodes_.push_back({});
+            nodes_[slot] = node;
+            BuildNode(node.left, b, mid);
+            BuildNode(node.left + 1, mid, e);
+            return;
+        }
+        nodes_[slot] = node;
+    }
+
+    std::vector<Point> points_;
+    std::vector<Node> nodes_;
+};
+}  // namespace
+
 void OutlineEngine::MergeCollinearEdges() {
     const std::size_t n = WorkSegs.size();
     if (n == 0) return;
     ItemProgress progress(Sink(), static_cast<long long>(n));
     // A segment that merges into b has an end on b, within the point tolerance of b's line: the
-    // ends are filed in a grid and only those near b are looked at, in list order as the rule
-    // asks. A merged segment's new ends are filed too (old entries only give extra candidates).
-    PlanGrid ends(PlanGrid::CellFor(WorkSegs, 1), WorkSegs, kMergeReach);
+    // ends are filed in a tree and only those near b are looked at, in list order as the rule
+    // asks. When b merges into j, b's entries stand for j from then on (the ends of the merged j are
+    // among the four ends of b and j), so the candidates found are always the present segments.
+    EndPointTree ends;
     for (std::size_t j = 0; j < n; ++j) {
-        ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].st);
-        ends.AddPoint(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].st);
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
     }
+    ends.Build();
+    std::vector<std::uint32_t> holder(n);
+    for (std::size_t j = 0; j < n; ++j) holder[j] = static_cast<std::uint32_t>(j);
+    auto current = [&](std::uint32_t item) {
+        std::uint32_t r = item;
+        while (holder[r] != r) r = holder[r];
+        while (holder[item] != r) item = std::exchange(holder[item], r);
+        return r;
+    };
+    std::vector<std::uint32_t> tested(n, 0);
     std::vector<TLineEnt> kept;
     kept.reserve(n);
     for (std::size_t b = 0; b + 1 < n; ++b) {
@@ -96,19 +301,21 @@ void OutlineEngine::MergeCollinearEdges() {
         // The rule takes the first later segment that qualifies: every candidate is tested and the
         // one earliest in the list wins.
         std::size_t first = n;
-        for (std::uint32_t candidate : ends.NearSegment(sb.st, sb.ed, kMergeReach, false)) {
-            const std::size_t j = candidate;
-            if (j <= b || j >= first) continue;
+        const std::uint32_t mark = static_cast<std::uint32_t>(b + 1);
+        ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), [&](std::uint32_t item) {
+            const std::size_t j = current(item);
+            if (j <= b || j >= first || tested[j] == mark) return;
+            tested[j] = mark;
             const TLineEnt& sj = WorkSegs[j];
             // The exact distance test first: it is cheap and rejects almost every candidate.
             if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
-                continue;
-            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) continue;
+                return;
+            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) return;
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
             const bool edOn =
                 !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
             if (stOn || edOn) first = j;
-        }
+        });
         const bool merged = first < n;
         if (merged) {
             TLineEnt& sj = WorkSegs[first];
@@ -117,8 +324,7 @@ void OutlineEngine::MergeCollinearEdges() {
             FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
             sj.st = a;
             sj.ed = e;
-            ends.AddPoint(static_cast<std::uint32_t>(first), sj.st);
-            ends.AddPoint(static_cast<std::uint32_t>(first), sj.ed);
+            holder[b] = static_cast<std::uint32_t>(first);
         }
         if (!merged) kept.push_back(sb);
     }
@@ -220,6 +426,21 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     }
     OutlineSegs.clear();
     const std::size_t n = WorkSegs.size();
+    // The boxes of the lengthened copies, a little widened (a crossing lies on both copies).
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> box(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TLineEnt& e = extended[i];
+        const double slack =
+            1e-6 + 1e-12 * static_cast<double>(std::max(
+                               {std::fabs(e.st.x), std::fabs(e.st.y), std::fabs(e.ed.x), std::fabs(e.ed.y)}));
+        box[i] = {static_cast<double>(std::min(e.st.x, e.ed.x)) - slack,
+                  static_cast<double>(std::min(e.st.y, e.ed.y)) - slack,
+                  static_cast<double>(std::max(e.st.x, e.ed.x)) + slack,
+                  static_cast<double>(std::max(e.st.y, e.ed.y)) + slack};
+    }
     // Two segments can only cross where their lengthened copies share a cell of the grid.
     const long double cell = PlanGrid::CellFor(WorkSegs, 1);
     PlanGrid grid(cell, WorkSegs, 2 * kGridMargin);
@@ -250,6 +471,10 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         crossings.clear();
         auto test = [&](std::size_t j) {
             if (j == i) return;
+            // Segments whose boxes lie apart cannot cross.
+            if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 ||
+                box[i].y0 > box[j].y1)
+                return;
             TAcadPoint x;
             if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
                 crossings.emplace_back(j, x);
@@ -280,16 +505,25 @@ void OutlineEngine::SplitEdgesAtCrossings() {
 void OutlineEngine::SortPointsByDistance(const TAcadPoint& p) {
     const std::size_t n = TempPoints.size();
     if (n < 2) return;
-    for (std::size_t b = 0; b + 1 < n; ++b) {
-        long double d = Distance2D(p, TempPoints[b].pt);
-        for (std::size_t g = b + 1; g < n; ++g) {
-            const long double dg = Distance2D(p, TempPoints[g].pt);
-            if (dg < d) {
-                std::swap(TempPoints[b], TempPoints[g]);
-                d = dg;
-            }
-        }
+    // Each distance is worked out once. Short lists are sorted by the rule's own exchanges; long
+    // ones (a segment crossed many times) by a stable sort, which differs from the exchanges only
+    // in the order of points at exactly the same distance from p, i.e. of the same point on the
+    // segment, which the cut then takes as one.
+    std::vector<std::pair<long double, std::uint32_t>> key(n);
+    for (std::size_t k = 0; k < n; ++k)
+        key[k] = {Distance2D(p, TempPoints[k].pt), static_cast<std::uint32_t>(k)};
+    if (n <= 64) {
+        for (std::size_t b = 0; b + 1 < n; ++b)
+            for (std::size_t g = b + 1; g < n; ++g)
+                if (key[g].first < key[b].first) std::swap(key[b], key[g]);
+    } else {
+        std::stable_sort(key.begin(), key.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
+    std::vector<TTempPoint> sorted;
+    sorted.reserve(n);
+    for (const auto& [d, k] : key) sorted.push_back(std::move(TempPoints[k]));
+    TempPoints = std::move(sorted);
 }
 
 void OutlineEngine::RemoveDuplicateEdges() {
@@ -298,13 +532,13 @@ void OutlineEngine::RemoveDuplicateEdges() {
     ItemProgress progress(Sink(), static_cast<long long>(n));
     // A repeat of segment i has an end the same as st_i: only the segments with an end in the grid
     // cells around st_i are candidates, and each gets the full test.
-    PlanGrid ends = EndGrid(OutlineSegs);
+    EndIndex ends(OutlineSegs);
     WorkSegs.clear();
     for (std::size_t i = 0; i + 1 < n; ++i) {
         progress.Item();
         const TLineEnt& si = OutlineSegs[i];
         bool repeated = false;
-        for (std::uint32_t candidate : EndsNear(ends, si.st)) {
+        for (std::uint32_t candidate : ends.Near(si.st)) {
             if (candidate <= i) continue;
             const TLineEnt& sj = OutlineSegs[candidate];
             repeated =
@@ -356,7 +590,11 @@ bool OutlineEngine::TraceOutline(bool simplify) {
     TAcadPoint prev = TraceFrom;
     const std::size_t n = OutlineSegs.size();
     if (n == 0) return false;
-    PlanGrid ends = EndGrid(OutlineSegs);
+    std::optional<EndIndex> ownEnds;
+    if (!graphEnds_) ownEnds.emplace(OutlineSegs);
+    auto endsNear = [&](const TAcadPoint& p) -> const std::vector<std::uint32_t>& {
+        return graphEnds_ ? graphEnds_->Near(p) : ownEnds->Near(p);
+    };
 
     ProgressSink* sink = Sink();
     int progressMax = 0;
@@ -376,7 +614,7 @@ bool OutlineEngine::TraceOutline(bool simplify) {
         long double best = kTwoPiL;
         TAcadPoint next = prev;
         TAcadPoint back = cur;
-        for (std::uint32_t candidate : EndsNear(ends, cur)) {
+        for (std::uint32_t candidate : endsNear(cur)) {
             const TLineEnt& s = OutlineSegs[candidate];
             const TAcadPoint* cand = nullptr;
             const TAcadPoint* at = nullptr;
@@ -568,43 +806,177 @@ bool OutlineEngine::PointInOutline(const TAcadPoint& p, std::span<const TLineEnt
     return PointInSegments(p, used, BoxOf(used), PerpendicularSteps(used));
 }
 
+namespace {
+// The inside test of many points against one outline. A cell of the outline's grid that no
+// outline segment touches lies wholly inside or wholly outside: its state is found once, by the
+// full test at its centre. A point in such a cell takes that state; a point at least kClear from
+// every outline segment counts the outline's crossings of the ray to its right up to the first
+// such cell (a half-open count, so a vertex on the ray is counted once) and flips that cell's state
+// by their parity. Points nearer the outline than that get the full test, whose tolerances decide
+// on them.
+constexpr double kClear = 1e-3;
+
+double DistanceToSegment(double px, double py, const TLineEnt& s) {
+    const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+    const double dx = static_cast<double>(s.ed.x) - ax, dy = static_cast<double>(s.ed.y) - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+class OutlineInside {
+  public:
+    explicit OutlineInside(std::span<const TLineEnt> outline)
+        : outline_(outline),
+          steps_(PerpendicularSteps(outline)),
+          box_(BoxOf(outline)),
+          grid_(PlanGrid::CellFor(outline, 1), outline, 2 * kGridMargin) {
+        for (std::size_t i = 0; i < outline.size(); ++i)
+            grid_.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
+        state_.assign(static_cast<std::size_t>(grid_.Columns() * grid_.Rows()), kUnknown);
+        seen_.assign(outline.size(), 0);
+    }
+
+    bool operator()(const TAcadPoint& p) {
+        if (outline_.empty()) return false;
+        if (p.x < box_.xmin - kOutsideBox || p.x > box_.xmax + kOutsideBox || p.y < box_.ymin - kOutsideBox ||
+            p.y > box_.ymax + kOutsideBox)
+            return false;
+        long long ix = 0, iy = 0;
+        if (!grid_.CellOf(p, ix, iy)) return FullTest(p);
+        const std::vector<std::uint32_t>& here = grid_.ItemsAt(ix, iy);
+        if (here.empty()) return CellState(ix, iy);
+        const double px = static_cast<double>(p.x), py = static_cast<double>(p.y);
+        // On the outline (the full test's own conditions, which do not depend on the ray), or
+        // near it.
+        bool near = false;
+        for (std::uint32_t i : here) {
+            const TLineEnt& s = outline_[i];
+            if (DistanceToSegment(px, py, s) > kClear) continue;
+            near = true;
+            if (Same(p, s.st) || Same(p, s.ed)) return true;
+            const TAcadPoint q = MakeAcadPoint(p.x + steps_[i].dx, p.y + steps_[i].dy, p.z);
+            TAcadPoint x;
+            if (SegmentIntersection(p, q, s.st, s.ed, false, x) && Same(x, p) &&
+                PointOnSegment(p, s.st, s.ed))
+                return true;
+        }
+        if (near) return FullTest(p);
+        if (++mark_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            mark_ = 1;
+        }
+        crossings_.clear();
+        for (long long c = ix; c < grid_.Columns(); ++c) {
+            const std::vector<std::uint32_t>& items = grid_.ItemsAt(c, iy);
+            if (c > ix && items.empty()) {
+                const double qx = grid_.ColumnX(c);
+                const auto odd =
+                    std::count_if(crossings_.begin(), crossings_.end(), [&](double x) { return x < qx; }) %
+                        2 ==
+                    1;
+                return odd != CellState(c, iy);
+            }
+            for (std::uint32_t i : items) {
+                if (seen_[i] == mark_) continue;
+                seen_[i] = mark_;
+                const TLineEnt& s = outline_[i];
+                const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+                const double bx = static_cast<double>(s.ed.x), by = static_cast<double>(s.ed.y);
+                if ((ay > py) == (by > py)) continue;
+                const double x = ax + (py - ay) * (bx - ax) / (by - ay);
+                if (x > px) crossings_.push_back(x);
+            }
+        }
+        return crossings_.size() % 2 == 1;  // the ray left the grid: beyond it lies outside
+    }
+
+  private:
+    static constexpr signed char kUnknown = -1;
+
+    bool FullTest(const TAcadPoint& p) { return PointInSegments(p, outline_, box_, steps_, &grid_); }
+
+    bool CellState(long long ix, long long iy) {
+        signed char& state = state_[static_cast<std::size_t>(iy * grid_.Columns() + ix)];
+        if (state == kUnknown) {
+            const double half = grid_.CellSize() / 2;
+            state = FullTest(MakeAcadPoint(grid_.ColumnX(ix) + half, grid_.RowY(iy) + half, 0)) ? 1 : 0;
+        }
+        return state == 1;
+    }
+
+    std::span<const TLineEnt> outline_;
+    std::vector<PerpendicularStep> steps_;
+    OutlineBox box_;
+    PlanGrid grid_;
+    std::vector<signed char> state_;
+    std::vector<std::uint32_t> seen_;
+    std::uint32_t mark_ = 0;
+    std::vector<double> crossings_;
+};
+}  // namespace
+
 // A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
 // crossing, so a segment with an end on or inside the outline is inside unless it only touches the
 // outline at that end: its midpoint tells. Without that check a second figure that touches the
 // outline only at the start vertex (where the walk never enters it) would be thrown away.
 void OutlineEngine::RemoveEnclosedEdges() {
-    const std::span<const TLineEnt> outline = WorkSegs;
-    const std::vector<PerpendicularStep> steps = PerpendicularSteps(outline);
-    const OutlineBox box = BoxOf(outline);
-    PlanGrid grid(PlanGrid::CellFor(outline, 1), outline, 2 * kGridMargin);
-    for (std::size_t i = 0; i < outline.size(); ++i)
-        grid.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
-    auto inside = [&](const TAcadPoint& p) { return PointInSegments(p, outline, box, steps, &grid); };
-    std::vector<TLineEnt> kept;
-    for (const TLineEnt& s : OutlineSegs) {
+    OutlineInside inside(WorkSegs);
+    std::vector<char> keep(OutlineSegs.size(), 1);
+    for (std::size_t i = 0; i < OutlineSegs.size(); ++i) {
+        const TLineEnt& s = OutlineSegs[i];
         bool enclosed = inside(s.st) || inside(s.ed);
         if (enclosed) enclosed = inside(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
-        if (!enclosed) kept.push_back(s);
+        if (enclosed) keep[i] = 0;
     }
-    OutlineSegs = std::move(kept);
+    KeepGraphSegments(keep);
 }
 
 bool OutlineEngine::RemoveDanglingEdges() {
     const std::size_t n = OutlineSegs.size();
-    PlanGrid ends = EndGrid(OutlineSegs);
+    GraphEnds* g = graphEnds_.get();
+    std::optional<EndIndex> ownEnds;
+    if (!g) ownEnds.emplace(OutlineSegs);
     auto shared = [&](std::size_t self, const TAcadPoint& p) {
-        for (std::uint32_t o : EndsNear(ends, p)) {
+        for (std::uint32_t o : g ? g->Near(p) : ownEnds->Near(p)) {
             if (o == self) continue;
             if (Same(p, OutlineSegs[o].st) || Same(p, OutlineSegs[o].ed)) return true;
         }
         return false;
     };
-    std::vector<TLineEnt> kept;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (shared(i, OutlineSegs[i].st) && shared(i, OutlineSegs[i].ed)) kept.push_back(OutlineSegs[i]);
+    auto dangles = [&](std::size_t i) {
+        return !shared(i, OutlineSegs[i].st) || !shared(i, OutlineSegs[i].ed);
+    };
+    std::vector<char> keep(n, 1);
+    bool removed = false;
+    if (g && g->tracked) {
+        // Only the segments at the ends of those taken out since the last pass can dangle now.
+        std::vector<std::uint32_t> look;
+        for (const TAcadPoint& p : g->takenOutEnds)
+            for (std::uint32_t o : g->Near(p))
+                if (keep[o] == 1) {
+                    keep[o] = 2;
+                    look.push_back(o);
+                }
+        for (std::uint32_t o : look) keep[o] = 1;
+        for (std::uint32_t o : look)
+            if (dangles(o)) {
+                keep[o] = 0;
+                removed = true;
+            }
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            if (dangles(i)) {
+                keep[i] = 0;
+                removed = true;
+            }
     }
-    const bool removed = kept.size() != n;
-    OutlineSegs = std::move(kept);
+    if (g) {
+        g->takenOutEnds.clear();
+        g->tracked = true;
+    }
+    if (removed) KeepGraphSegments(keep);
     return removed;
 }
 
@@ -687,6 +1059,7 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
                                                         const KeepGoing& keepGoing) {
     BuildResult result;
     PrepareGraph(figure);
+    graphEnds_ = std::make_shared<GraphEnds>(OutlineSegs);
     do {
         if (keepGoing && !keepGoing()) {
             result.stopped = true;
@@ -708,6 +1081,7 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
         }
         RemoveTracedOutline();
     } while (OutlineSegs.size() >= 3);
+    graphEnds_.reset();
     return result;
 }
 

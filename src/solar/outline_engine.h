@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -105,6 +106,13 @@ class OutlineEngine {
     void RemoveTracedOutline();
 
   private:
+    // The graph's end points, filed once per standard build so that the traces and removals that
+    // follow need not file them again (outline_engine.cpp); unset when a step runs on its own.
+    struct GraphEnds;
+    std::shared_ptr<GraphEnds> graphEnds_;
+    // Keeps the graph segments whose flag is set, in their order.
+    void KeepGraphSegments(const std::vector<char>& keep);
+
     ProgressSink* Sink() const { return ShowProgress ? Progress : nullptr; }
 };
 

@@ -64,6 +64,12 @@ long long PlanGrid::CellY(long double y) const {
     return FloorToCell((static_cast<double>(y) - static_cast<double>(originY_)) / static_cast<double>(cell_));
 }
 
+bool PlanGrid::CellOf(const TAcadPoint& p, long long& ix, long long& iy) const {
+    ix = CellX(p.x);
+    iy = CellY(p.y);
+    return array_ && ix >= 0 && iy >= 0 && ix < columns_ && iy < rows_;
+}
+
 std::vector<std::uint32_t>* PlanGrid::Cell(long long ix, long long iy, bool create) {
     if (array_) {
         if (create) {  // items lie in the box; rounding at its edge stays in the border cells

@@ -38,6 +38,22 @@ class PlanGrid {
     const std::vector<std::uint32_t>& NearSegment(const TAcadPoint& a, const TAcadPoint& b,
                                                   long double marginMm, bool sorted = true);
 
+    // Cells of an array grid, by column and row: the cell of a point (false outside the grid), the
+    // items of a cell, the grid's size and where a column's cells begin in x.
+    bool CellOf(const TAcadPoint& p, long long& ix, long long& iy) const;
+    const std::vector<std::uint32_t>& ItemsAt(long long ix, long long iy) const {
+        return array_cells_[static_cast<std::size_t>(iy * columns_ + ix)];
+    }
+    long long Columns() const { return columns_; }
+    long long Rows() const { return rows_; }
+    double ColumnX(long long ix) const {
+        return static_cast<double>(originX_) + static_cast<double>(ix) * static_cast<double>(cell_);
+    }
+    double RowY(long long iy) const {
+        return static_cast<double>(originY_) + static_cast<double>(iy) * static_cast<double>(cell_);
+    }
+    double CellSize() const { return static_cast<double>(cell_); }
+
   private:
     struct KeyHash {
         std::size_t operator()(const std::pair<long long, long long>& k) const {

@@ -249,6 +249,7 @@ void ExpectLikeGeos(const std::vector<Scene>& scenes) {
         const HourlyStep step =
             ComputeHourlyStep(engine, scene.model, ctx, scene.hours, scene.planeMm, scene.northDeg);
         EXPECT_FALSE(step.failed) << scene.name;
+        EXPECT_FALSE(step.overlap) << scene.name;
         std::vector<double> traced;
         for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
         std::sort(traced.rbegin(), traced.rend());
@@ -378,6 +379,70 @@ TEST(HourlyShadowGeos, NoExtraOutlinesInsideTheMainOne) {
         scenes.push_back({"sector of 178 chords", m, Season::Winter, {36, 0, 0}, 90, 9});
     }
     ExpectLikeGeos(scenes);
+}
+
+// The exterior rings' areas of the union of the model's shadow quadrilaterals (each edge's plan
+// ends and shadow ends), largest first: far cheaper for GEOS than noding the whole figure, and the
+// same region when the sweeps of the walls cover the plan, as for a tall building.
+std::vector<double> QuadrilateralUnionRingAreas(GEOSContextHandle_t g, const BuildingModel& model,
+                                                double planeMm, double R, double theta) {
+    std::vector<GEOSGeometry*> quads;
+    for (const TLineEnt& e : model) {
+        const TAcadPoint a = ShadowOfPoint(e.st, planeMm, R, theta),
+                         b = ShadowOfPoint(e.ed, planeMm, R, theta);
+        const TAcadPoint ring[5] = {MakeAcadPoint(e.st.x, e.st.y, 0), MakeAcadPoint(e.ed.x, e.ed.y, 0), b, a,
+                                    MakeAcadPoint(e.st.x, e.st.y, 0)};
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(g, 5, 2);
+        for (unsigned i = 0; i < 5; ++i)
+            GEOSCoordSeq_setXY_r(g, seq, i, static_cast<double>(ring[i].x), static_cast<double>(ring[i].y));
+        GEOSGeometry* quad = GEOSGeom_createPolygon_r(g, GEOSGeom_createLinearRing_r(g, seq), nullptr, 0);
+        quads.push_back(GEOSBuffer_r(g, quad, 0, 8));  // edges seen end on give lines: made valid areas
+        GEOSGeom_destroy_r(g, quad);
+    }
+    GEOSGeometry* all = GEOSGeom_createCollection_r(g, GEOS_GEOMETRYCOLLECTION, quads.data(),
+                                                    static_cast<unsigned>(quads.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(g, all);
+    std::vector<double> areas;
+    for (int i = 0; i < GEOSGetNumGeometries_r(g, u); ++i) {
+        const GEOSGeometry* p = GEOSGetGeometryN_r(g, u, i);
+        if (GEOSGeomTypeId_r(g, p) != GEOS_POLYGON) continue;
+        GEOSGeometry* shell =
+            GEOSGeom_createPolygon_r(g, GEOSGeom_clone_r(g, GEOSGetExteriorRing_r(g, p)), nullptr, 0);
+        double area = 0;
+        GEOSArea_r(g, shell, &area);
+        if (area > 0) areas.push_back(area);
+        GEOSGeom_destroy_r(g, shell);
+    }
+    GEOSGeom_destroy_r(g, u);
+    GEOSGeom_destroy_r(g, all);
+    std::sort(areas.rbegin(), areas.rend());
+    return areas;
+}
+
+// A rounded building as a detailed plan gives it once its circle is cut into chords: 6 400 chords
+// of a circle of 20 m radius, 20 m tall (19 200 edges), at the first and the last hour, where the
+// quadratic build once returned two overlapping outlines.
+TEST(HourlyShadowGeos, RoundBuildingOf6400Chords) {
+    BuildingModel m;
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i < 6400; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / 6400;
+        ring.emplace_back(20000 * std::cos(a), 20000 * std::sin(a));
+    }
+    AddPrism(m, ring, 20000);
+    const testing::GeosContext geos;
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    for (double hours : {8.0, 16.0}) {
+        OutlineEngine engine;
+        const HourlyStep step = ComputeHourlyStep(engine, m, ctx, hours, 4000, 90);
+        EXPECT_FALSE(step.failed) << hours;
+        EXPECT_FALSE(step.overlap) << hours;
+        const std::vector<double> expected =
+            QuadrilateralUnionRingAreas(geos.Handle(), m, 4000, step.R, ctx.ShadowDirection(step.A));
+        ASSERT_EQ(expected.size(), 1u) << hours;
+        ASSERT_EQ(step.outlines.size(), 1u) << hours;
+        EXPECT_NEAR(ChainArea(step.outlines[0].chain), expected[0], 1e-9 * expected[0]) << hours;
+    }
 }
 
 }  // namespace
