@@ -305,8 +305,10 @@ void AddInstantRows(const std::vector<CellQuad>& quads, int n, long long rowFrom
     long long first[kRunRows], last[kRunRows];
     for (const CellQuad& q : quads) {
         if (q.bottomRow < rowFrom || q.topRow >= rowTo) continue;
-        QuadRunsInto(q, rowFrom, rowTo - 1, first, last);
-        for (int i = 0; i < rows; ++i) {
+        const int i0 = static_cast<int>(std::max(q.topRow, rowFrom) - rowFrom);
+        const int i1 = static_cast<int>(std::min(q.bottomRow, rowTo - 1) - rowFrom);
+        QuadRunsInto(q, rowFrom + i0, rowFrom + i1, first + i0, last + i0);
+        for (int i = i0; i <= i1; ++i) {
             const long long a = std::max(first[i], 0LL), b = std::min(last[i], static_cast<long long>(n) - 1);
             if (a > b) continue;
             // Insertion keeps the few runs of a row sorted by their first column.
@@ -384,6 +386,11 @@ bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const
         for (std::size_t i = 0; i < count; ++i) {
             if (keepGoing && !keepGoing(start + i)) return false;
             makeQuads(frame, instants.At(start + i), batch[i]);
+            // West to east, so that each row's runs mostly arrive in order.
+            std::sort(batch[i].begin(), batch[i].end(), [](const CellQuad& a, const CellQuad& b) {
+                return *std::min_element(a.column.begin(), a.column.end()) <
+                       *std::min_element(b.column.begin(), b.column.end());
+            });
         }
         if (threads == 1) {
             work(0, count);
