@@ -117,37 +117,32 @@ constexpr int kRunRows = 64;
 // QuadRuns for at most kRunRows rows, into arrays of that many entries.
 void QuadRunsInto(const CellQuad& q, long long r0, long long r1, long long* first, long long* last) {
     const int rows = static_cast<int>(r1 - r0 + 1);
-    for (int i = 0; i < rows; ++i) {
-        first[i] = 1;
-        last[i] = 0;
-    }
     const long long a0 = std::max(r0, q.topRow), a1 = std::min(r1, q.bottomRow);
-    if (a0 > a1) return;
     bool small = true;
     for (int i = 0; i < 4; ++i)
         small = small && std::llabs(q.column[static_cast<std::size_t>(i)]) < kIntegerWalkLimit &&
                 std::llabs(q.row[static_cast<std::size_t>(i)]) < kIntegerWalkLimit;
-    if (!small) {
-        for (long long r = a0; r <= a1; ++r) QuadRowRun(q, r, first[r - r0], last[r - r0]);
+    if (a0 > a1 || !small) {
+        for (int i = 0; i < rows; ++i) {
+            first[i] = 1;
+            last[i] = 0;
+        }
+        if (a0 <= a1)
+            for (long long r = a0; r <= a1; ++r) QuadRowRun(q, r, first[r - r0], last[r - r0]);
         return;
     }
     constexpr long long kNone = std::numeric_limits<long long>::max();
-    // Band line k is y = k + 1/2; lines a0 - 1 .. a1 bound the rows a0 .. a1.
-    long long lineMin[kRunRows + 1], lineMax[kRunRows + 1], rowMin[kRunRows], rowMax[kRunRows];
-    const int lines = static_cast<int>(a1 - a0 + 2);
-    for (int i = 0; i < lines; ++i) {
-        lineMin[i] = kNone;
-        lineMax[i] = -kNone;
+    for (int i = 0; i < rows; ++i) {
+        first[i] = kNone;
+        last[i] = -kNone;
     }
-    for (int i = 0; i + 1 < lines; ++i) {
-        rowMin[i] = kNone;
-        rowMax[i] = -kNone;
-    }
+    // Rows a0 .. a1 at offsets o0 .. o1 of the output.
+    const long long o0 = a0 - r0, o1 = a1 - r0;
     for (int i = 0; i < 4; ++i) {
         const long long y = q.row[static_cast<std::size_t>(i)], x = q.column[static_cast<std::size_t>(i)];
         if (y < a0 || y > a1) continue;
-        rowMin[y - a0] = std::min(rowMin[y - a0], x);
-        rowMax[y - a0] = std::max(rowMax[y - a0], x);
+        first[y - r0] = std::min(first[y - r0], x);
+        last[y - r0] = std::max(last[y - r0], x);
     }
     for (int i = 0; i < 4; ++i) {
         const std::size_t j = static_cast<std::size_t>((i + 1) & 3);
@@ -158,17 +153,24 @@ void QuadRunsInto(const CellQuad& q, long long r0, long long r1, long long* firs
             std::swap(x1, x2);
             std::swap(y1, y2);
         }
+        // Band line k (y = k + 1/2) bounds rows k and k + 1.
         const long long k0 = std::max(y1, a0 - 1), k1 = std::min(y2 - 1, a1);
         if (k0 > k1) continue;
         const long long dx = x2 - x1, dy = y2 - y1, d = 2 * dy;
         const long long n = 2 * dy * x1 + (2 * k0 + 1 - 2 * y1) * dx - dy;
         long long quotient = FloorDiv(n, d), rest = n - quotient * d;
         const long long stepQ = FloorDiv(2 * dx, d), stepR = 2 * dx - stepQ * d;
-        long long* mins = lineMin + (k0 - (a0 - 1));
-        long long* maxs = lineMax + (k0 - (a0 - 1));
-        for (long long k = k0; k <= k1; ++k, ++mins, ++maxs) {
-            *mins = std::min(*mins, quotient + (rest != 0 ? 1 : 0));
-            *maxs = std::max(*maxs, quotient + 1);
+        for (long long k = k0; k <= k1; ++k) {
+            const long long lo = quotient + (rest != 0 ? 1 : 0), hi = quotient + 1;
+            const long long above = k - r0, below = above + 1;
+            if (above >= o0) {
+                first[above] = std::min(first[above], lo);
+                last[above] = std::max(last[above], hi);
+            }
+            if (below <= o1) {
+                first[below] = std::min(first[below], lo);
+                last[below] = std::max(last[below], hi);
+            }
             quotient += stepQ;
             rest += stepR;
             if (rest >= d) {
@@ -177,14 +179,11 @@ void QuadRunsInto(const CellQuad& q, long long r0, long long r1, long long* firs
             }
         }
     }
-    for (long long r = a0; r <= a1; ++r) {
-        const int at = static_cast<int>(r - a0);
-        const long long lo = std::min({rowMin[at], lineMin[at], lineMin[at + 1]});
-        const long long hi = std::max({rowMax[at], lineMax[at], lineMax[at + 1]});
-        if (lo > hi) continue;
-        first[r - r0] = lo;
-        last[r - r0] = hi;
-    }
+    for (int i = 0; i < rows; ++i)
+        if (first[i] > last[i]) {
+            first[i] = 1;
+            last[i] = 0;
+        }
 }
 
 }  // namespace
