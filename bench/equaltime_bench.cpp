@@ -9,7 +9,7 @@
 
 #include "cad/acquisition.h"
 #include "cad/memory/memory_host.h"
-#include "equaltime/equal_time.h"
+#include "equal_time_run.h"
 #include "support/scenes.h"
 
 namespace umbrant {
@@ -34,40 +34,7 @@ EqualTimeSettings Finest() {
 }
 
 ShadeCounts& Grid() {
-    static ShadeCounts counts;
-    return counts;
-}
-
-// The whole run without a drawing: pre-pass, count, and every level traced and smoothed.
-int RunAll(const BuildingModel& model, const EqualTimeSettings& s, int threads) {
-    const SolarContext ctx(s.season, s.latitude, s.northDeg);
-    ShadeCounts& counts = Grid();
-    EqualTimeCount count;
-    if (threads == 0) {
-        count = CountEqualTime(model, ctx, s, counts, nullptr);
-    } else {
-        // The same steps with a fixed number of threads for the counting pass.
-        const int first = FirstCheckedLevel(s);
-        count.extent = GetToujiHani(model, ctx, s.startHours, s.endHours, s.planeHeightM * 1000,
-                                    LevelHours(first), counts);
-        count.stepSeconds = EvalStepSecondsOf(s.evalIndex);
-        count.instants = EvaluationInstants(s.startHours, s.endHours, count.stepSeconds);
-        count.frame = MeshOfExtent(count.extent, MeshSizeOf(s.evalIndex));
-        CountInstants(model, ctx, count.frame, s.planeHeightM * 1000, count.instants, counts, {}, threads);
-    }
-    ShadowMask mask(count.frame.N);
-    int lines = 0;
-    for (int item = kLevelCount - 1; item >= 0; --item) {
-        LevelSearch search;
-        search.n = count.frame.N;
-        search.threshold = LevelThreshold(LevelHours(item), count.stepSeconds, s.startHours, s.endHours);
-        search.smoothWindow = s.smoothWindow;
-        search.toPoint = [&](const GridCell& c) {
-            return MakeAcadPoint(count.frame.X(c.column), count.frame.Y(c.row), 0);
-        };
-        lines += static_cast<int>(TraceLevel(counts, mask, search).contours.size());
-    }
-    return lines;
+    return BenchGrid();
 }
 
 double referenceSeconds = 0;
@@ -113,7 +80,7 @@ void BM_EqualTimeRun(benchmark::State& state, const BuildingModel* (*scene)()) {
     double seconds = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        lines = RunAll(model, s, static_cast<int>(state.range(0)));
+        lines = RunEqualTime(model, s, static_cast<int>(state.range(0)));
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["lines"] = lines;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "equaltime/equal_time.h"
+#include "equal_time_run.h"
 #include "support/scenes.h"
 #include "wall/wall_shadow.h"
 
@@ -14,8 +14,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 ShadeCounts& Grid() {
-    static ShadeCounts counts;
-    return counts;
+    return BenchGrid();
 }
 
 TLineEnt Wall() {
@@ -31,23 +30,10 @@ void BM_GroundEqualTime(benchmark::State& state) {
     const BuildingModel model = testing::StudyScene();
     EqualTimeSettings s;
     s.evalIndex = 0;
-    const SolarContext ctx(s.season, s.latitude, s.northDeg);
     int lines = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        const EqualTimeCount count = CountEqualTime(model, ctx, s, Grid(), nullptr);
-        ShadowMask mask(count.frame.N);
-        lines = 0;
-        for (int item = kLevelCount - 1; item >= 0; --item) {
-            LevelSearch search;
-            search.n = count.frame.N;
-            search.threshold = LevelThreshold(LevelHours(item), count.stepSeconds, s.startHours, s.endHours);
-            search.smoothWindow = s.smoothWindow;
-            search.toPoint = [&](const GridCell& c) {
-                return MakeAcadPoint(count.frame.X(c.column), count.frame.Y(c.row), 0);
-            };
-            lines += static_cast<int>(TraceLevel(Grid(), mask, search).contours.size());
-        }
+        lines = RunEqualTime(model, s);
         groundSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["lines"] = lines;

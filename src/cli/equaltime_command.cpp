@@ -65,8 +65,7 @@ int RunEqualTime(const OptionSet& options) {
     if (!run.count.extent.found) summary += " (no ground is shaded that long)";
     session.SetSummary(summary);
     const SvgTitleBlock title = TitleBlock(
-        "等時間日影図  Equal-time shadow lines", sessionOptions, options,
-        {{"latitude", LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city)}},
+        "等時間日影図  Equal-time shadow lines", sessionOptions, options, {LatitudeLine(solar)},
         {{"building edges", std::to_string(model.size())},
          {"mesh", std::to_string(run.count.frame.N) + " cells, " +
                       (run.count.frame.m > 0 ? JsonNumber(run.count.frame.m) + " mm/cell" : "none")}});
@@ -74,13 +73,7 @@ int RunEqualTime(const OptionSet& options) {
         title,
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
-            w.Key("latitude")
-                .BeginArray()
-                .Value(s.latitude.degrees)
-                .Value(s.latitude.minutes)
-                .Value(s.latitude.seconds)
-                .EndArray();
-            if (!solar.city.empty()) w.Key("city").Value(solar.city);
+            WriteLatitude(w, solar);
             options.EchoJson(w);
             w.Key("checked_levels").BeginArray();
             for (int i = 0; i < kLevelCount; ++i)

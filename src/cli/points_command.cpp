@@ -116,19 +116,12 @@ int RunPoints(const OptionSet& options) {
                        std::to_string(computed.run.instants) + " instants");
     const SvgTitleBlock title =
         TitleBlock("日影時間 (特定点)  Shadow times at points", sessionOptions, options,
-                   {{"latitude", LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city)}},
-                   {{"building edges", std::to_string(model.size())}});
+                   {LatitudeLine(solar)}, {{"building edges", std::to_string(model.size())}});
     session.Finish(
         title,
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
-            w.Key("latitude")
-                .BeginArray()
-                .Value(s.latitude.degrees)
-                .Value(s.latitude.minutes)
-                .Value(s.latitude.seconds)
-                .EndArray();
-            if (!solar.city.empty()) w.Key("city").Value(solar.city);
+            WriteLatitude(w, solar);
             options.EchoJson(w);
             if (at) w.Key("at").BeginArray().Value(at->x).Value(at->y).EndArray();
             w.Key("building_edges").Value(static_cast<long long>(model.size()));

@@ -46,21 +46,14 @@ int RunHourly(const OptionSet& options) {
     session.SetSummary(std::to_string(run.steps.size()) + " times, " + std::to_string(outlines) +
                        " outlines, " + std::to_string(failedSteps) + " failed");
     const SvgTitleBlock title =
-        TitleBlock("日影図 (時刻別)  Hourly shadow diagram", sessionOptions, options,
-                   {{"latitude", LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city)}},
+        TitleBlock("日影図 (時刻別)  Hourly shadow diagram", sessionOptions, options, {LatitudeLine(solar)},
                    {{"building edges", std::to_string(model.size())}});
     session.Finish(
         title,
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
             w.Key("latitude_deg").Value(run.latitudeDeg);
-            w.Key("latitude")
-                .BeginArray()
-                .Value(s.latitude.degrees)
-                .Value(s.latitude.minutes)
-                .Value(s.latitude.seconds)
-                .EndArray();
-            if (!solar.city.empty()) w.Key("city").Value(solar.city);
+            WriteLatitude(w, solar);
             options.EchoJson(w);
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },

@@ -20,6 +20,20 @@ std::string LatitudeText(const LatitudeDms& l) {
     return part(l.degrees) + "°" + part(l.minutes) + "′" + part(l.seconds) + "″";
 }
 
+std::pair<std::string, std::string> LatitudeLine(const SolarOptions& solar) {
+    return {"latitude", LatitudeText(solar.latitude) + (solar.city.empty() ? "" : "  " + solar.city)};
+}
+
+void WriteLatitude(JsonWriter& w, const SolarOptions& solar) {
+    w.Key("latitude")
+        .BeginArray()
+        .Value(solar.latitude.degrees)
+        .Value(solar.latitude.minutes)
+        .Value(solar.latitude.seconds)
+        .EndArray();
+    if (!solar.city.empty()) w.Key("city").Value(solar.city);
+}
+
 SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,
                          std::vector<std::pair<std::string, std::string>> before,
                          const std::vector<std::pair<std::string, std::string>>& after) {

@@ -17,6 +17,11 @@ namespace umbrant::cli {
 // "36°00′00″" as the window's latitude fields read.
 std::string LatitudeText(const LatitudeDms& l);
 
+// The title block's line naming the latitude (and the listed place it came from).
+std::pair<std::string, std::string> LatitudeLine(const SolarOptions& solar);
+// "latitude":[deg,min,sec] and, for a listed place, "city".
+void WriteLatitude(JsonWriter& w, const SolarOptions& solar);
+
 // The picture's title block: the study, the drawing, the lines given before, the options as read,
 // then the lines given after.
 SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,

@@ -92,21 +92,14 @@ int RunWall(const OptionSet& options) {
                        " shadow lines, " + std::to_string(levelRuns) + " equal-time lines" +
                        (run.placed ? ", placed" : ", not placed"));
     const SvgTitleBlock title =
-        TitleBlock("壁面日影図  Wall shadows", sessionOptions, options,
-                   {{"latitude", LatitudeText(s.latitude) + (solar.city.empty() ? "" : "  " + solar.city)}},
+        TitleBlock("壁面日影図  Wall shadows", sessionOptions, options, {LatitudeLine(solar)},
                    {{"wall", JsonNumber(run.length) + " mm long, " + JsonNumber(run.height) + " mm high"}});
     session.Finish(
         title,
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
             w.Key("wall_pick").Value(options.Text(Opt::Wall));
-            w.Key("latitude")
-                .BeginArray()
-                .Value(s.latitude.degrees)
-                .Value(s.latitude.minutes)
-                .Value(s.latitude.seconds)
-                .EndArray();
-            if (!solar.city.empty()) w.Key("city").Value(solar.city);
+            WriteLatitude(w, solar);
             options.EchoJson(w);
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },

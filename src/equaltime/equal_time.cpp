@@ -22,8 +22,12 @@ double LevelHours(int item) {
 }
 
 std::string LevelText(int item) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.1fHr", LevelHours(item));
+    return HoursLabel(LevelHours(item));
+}
+
+std::string HoursLabel(double hours) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1fHr", hours);
     return buffer;
 }
 
@@ -94,16 +98,9 @@ ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ct
     e.ymin -= (e.ymax - e.ymin) * 0.025;
     e.xmax += (e.xmax - e.xmin) * 0.0244;
     e.ymax += (e.ymax - e.ymin) * 0.0244;
-    return CoarseExtent(
-        e,
-        [&](const MeshFrame& f, double hours, std::vector<CellQuad>& quads) {
-            double A = 0, R = 1;
-            ctx.SunPosition(hours, A, R);
-            CellBox box;
-            ShadowQuads(model, f, planeHeightMm, R, ctx.ShadowDirection(A), quads, box);
-        },
-        startHours, endHours, LevelThreshold(levelHours, kCoarseStepSeconds, startHours, endHours), counts,
-        progress);
+    return CoarseExtent(e, GroundQuadMaker(model, ctx, planeHeightMm), startHours, endHours,
+                        LevelThreshold(levelHours, kCoarseStepSeconds, startHours, endHours), counts,
+                        progress);
 }
 
 ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double startHours, double endHours,
@@ -162,7 +159,7 @@ bool ReachesMeshEdge(const ShadeCounts& counts, int n, long long threshold) {
 
 EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
                               const EqualTimeSettings& s, ShadeCounts& counts, ProgressSink* prePassProgress,
-                              const std::function<bool(std::size_t, double)>& keepGoing) {
+                              const std::function<bool(std::size_t, double)>& keepGoing, int threads) {
     EqualTimeCount result;
     const double planeHeightMm = s.planeHeightM * 1000;
     const int first = FirstCheckedLevel(s);
@@ -175,9 +172,9 @@ EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContex
     const long long threshold = LevelThreshold(levelHours, result.stepSeconds, s.startHours, s.endHours);
     for (;;) {
         result.frame = MeshOfExtent(result.extent, n);
-        const bool done =
-            CountInstants(model, ctx, result.frame, planeHeightMm, result.instants, counts,
-                          [&](std::size_t i) { return !keepGoing || keepGoing(i, result.instants.At(i)); });
+        const bool done = CountInstants(
+            model, ctx, result.frame, planeHeightMm, result.instants, counts,
+            [&](std::size_t i) { return !keepGoing || keepGoing(i, result.instants.At(i)); }, threads);
         if (!done) {
             result.stopped = true;
             return result;

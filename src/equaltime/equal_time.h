@@ -22,6 +22,8 @@ namespace umbrant {
 inline constexpr int kLevelCount = 14;
 double LevelHours(int item);
 std::string LevelText(int item);
+// The label of a number of hours: "4.0Hr".
+std::string HoursLabel(double hours);
 
 // The window's inputs of an equal-time run.
 struct EqualTimeSettings {
@@ -94,9 +96,11 @@ struct EqualTimeCount {
     int widenings = 0;     // recounts over a wider extent
     bool stopped = false;  // keepGoing answered false during the counting pass
 };
-// keepGoing is asked once per instant with its index and its time.
+// keepGoing is asked once per instant with its index and its time; threads as CountInstants takes
+// them (0: as many as pay).
 EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
                               const EqualTimeSettings& s, ShadeCounts& counts, ProgressSink* prePassProgress,
-                              const std::function<bool(std::size_t, double)>& keepGoing = {});
+                              const std::function<bool(std::size_t, double)>& keepGoing = {},
+                              int threads = 0);
 
 }  // namespace umbrant

@@ -20,17 +20,17 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string OneDecimal(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", v);
-    return buffer;
-}
-
 // The level's colour: 2 to 6 from "1.5Hr" to "3.5Hr", repeating from "4.0Hr".
 int LevelColor(int item) {
     return item % 5 + 2;
 }
 }  // namespace
+
+std::string MeshSizeText(double m) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", m);
+    return buffer;
+}
 
 std::string ElapsedText(double seconds) {
     const long long s = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
@@ -172,9 +172,9 @@ EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& s, CadConnection& cad
     shell.SetProgressPosition(0);
     if (shell.RunFlag() && result.contoursDrawn > 0) {
         shell.ShowStatus(StatusLabel::Progress, "所要時間 : " + ElapsedText(SecondsSince(started)));
-        shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + OneDecimal(frame.m));
+        shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(frame.m));
         std::shared_ptr<CadText> note =
-            modelSpace->AddText(OneDecimal(frame.m) + " mm/mesh",
+            modelSpace->AddText(MeshSizeText(frame.m) + " mm/mesh",
                                 {result.count.extent.txmin, result.count.extent.tymin, 0}, s.textHeightMm);
         note->SetScaleFactor(kLabelWidthFactor);
         note->SetLayer(s.layer);
@@ -204,7 +204,7 @@ std::optional<double> ShowMeshSize(MeshSizeDisplay& display, const EqualTimeSett
     const ToujiExtent e = GetToujiHani(model, ctx, s.startHours, s.endHours, s.planeHeightM * 1000,
                                        first >= 0 ? LevelHours(first) : LevelHours(0), counts, &shell);
     const double m = std::max(e.tymax - e.tymin, e.txmax - e.txmin) / MeshSizeOf(s.evalIndex);
-    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + OneDecimal(m));
+    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(m));
     return m;
 }
 

@@ -59,5 +59,7 @@ std::optional<double> ShowMeshSize(MeshSizeDisplay& display, const EqualTimeSett
 
 // The elapsed time as the labels show it: "H:MM:SS".
 std::string ElapsedText(double seconds);
+// A cell size as the labels and the note show it: "%.1f".
+std::string MeshSizeText(double m);
 
 }  // namespace umbrant

@@ -354,12 +354,15 @@ bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, con
         counts.Clear();
         return true;
     }
-    return CountInstantsWith(
-        [&](const MeshFrame& f, double hours, std::vector<CellQuad>& quads) {
-            CellBox box;
-            InstantQuads(model, ctx, f, planeHeightMm, hours, quads, box);
-        },
-        frame, instants, counts, keepGoing, threads);
+    return CountInstantsWith(GroundQuadMaker(model, ctx, planeHeightMm), frame, instants, counts, keepGoing,
+                             threads);
+}
+
+QuadMaker GroundQuadMaker(std::span<const TLineEnt> model, const SolarContext& ctx, double planeHeightMm) {
+    return [model, &ctx, planeHeightMm](const MeshFrame& frame, double hours, std::vector<CellQuad>& quads) {
+        CellBox box;
+        InstantQuads(model, ctx, frame, planeHeightMm, hours, quads, box);
+    };
 }
 
 bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const InstantRange& instants,

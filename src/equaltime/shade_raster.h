@@ -149,6 +149,8 @@ bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, con
 
 // The shadow quadrilaterals of one instant on some plane, in the cells of the frame.
 using QuadMaker = std::function<void(const MeshFrame& frame, double hours, std::vector<CellQuad>& quads)>;
+// The building's shadow quadrilaterals on the measurement plane at one instant.
+QuadMaker GroundQuadMaker(std::span<const TLineEnt> model, const SolarContext& ctx, double planeHeightMm);
 // The same counting pass for the quadrilaterals of any plane (the ground, a wall).
 bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const InstantRange& instants,
                        ShadeCounts& counts, const std::function<bool(std::size_t)>& keepGoing = {},

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "base/app_texts.h"
 #include "cad/command_scope.h"
+#include "equaltime/equaltime_command.h"
 
 namespace umbrant {
 
@@ -20,19 +20,6 @@ constexpr double kGridStep = 5000.0;
 constexpr const char* kWallToujiCaption = "Umbrant.exe";
 
 using Clock = std::chrono::steady_clock;
-
-std::string OneDecimal(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", v);
-    return buffer;
-}
-
-std::string Elapsed(Clock::time_point start) {
-    const long long s = static_cast<long long>(std::chrono::duration<double>(Clock::now() - start).count());
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    return buffer;
-}
 
 CadPoint Flat(const TAcadPoint& p) {
     return {static_cast<double>(p.x), static_cast<double>(p.y), 0};
@@ -146,7 +133,7 @@ bool DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, She
     const int n = MeshSizeOf(s.evalIndex);
     const double stepSeconds = EvalStepSecondsOf(s.evalIndex);
     result.frame = MeshOfExtent(extent, n);
-    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ :" + OneDecimal(result.frame.m));
+    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ :" + MeshSizeText(result.frame.m));
     shell.ShowStatus(StatusLabel::Progress, "");
     if (!(result.frame.m > 0)) {
         shell.ShowMessage("壁面等時間は作成できません．", kWallToujiCaption);
@@ -161,7 +148,7 @@ bool DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, She
             shell.SetProgressPosition(static_cast<int>(i) + 2);
             shell.ProcessPendingEvents();
             if (shell.RunFlag()) return true;
-            shell.SetRunFlag(false);
+            RunEsc(shell);
             return false;
         });
     shell.SetProgressPosition(0);
@@ -210,8 +197,10 @@ bool DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, She
         result.levels.push_back(std::move(level));
     }
     result.stopped = !shell.RunFlag();
-    shell.ShowStatus(StatusLabel::Progress, "所要時間 : " + Elapsed(started));
-    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + OneDecimal(result.frame.m));
+    shell.ShowStatus(
+        StatusLabel::Progress,
+        "所要時間 : " + ElapsedText(std::chrono::duration<double>(Clock::now() - started).count()));
+    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(result.frame.m));
     result.equalTimeDrawn = drawn > 0;
     return shell.RunFlag() && drawn > 0;
 }

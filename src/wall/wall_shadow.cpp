@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace umbrant {
 
@@ -175,31 +174,28 @@ std::vector<std::pair<double, double>> WallRun::Points() const {
 std::vector<WallRun> ClipToWall(std::span<const TLineEnt> chain, double length, double height) {
     std::vector<WallRun> runs;
     for (const TLineEnt& seg : chain) {
-        double x1 = static_cast<double>(seg.st.x), y1 = static_cast<double>(seg.st.y);
-        double x2 = static_cast<double>(seg.ed.x), y2 = static_cast<double>(seg.ed.y);
-        if (Same(x1, y1, x2, y2)) continue;
-        // Each boundary in turn: drop a piece wholly outside, cut one end that lies outside.
-        auto cutY = [&](double limit, bool below) {
-            const bool out1 = below ? y1 < limit : y1 > limit, out2 = below ? y2 < limit : y2 > limit;
-            if (out1 && out2) return false;
-            if (out1 || out2) {
-                const double x = x1 + (limit - y1) * (x2 - x1) / (y2 - y1);
-                (out1 ? x1 : x2) = x;
-                (out1 ? y1 : y2) = limit;
+        // p[end][axis]: axis 0 is x, 1 is y.
+        double p[2][2] = {{static_cast<double>(seg.st.x), static_cast<double>(seg.st.y)},
+                          {static_cast<double>(seg.ed.x), static_cast<double>(seg.ed.y)}};
+        if (Same(p[0][0], p[0][1], p[1][0], p[1][1])) continue;
+        // One boundary: drop a piece wholly outside, cut the one end that lies outside it.
+        auto cut = [&](int axis, double limit, bool below) {
+            const bool out0 = below ? p[0][axis] < limit : p[0][axis] > limit;
+            const bool out1 = below ? p[1][axis] < limit : p[1][axis] > limit;
+            if (out0 && out1) return false;
+            if (out0 || out1) {
+                const int other = 1 - axis;
+                const double along = p[0][other] + (limit - p[0][axis]) * (p[1][other] - p[0][other]) /
+                                                       (p[1][axis] - p[0][axis]);
+                double* end = out0 ? p[0] : p[1];
+                end[other] = along;
+                end[axis] = limit;
             }
             return true;
         };
-        auto cutX = [&](double limit, bool left) {
-            const bool out1 = left ? x1 < limit : x1 > limit, out2 = left ? x2 < limit : x2 > limit;
-            if (out1 && out2) return false;
-            if (out1 || out2) {
-                const double y = y1 + (limit - x1) * (y2 - y1) / (x2 - x1);
-                (out1 ? y1 : y2) = y;
-                (out1 ? x1 : x2) = limit;
-            }
-            return true;
-        };
-        if (!cutY(0, true) || !cutY(height, false) || !cutX(0, true) || !cutX(length, false)) continue;
+        if (!cut(1, 0, true) || !cut(1, height, false) || !cut(0, 0, true) || !cut(0, length, false))
+            continue;
+        const double x1 = p[0][0], y1 = p[0][1], x2 = p[1][0], y2 = p[1][1];
         // A piece that starts where the one before ended goes on with its run.
         const bool continues =
             !runs.empty() && Same(static_cast<double>(runs.back().pieces.back().ed.x),
@@ -318,9 +314,7 @@ double WallLevelHours(int w) {
 }
 
 std::string WallLevelText(int w) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%.1fHr", WallLevelHours(w));
-    return buffer;
+    return HoursLabel(WallLevelHours(w));
 }
 
 }  // namespace umbrant

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,5 +76,21 @@ inline CliRun RunCliOnTerminal(const std::string& args, const std::filesystem::p
     std::filesystem::remove(out);
     return r;
 }
+
+// A test that runs the tool in a scratch folder of its own, made before and removed after.
+class CliTest : public ::testing::Test {
+  protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("umbrant_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    CliRun Run(const std::string& args) { return RunCli(args, dir); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+};
 
 }  // namespace umbrant::testing

@@ -18,17 +18,7 @@ using testing::CliRun;
 
 const std::string kSample = std::string(UMBRANT_TEST_DATA) + "/../../examples/sample_site.dxf";
 
-class EqualTimeCliTest : public ::testing::Test {
-  protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("umbrant_equaltime_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    CliRun Run(const std::string& args) { return testing::RunCli(args, dir); }
-};
+class EqualTimeCliTest : public testing::CliTest {};
 
 bool Inside(double x, double y, const Json& ring) {
     bool inside = false;

@@ -18,18 +18,7 @@ using testing::CliRun;
 
 const std::string kSample = std::string(UMBRANT_TEST_DATA) + "/../../examples/sample_site.dxf";
 
-class PointsCliTest : public ::testing::Test {
-  protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("umbrant_points_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    CliRun Run(const std::string& args) { return testing::RunCli(args, dir); }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
-};
+class PointsCliTest : public testing::CliTest {};
 
 // Just north of the 21 m wing (north face at y = 28 m) the ground is in shadow all winter's day;
 // just south of the low wing (south face at y = 5 m) it never is.

@@ -15,14 +15,11 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using testing::CliRun;
 
-class WallCliTest : public ::testing::Test {
+class WallCliTest : public testing::CliTest {
   protected:
-    fs::path dir;
     std::string drawing;
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("umbrant_wall_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        CliTest::SetUp();
         auto doc = MemoryDocument::Create();
         doc->GetLayers()->AddLayer("BUILDING");
         doc->GetLayers()->AddLayer("WALL");
@@ -36,8 +33,6 @@ class WallCliTest : public ::testing::Test {
         drawing = (dir / "wall.dxf").string();
         doc->SaveDxf(drawing);
     }
-    void TearDown() override { fs::remove_all(dir); }
-    CliRun Run(const std::string& args) { return testing::RunCli(args, dir); }
 };
 
 TEST_F(WallCliTest, WallFrameResults) {

@@ -7,16 +7,12 @@
 #include <algorithm>
 
 #include "cad/memory/memory_host.h"
+#include "support/scenes.h"
 
 namespace umbrant {
 namespace {
 
-TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
-    TLineEnt e;
-    e.st = MakeAcadPoint(x1, y1, z1);
-    e.ed = MakeAcadPoint(x2, y2, z2);
-    return e;
-}
+using testing::Edge;
 
 // A 30 m tall block; the ground just north of it lies in its shadow all winter's day.
 BuildingModel Block() {

@@ -12,33 +12,14 @@
 #include <vector>
 
 #include "points/shadow_quads.h"
+#include "support/scenes.h"
 
 namespace umbrant {
 namespace {
 
-TLineEnt Edge(double x1, double y1, double z1, double x2, double y2, double z2) {
-    TLineEnt e;
-    e.st = MakeAcadPoint(x1, y1, z1);
-    e.ed = MakeAcadPoint(x2, y2, z2);
-    return e;
-}
-
-// A closed ring of plan points extruded from the ground to height h: bottom, top and verticals.
-void AddPrism(std::vector<TLineEnt>& m, const std::vector<std::pair<double, double>>& ring, double h) {
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const auto [x0, y0] = ring[i];
-        const auto [x1, y1] = ring[(i + 1) % ring.size()];
-        m.push_back(Edge(x0, y0, 0, x1, y1, 0));
-        m.push_back(Edge(x0, y0, h, x1, y1, h));
-        m.push_back(Edge(x0, y0, 0, x0, y0, h));
-    }
-}
-
-std::vector<TLineEnt> Box(double x0, double y0, double x1, double y1, double h) {
-    std::vector<TLineEnt> m;
-    AddPrism(m, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, h);
-    return m;
-}
+using testing::AddPrism;
+using testing::Box;
+using testing::Edge;
 
 PointTable TableOf(const std::vector<std::pair<double, double>>& points) {
     std::vector<TTempPoint> picks;
