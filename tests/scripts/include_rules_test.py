@@ -11,9 +11,9 @@ import re
 import sys
 
 PURE = {"base", "geometry", "dxf", "solar"}
-STUDIES = {"hourly", "boundary", "preview", "equaltime", "points", "wall"}
+STUDIES = {"hourly", "boundary", "preview", "equaltime", "points", "wall", "sky"}
 # Studies built on another study's computation.
-STUDY_BASES = {"wall": {"equaltime"}}
+STUDY_BASES = {"wall": {"equaltime"}, "sky": {"points"}}
 
 # Folder -> the project folders its files may include. Study folders are split below into their
 # pure computation and their command (files named *_command.*).

@@ -1,0 +1,171 @@
+// The sky factor of a measurement point: the building projected orthographically onto the sky map
+// (a horizontal circle standing for the sky hemisphere), the outline of that projection, and its
+// area measured by inscribed triangles (planned building), circumscribed triangles (conforming
+// building) or a polygon along the outline (the AREA method).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/progress.h"
+#include "geometry/building.h"
+#include "geometry/line_ent.h"
+#include "solar/outline_engine.h"
+
+namespace umbrant {
+
+// A building point as the sky map sees it, for the building position table. After matching, `no`
+// is 0 (not listed) or k >= 1 (the k-th corner of the ordered corner list).
+struct TTateiti {
+    int no = 0;
+    double kyori = 0;    // plan distance from the measurement point, mm
+    double takasa = 0;   // height above the measurement plane, mm
+    double houido = 0;   // azimuth from the measurement point, degrees counter-clockwise from +X, [0, 360)
+    double miagedo = 0;  // elevation angle, degrees
+    double rcosh = 0;    // R * cos(elevation): distance of the projected point from the map centre, mm
+};
+
+// One row of the triangle table.
+struct TSansya {
+    int no = 0;          // counted from 1 in the order the triangles are made
+    double teihen = 0;   // base: centre to the farther outer vertex, mm
+    double takasa = 0;   // height: the nearer outer vertex from the base line, mm
+    double menseki = 0;  // area on paper, square mm, rounded to 3 decimals
+};
+
+// The area methods, as the window's "求積対象" group lists them.
+enum class SkyMethod { kArea = 0, kPlanned = 1, kConforming = 2 };
+
+// One sky map's frame, in drawing units (mm).
+struct SkyMapFrame {
+    TAcadPoint point;          // the measurement point; its z is not used
+    double planeHeightMm = 0;  // the measurement plane
+    double drawingScale = 100;  // paper mm * scale = drawing mm
+    double radiusMm = 25000;    // the sky map radius R in drawing units
+    double northRad = 1.5707963267948966;  // true north, counter-clockwise from +X
+    // A point closer than this to the circle counts as lying on it.
+    double Tol() const { return radiusMm * 5e-6; }
+};
+
+// x written with "%.5f" or "%.3f" and read back: the roundings the tables print and compute with.
+double Round5(double x);
+double Round3(double x);
+// The measurement-plane height of a text in metres, in mm; a text that is not a number counts 0.
+double PlaneHeightMmOfText(std::string_view metresText);
+
+// The building edges the projection starts from: the edges above the plane (id 0), their feet on
+// the plane (id 1), the two verticals down to the plane (id 2); an edge repeated later in the list
+// (either direction, 1e-5) is dropped (id -1).
+std::vector<TLineEnt> SkyEdgeSet(const BuildingModel& model, double planeHeightMm);
+
+// The projection pass: the edges of the map relative to its centre, turned north-up.
+struct SkyProjection {
+    std::vector<TLineEnt> segs;  // the projected edges and the horizon arc, north-up (WorkSegs)
+    // Drawing run only: each projected edge as its chain of points, and the horizon arc's points,
+    // both north-up; and the building position records.
+    std::vector<std::vector<TAcadPoint>> edgeChains;
+    std::vector<TAcadPoint> horizonArc;
+    std::vector<TTateiti> records;
+};
+// Projects the building onto the sky map (subdivision every 250 mm, the horizon arc in 0.25 degree
+// steps) and turns the result north-up. With `drawing` the chains and position records are kept.
+// The progress bar, when given, steps over the working edges.
+SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, bool drawing,
+                         ProgressSink* progress = nullptr);
+
+// The magnification of the drawing run's trace: the ratio of the larger configured radius to this
+// type's (1 when this type's is the larger); typ 0 is type A, 1 type B.
+double SkyTraceMagnification(int typ, double radiusAPaperMm, double radiusBPaperMm);
+
+// The outline engine as the sky map uses it.
+class SkyOutlineEngine : public OutlineEngine {
+  public:
+    // Traces the outline of the projected edges. The compute-only form has magnification 1 and
+    // keeps opposite pairs; the drawing form traces at the magnified size and removes pairs of
+    // segments running both ways. True when the trace closed; Outline() then holds the chain.
+    bool TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs);
+    std::span<const TLineEnt> Outline() const { return WorkSegs; }
+    void ClearOutline() { WorkSegs.clear(); }
+};
+
+// The vertices of the outline that bend by more than 1.8 degrees and lie strictly inside the
+// circle, in chain order. The drawing run also drops vertices where the outline doubles back.
+std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const SkyMapFrame& frame,
+                                       bool drawingRun);
+
+// The sector the projection lies in and the circle's areas, paper square mm.
+struct SkySector {
+    TAcadPoint a;           // the sector runs counter-clockwise from a to b, at most 180 degrees
+    TAcadPoint b;
+    double thetaDeg = 0;    // round3 of the sector angle
+    double circle0 = 0;     // C0 = (R / s)^2 * pi, unrounded
+    double sectorArea = 0;  // S = C0 * thetaDeg / 360
+    double circle = 0;      // C = round3(C0)
+};
+// The circle's paper area C0 = (R / s)^2 * pi.
+double SkyCircleArea(const SkyMapFrame& frame);
+// Finds the two extreme corners and puts the corners in counter-clockwise order around the centre,
+// ending with b (their id holds the rank). None when the corners do not open a sector.
+std::optional<SkySector> OrderSkyCorners(std::vector<TTempPoint>& corners, const SkyMapFrame& frame);
+
+// The polygon points: the ordered corners with, between each pair, the outline points on rays cast
+// at most 10 degrees apart.
+std::vector<TAcadPoint> SkyPolygonPoints(std::span<const TTempPoint> corners, std::span<const TLineEnt> outline,
+                                         const SkyMapFrame& frame);
+
+// A triangle of the table with the points it is drawn with.
+struct SkyTriangle {
+    TSansya row;
+    TAcadPoint far;   // F, the outer vertex the base runs to
+    TAcadPoint near;  // E
+    TAcadPoint foot;  // X', the foot of the height on the base line
+};
+// The triangles between consecutive polygon points: inscribed (outer side a chord of the outline)
+// or circumscribed (the outer side moved out parallel until it touches the outline). Triangles of
+// height 0.1 mm or less get no row.
+std::vector<SkyTriangle> SkyTriangles(std::span<const TAcadPoint> polygon, std::span<const TLineEnt> outline,
+                                      const SkyMapFrame& frame, bool circumscribed);
+
+// The areas of the triangle methods, paper square mm; sets each row's menseki.
+struct SkyTriangleAreas {
+    double sum = 0;        // Σ, the triangles' areas
+    double projected = 0;  // W = round3(S - Σ), the projected building
+    double factor = 0;     // (C - W) / C * 100, per cent, unrounded
+};
+SkyTriangleAreas SkyFactorOfTriangles(std::vector<SkyTriangle>& triangles, const SkySector& sector,
+                                      const SkyMapFrame& frame);
+
+// Numbers the position records by the ordered corners they coincide with in azimuth, the nearest
+// corner winning; of records alike to 0.001 in every value only the first keeps its number.
+void MatchSkyPositions(std::vector<TTateiti>& records, std::vector<TTempPoint>& corners,
+                       const SkyMapFrame& frame);
+
+// The sky factor of the AREA method from the outline's raw area (drawing units squared), with the
+// circle area rounded as the recompute rounds it: round3((C - round3(area / s^2)) / C * 100).
+double AreaSkyFactorRounded(double areaMm2, const SkyMapFrame& frame);
+// As the drawn map shows it, unrounded: (C0 - area / s^2) / C0 * 100.
+double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame);
+
+// GetTenkuLine: projects the building and traces the outline (compute-only form).
+bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
+                  ProgressSink* progress = nullptr);
+
+// The results of GetTenkuRitu, per cent; none where a method gave no result.
+struct SkyFactors {
+    std::optional<double> planned;     // naisetu: inscribed triangles
+    std::optional<double> conforming;  // gaisetu: circumscribed triangles
+    std::optional<double> area;        // areacmd: the AREA method
+    bool ok = false;                   // both triangle methods gave rows
+};
+// GetTenkuRitu: the triangle methods from the outline the engine holds; the AREA method from
+// `areaMm2`, the raw area of the outline as the CAD system measured it (none when no CAD system
+// measured it). Empties the outline.
+SkyFactors GetTenkuRitu(SkyOutlineEngine& engine, const SkyMapFrame& frame, std::optional<double> areaMm2);
+
+// The outline's area by the shoelace formula over the start points of its chain (drawing units
+// squared, positive): what the CAD system measures for the polyline laid along it.
+double OutlineArea(std::span<const TLineEnt> outline);
+
+}  // namespace umbrant
