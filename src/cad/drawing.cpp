@@ -116,18 +116,19 @@ bool ExplodeLastInsert(CadDocument& doc, const std::string& blockName, CadPoint&
     }
 }
 
-std::string InsertCommandText(const std::string& blockName) {
-    return "-INSERT\r" + blockName + "\rS\r1.0\rR\r0.0\r";
+std::string InsertCommandText(const std::string& blockName, const std::string& rotationText) {
+    return "-INSERT\r" + blockName + "\rS\r1.0\rR\r" + rotationText + "\r";
 }
 
 void PlaceBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell,
-                             const std::string& blockName, bool explode, InsertResult& result) {
+                             const std::string& blockName, bool explode, InsertResult& result,
+                             const std::string& rotationText) {
     // How often the CAD system is asked whether the user has finished placing the block.
     constexpr int kPollMilliseconds = 100;
     result.blockName = blockName;
     const std::int64_t before = LastEntityId(doc);
     MinimizedWindow minimized(shell);
-    doc.SendCommand(InsertCommandText(blockName));
+    doc.SendCommand(InsertCommandText(blockName, rotationText));
     shell.Sleep(kPollMilliseconds);
     while (!app.GetState().IsQuiescent()) shell.Sleep(kPollMilliseconds);
     minimized.Restore();

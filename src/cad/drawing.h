@@ -38,9 +38,9 @@ std::int64_t LastEntityId(CadDocument& doc);
 // deletes the reference. Any error gives false.
 bool ExplodeLastInsert(CadDocument& doc, const std::string& blockName, CadPoint& insertionPoint);
 
-// The typed insertion command: "-INSERT", name, scale 1, rotation 0; the CAD system then asks the
-// user for the insertion point.
-std::string InsertCommandText(const std::string& blockName);
+// The typed insertion command: "-INSERT", name, scale 1, the rotation as typed (degrees); the CAD
+// system then asks the user for the insertion point.
+std::string InsertCommandText(const std::string& blockName, const std::string& rotationText = "0.0");
 
 struct InsertResult {
     std::string blockName;
@@ -49,9 +49,11 @@ struct InsertResult {
 };
 
 // The typed insertion of an existing block, placed by the user (the main window minimised
-// meanwhile); with explode, the placed reference is exploded and the definition deleted.
+// meanwhile); with explode, the placed reference is exploded and the definition deleted. The
+// rotation is typed as given (degrees).
 void PlaceBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell,
-                             const std::string& blockName, bool explode, InsertResult& result);
+                             const std::string& blockName, bool explode, InsertResult& result,
+                             const std::string& rotationText = "0.0");
 
 // The insertion sequence of every command that draws into a block: undo group, numbered block
 // filled by `fill`, typed insertion placed by the user, explode, delete the definition.
