@@ -18,13 +18,14 @@ struct SkyTypeSettings {
     bool triangleTable = false;        // "求積表"
     bool positionTable = false;        // "位置表"
     std::string pointName = "1";       // the measurement point's name under the map
+    int pointNumber = 1;  // the counter that numbers picked points ("測定点No." steps on by one)
 };
 
 inline SkyTypeSettings DefaultSkyTypeA() {
     return SkyTypeSettings{};
 }
 inline SkyTypeSettings DefaultSkyTypeB() {
-    return SkyTypeSettings{250, 15, "30", 20, 500, true, true, "1"};
+    return SkyTypeSettings{250, 15, "30", 20, 500, true, true, "1", 1};
 }
 
 struct SkySettings {
