@@ -28,8 +28,6 @@ std::string TextAfterLast(std::string_view marker, std::string_view source) {
     return TrimText(source.substr(at + marker.size()));
 }
 
-namespace {
-// A whole field as a number with '.' as decimal separator; blanks around it are allowed.
 bool ReadNumber(std::string_view field, double& v) {
     const std::string t = TrimText(field);
     if (t.empty()) return false;
@@ -38,7 +36,6 @@ bool ReadNumber(std::string_view field, double& v) {
     const auto res = std::from_chars(first, t.data() + t.size(), v);
     return res.ec == std::errc() && res.ptr == t.data() + t.size();
 }
-}  // namespace
 
 bool ParseCoordinates(std::string_view text, double& x, double& y, double& z) {
     x = y = z = 0;

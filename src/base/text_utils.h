@@ -16,6 +16,10 @@ std::string TextBetween(std::string_view after, std::string_view before, std::st
 // '' when the marker does not occur; otherwise the trimmed text behind its last occurrence.
 std::string TextAfterLast(std::string_view marker, std::string_view source);
 
+// A whole field as a number with '.' as decimal separator; blanks around it are allowed. v is
+// left unchanged when the field is no number.
+bool ReadNumber(std::string_view field, double& v);
+
 // "x,y" or "x,y,z" (optionally enclosed in double quotes); z stays 0 when absent.
 bool ParseCoordinates(std::string_view text, double& x, double& y, double& z);
 

@@ -11,42 +11,7 @@ namespace {
 // Width factor of the table's texts.
 constexpr double kTableWidthFactor = 0.8;
 constexpr const char* kBlipMode = "BLIPMODE";
-
-const CadSelectionFilter kTextFilter = {{0, "TEXT"}};
 const CadSelectionFilter kMarkFilter = {{0, "CIRCLE,TEXT"}};
-
-// BLIPMODE on while the user picks, off again on every way out.
-class BlipsWhilePicking {
-  public:
-    explicit BlipsWhilePicking(CadDocument& doc) : doc_(doc) { doc_.SetSystemVariable(kBlipMode, 1); }
-    ~BlipsWhilePicking() {
-        try {
-            doc_.SetSystemVariable(kBlipMode, 0);
-        } catch (const CadError&) {  // the command's own error is already on its way
-        }
-    }
-    BlipsWhilePicking(const BlipsWhilePicking&) = delete;
-    BlipsWhilePicking& operator=(const BlipsWhilePicking&) = delete;
-
-  private:
-    CadDocument& doc_;
-};
-
-// The text of the first TEXT crossing the box of kLabelSearchMm around the point; none when there is
-// none. The temporary selection set goes away on every path.
-std::optional<std::string> LabelNear(CadDocument& doc, const CadPoint& p) {
-    TemporarySelectionSet set(GetEmptySelectionSet(doc));
-    set->Select(kSelectCrossing, CadPoint{p.x - kLabelSearchMm, p.y + kLabelSearchMm, p.z},
-                CadPoint{p.x + kLabelSearchMm, p.y - kLabelSearchMm, p.z}, kTextFilter);
-    std::optional<std::string> name;
-    for (int i = 0; i < set->Count() && !name; ++i) {
-        std::shared_ptr<CadEntity> e = set->Item(i);
-        if (e->GetObjectName() != "AcDbText") continue;
-        if (auto text = CadAs<CadText>(e)) name = text->GetTextString();
-    }
-    set.Delete();
-    return name;
-}
 
 // The computation with the run flag raised for its length: progress per instant, the stop button
 // heard before each instant.
@@ -86,6 +51,32 @@ std::string EvalTimeText(int evalIndex) {
     }
 }
 }  // namespace
+
+BlipsWhilePicking::BlipsWhilePicking(CadDocument& doc) : doc_(doc) {
+    doc_.SetSystemVariable(kBlipMode, 1);
+}
+
+BlipsWhilePicking::~BlipsWhilePicking() {
+    try {
+        doc_.SetSystemVariable(kBlipMode, 0);
+    } catch (const CadError&) {  // the command's own error is already on its way
+    }
+}
+
+std::optional<std::string> LabelNear(CadDocument& doc, const CadPoint& p, const std::string& setName) {
+    static const CadSelectionFilter kTextFilter = {{0, "TEXT"}};
+    TemporarySelectionSet set(GetNamedSelectionSet(doc, setName));
+    set->Select(kSelectCrossing, CadPoint{p.x - kLabelSearchMm, p.y + kLabelSearchMm, p.z},
+                CadPoint{p.x + kLabelSearchMm, p.y - kLabelSearchMm, p.z}, kTextFilter);
+    std::optional<std::string> name;
+    for (int i = 0; i < set->Count() && !name; ++i) {
+        std::shared_ptr<CadEntity> e = set->Item(i);
+        if (e->GetObjectName() != "AcDbText") continue;
+        if (auto text = CadAs<CadText>(e)) name = text->GetTextString();
+    }
+    set.Delete();
+    return name;
+}
 
 std::vector<TTempPoint> PickPointsInteractively(CadConnection& cad, Shell& shell, const std::string& prompt) {
     std::vector<TTempPoint> points;

@@ -25,6 +25,23 @@ inline constexpr const char* kNoPointsMessage = "測定点データがありま�
 // A mark's name is a text whose insertion point lies within this distance of it, in x and in y (mm).
 inline constexpr double kLabelSearchMm = 1000;
 
+// BLIPMODE on while the user picks, off again on every way out.
+class BlipsWhilePicking {
+  public:
+    explicit BlipsWhilePicking(CadDocument& doc);
+    ~BlipsWhilePicking();
+    BlipsWhilePicking(const BlipsWhilePicking&) = delete;
+    BlipsWhilePicking& operator=(const BlipsWhilePicking&) = delete;
+
+  private:
+    CadDocument& doc_;
+};
+
+// The text of the first TEXT crossing the box of kLabelSearchMm around the point, selected into the
+// named selection set (deleted again on every path); none when there is none.
+std::optional<std::string> LabelNear(CadDocument& doc, const CadPoint& p,
+                                     const std::string& setName = "ssTemp");
+
 // Continuous picking: asks for points until the user ends with Enter or Esc; each point is named by
 // the first text (in selection order) crossing the box of kLabelSearchMm around it, or by its
 // ordinal. Nothing happens without a CAD system, or while a run holds the run flag (the window's

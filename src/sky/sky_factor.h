@@ -40,10 +40,10 @@ enum class SkyMethod { kArea = 0, kPlanned = 1, kConforming = 2 };
 
 // One sky map's frame, in drawing units (mm).
 struct SkyMapFrame {
-    TAcadPoint point;          // the measurement point; its z is not used
-    double planeHeightMm = 0;  // the measurement plane
-    double drawingScale = 100;  // paper mm * scale = drawing mm
-    double radiusMm = 25000;    // the sky map radius R in drawing units
+    TAcadPoint point;                      // the measurement point; its z is not used
+    double planeHeightMm = 0;              // the measurement plane
+    double drawingScale = 100;             // paper mm * scale = drawing mm
+    double radiusMm = 25000;               // the sky map radius R in drawing units
     double northRad = 1.5707963267948966;  // true north, counter-clockwise from +X
     // A point closer than this to the circle counts as lying on it.
     double Tol() const { return radiusMm * 5e-6; }
@@ -97,7 +97,7 @@ std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const 
 
 // The sector the projection lies in and the circle's areas, paper square mm.
 struct SkySector {
-    TAcadPoint a;           // the sector runs counter-clockwise from a to b, at most 180 degrees
+    TAcadPoint a;  // the sector runs counter-clockwise from a to b, at most 180 degrees
     TAcadPoint b;
     double thetaDeg = 0;    // round3 of the sector angle
     double circle0 = 0;     // C0 = (R / s)^2 * pi, unrounded
@@ -112,8 +112,8 @@ std::optional<SkySector> OrderSkyCorners(std::vector<TTempPoint>& corners, const
 
 // The polygon points: the ordered corners with, between each pair, the outline points on rays cast
 // at most 10 degrees apart.
-std::vector<TAcadPoint> SkyPolygonPoints(std::span<const TTempPoint> corners, std::span<const TLineEnt> outline,
-                                         const SkyMapFrame& frame);
+std::vector<TAcadPoint> SkyPolygonPoints(std::span<const TTempPoint> corners,
+                                         std::span<const TLineEnt> outline, const SkyMapFrame& frame);
 
 // A triangle of the table with the points it is drawn with.
 struct SkyTriangle {

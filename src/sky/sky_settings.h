@@ -10,23 +10,26 @@ namespace umbrant {
 
 // The settings of one map type, as the window's boxes hold them (paper millimetres and degrees).
 struct SkyTypeSettings {
-    double radiusPaperMm = 25;        // "半径"
-    double textPaperMm = 1.5;         // "文字"
+    double radiusPaperMm = 25;         // "半径"
+    double textPaperMm = 1.5;          // "文字"
     std::string scaleStepText = "30";  // "目盛", degrees, also printed as typed
-    double hatchStepDeg = 20;         // "ﾊｯﾁ"
-    double pitchPaperMm = 50;         // "一括作図のXピッチ"
-    bool triangleTable = false;       // "求積表"
-    bool positionTable = false;       // "位置表"
-    std::string pointName = "1";      // the measurement point's name under the map
+    double hatchStepDeg = 20;          // "ﾊｯﾁ"
+    double pitchPaperMm = 50;          // "一括作図のXピッチ"
+    bool triangleTable = false;        // "求積表"
+    bool positionTable = false;        // "位置表"
+    std::string pointName = "1";       // the measurement point's name under the map
+    int pointNumber = 1;  // the counter that numbers picked points ("測定点No." steps on by one)
 };
 
-inline SkyTypeSettings DefaultSkyTypeA() { return SkyTypeSettings{}; }
+inline SkyTypeSettings DefaultSkyTypeA() {
+    return SkyTypeSettings{};
+}
 inline SkyTypeSettings DefaultSkyTypeB() {
-    return SkyTypeSettings{250, 15, "30", 20, 500, true, true, "1"};
+    return SkyTypeSettings{250, 15, "30", 20, 500, true, true, "1", 1};
 }
 
 struct SkySettings {
-    double drawingScale = 100;         // "図面の尺度"
+    double drawingScale = 100;          // "図面の尺度"
     std::string planeHeightText = "0";  // MENTAKA, metres as typed
     SkyMethod method = SkyMethod::kPlanned;
     SkyTypeSettings typeA = DefaultSkyTypeA();

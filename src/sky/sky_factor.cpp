@@ -1,0 +1,592 @@
+// The sky factor: projection onto the sky map, outline, corners, triangles and areas.
+#include "sky/sky_factor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <string>
+
+#include "base/text_utils.h"
+#include "sky/sky_settings.h"
+
+namespace umbrant {
+
+namespace {
+
+// Heights, lengths and plan coordinates below this count as zero; also the tolerance of repeated
+// edges and of a corner found again by its azimuth.
+constexpr long double kSkySame = 1e-5L;
+// The subdivision step of projected edges (mm) and of the horizon arc (0.25 degrees in radians).
+constexpr long double kSubdivisionMm = 250;
+constexpr long double kArcStepRad = 0.004363323129985824L;
+// A vertex bending by more than 1.8 degrees is a corner (its folded angle is below 0.99 pi).
+constexpr long double kCornerLimitRad = 3.1101767270538954L;
+// The largest angle between two polygon points of the triangle division (10 degrees).
+constexpr long double kDivisionRad = 0.17453292519943295L;
+// A triangle this low (mm) or lower gets no row; compared as the table stores the height.
+constexpr double kMinTriangleHeightMm = 0.1;
+// Position records alike to this in every value are the same building point.
+constexpr double kSameRecord = 0.001;
+constexpr long double kTwoPi = 2 * kPiL;
+
+double ReadBack(const char* format, double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, x);
+    return std::strtod(text, nullptr);
+}
+
+// The angle a folded to [0, pi]: a itself up to pi, the way round otherwise.
+long double Folded(long double a) {
+    return a <= kPiL ? a : kTwoPi - a;
+}
+
+// TurnAngle(p, O, q) from the two directions seen from the centre, in the same arithmetic.
+long double TurnFromAngles(long double fromAngle, long double toAngle) {
+    long double e = toAngle - fromAngle;
+    while (e < 0) e += kTwoPi;
+    while (e >= kTwoPi) e -= kTwoPi;
+    return e;
+}
+
+const TAcadPoint kCentre{};
+
+// The pair of points, by their directions from the centre, with the widest folded angle: i over
+// the whole list outside, j inside, a pair replacing the best only when strictly wider. Then a and
+// b are put so that b lies at most 180 degrees counter-clockwise from a. False when no pair opens
+// an angle.
+bool WidestPair(std::span<const TAcadPoint> points, TAcadPoint& a, TAcadPoint& b) {
+    std::vector<long double> angles(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) angles[i] = LineAngle(kCentre, points[i]);
+    long double best = 0;
+    std::size_t bi = 0, bj = 0;
+    bool found = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        for (std::size_t j = 0; j < points.size(); ++j) {
+            if (i == j) continue;
+            const long double f = Folded(TurnFromAngles(angles[i], angles[j]));
+            if (f > best) {
+                best = f;
+                bi = i;
+                bj = j;
+                found = true;
+            }
+        }
+    }
+    if (!found) return false;
+    a = points[bi];
+    b = points[bj];
+    if (umbrant::TurnAngle(b, kCentre, a) < umbrant::TurnAngle(a, kCentre, b)) std::swap(a, b);
+    return true;
+}
+
+// The first outline segment, in chain order, that the segment from the centre to `end` crosses.
+bool FirstCrossing(std::span<const TLineEnt> outline, const TAcadPoint& end, TAcadPoint& at) {
+    for (const TLineEnt& e : outline) {
+        if (SegmentIntersection(kCentre, end, e.st, e.ed, true, at)) return true;
+    }
+    return false;
+}
+
+// Index of the first outline segment the ray crosses, or -1.
+long long FirstCrossingIndex(std::span<const TLineEnt> outline, const TAcadPoint& end) {
+    TAcadPoint at;
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+        if (SegmentIntersection(kCentre, end, outline[k].st, outline[k].ed, true, at))
+            return static_cast<long long>(k);
+    }
+    return -1;
+}
+
+// A point turned north-up about the centre: true north along +y.
+TAcadPoint NorthUp(const TAcadPoint& p, double northRad) {
+    return PolarPoint(kCentre, static_cast<double>(Distance2D(kCentre, p)),
+                      static_cast<double>(LineAngle(kCentre, p) + kPiL / 2 - northRad));
+}
+
+long double SnapZero(long double v) {
+    return std::fabs(v) < kSkySame ? 0.0L : v;
+}
+
+}  // namespace
+
+double Round5(double x) {
+    return ReadBack("%.5f", x);
+}
+double Round3(double x) {
+    return ReadBack("%.3f", x);
+}
+
+double PlaneHeightMmOfText(std::string_view metresText) {
+    double m = 0;
+    if (!ReadNumber(metresText, m)) m = 0;
+    return m * 1000;
+}
+
+SkyMapFrame SkySettings::Frame(int typ, const TAcadPoint& point) const {
+    SkyMapFrame f;
+    f.point = point;
+    f.planeHeightMm = PlaneHeightMmOfText(planeHeightText);
+    f.drawingScale = drawingScale;
+    f.radiusMm = RadiusMm(typ);
+    f.northRad = northDeg * kDegToRad;
+    return f;
+}
+
+std::vector<TLineEnt> SkyEdgeSet(const BuildingModel& model, double planeHeightMm) {
+    const long double h = planeHeightMm;
+    std::vector<TLineEnt> qualifying;
+    for (const TLineEnt& e : model) {
+        if (e.st.z > h && e.ed.z > h && e.st.z > kSkySame && e.ed.z > kSkySame) qualifying.push_back(e);
+    }
+    std::vector<TLineEnt> edges;
+    edges.reserve(qualifying.size() * 4);
+    for (TLineEnt e : qualifying) {
+        e.id = 0;
+        edges.push_back(e);
+    }
+    for (TLineEnt e : qualifying) {
+        e.id = 1;
+        e.st.z = h;
+        e.ed.z = h;
+        edges.push_back(e);
+    }
+    for (const TLineEnt& e : qualifying) {
+        for (const TAcadPoint* top : {&e.st, &e.ed}) {
+            TLineEnt v = e;
+            v.id = 2;
+            v.st = *top;
+            v.ed = *top;
+            v.ed.z = h;
+            edges.push_back(v);
+        }
+    }
+    // An edge repeated later in the list (either direction) is dropped; the later copy stays.
+    // Repeats have midpoints within the tolerance, so only neighbours in midpoint x are compared.
+    const std::size_t n = edges.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    auto midX = [&](std::size_t i) { return (edges[i].st.x + edges[i].ed.x) / 2; };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return midX(a) < midX(b); });
+    std::vector<char> dropped(n, 0);
+    for (std::size_t u = 0; u < n; ++u) {
+        const std::size_t i = order[u];
+        const TLineEnt& a = edges[i];
+        auto repeats = [&](std::size_t j) {
+            const TLineEnt& b = edges[j];
+            return (SamePoint3D(a.st, b.st, kSkySame) && SamePoint3D(a.ed, b.ed, kSkySame)) ||
+                   (SamePoint3D(a.st, b.ed, kSkySame) && SamePoint3D(a.ed, b.st, kSkySame));
+        };
+        for (std::size_t v = u + 1; v < n && midX(order[v]) - midX(i) < kSkySame; ++v) {
+            if (order[v] > i && repeats(order[v])) dropped[i] = 1;
+        }
+        for (std::size_t v = u; v-- > 0 && midX(i) - midX(order[v]) < kSkySame;) {
+            if (order[v] > i && repeats(order[v])) dropped[i] = 1;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (dropped[i]) edges[i].id = -1;
+    }
+    return edges;
+}
+
+SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, bool drawing,
+                         ProgressSink* progress) {
+    SkyProjection out;
+    const std::vector<TLineEnt> edges = SkyEdgeSet(model, frame.planeHeightMm);
+    const long double h = frame.planeHeightMm;
+    const double r = frame.radiusMm;
+    const TAcadPoint p{frame.point.x, frame.point.y, 0};
+    std::vector<TAcadPoint> horizon;
+    int projectedEdges = 0;
+    {
+        ItemProgress bar(progress, static_cast<long long>(edges.size()));
+        for (const TLineEnt& e : edges) {
+            bar.Item();
+            if (e.id < 0) continue;
+            const TAcadPoint& st = e.st;
+            const TAcadPoint& ed = e.ed;
+            const long double d = Distance2D(st, ed);
+            const long double az = LineAngle(st, ed);
+            const long double dz = st.z - ed.z;
+            const long double len = std::sqrt(d * d + dz * dz);
+            if (len <= kSkySame) continue;
+            long double phi;
+            if (d > kSkySame)
+                phi = std::atan(dz / d);
+            else
+                phi = st.z <= ed.z ? kPiL / 2 : 3 * kPiL / 2;
+            // The feet on the plane are not projected: the directions of their ends close the
+            // figure along the horizon.
+            if (st.z - h <= 0 && ed.z - h <= 0) {
+                horizon.push_back(PolarPoint(kCentre, r, static_cast<double>(LineAngle(p, st))));
+                horizon.push_back(PolarPoint(kCentre, r, static_cast<double>(LineAngle(p, ed))));
+                continue;
+            }
+            long double g = d < kSkySame ? len / 3 : kSubdivisionMm;
+            long long n = static_cast<long long>(std::trunc(len / g));
+            long long w = n + 1;
+            if (n == 0) {
+                w = 2;
+                g = len / 3;
+            }
+            ++projectedEdges;
+            std::vector<TAcadPoint> chain;
+            chain.reserve(static_cast<std::size_t>(w + 1));
+            for (long long f = 0; f <= w; ++f) {
+                TAcadPoint q;
+                if (f < w) {
+                    const long double run = f * g;
+                    q = PolarPoint(st, static_cast<double>(run * std::cos(phi)), static_cast<double>(az));
+                    q.z = dz >= 0 ? st.z - std::fabs(std::sin(phi) * run)
+                                  : st.z + std::fabs(std::sin(phi) * run);
+                } else {
+                    q = ed;
+                }
+                // Values this close to zero are zero; negative coordinates keep their sign.
+                q.x = SnapZero(q.x);
+                q.y = SnapZero(q.y);
+                if (q.z < kSkySame) q.z = 0;
+                long double zAbove;
+                if (h >= 0 || q.z > 0)
+                    zAbove = std::max(q.z - h, 0.0L);
+                else
+                    zAbove = q.z;
+                const long double hd = Distance2D(q, p);
+                const long double a = LineAngle(p, q);
+                // A point straight above the measurement point is seen at the zenith: it lands on
+                // the centre.
+                const long double elev = std::atan2(zAbove, hd);
+                const TAcadPoint m = zAbove > 0 ? PolarPoint(p, static_cast<double>(r * std::cos(elev)),
+                                                             static_cast<double>(a))
+                                                : PolarPoint(p, r, static_cast<double>(a));
+                chain.push_back(TAcadPoint{m.x - p.x, m.y - p.y, 0});
+                if (drawing && (f == 0 || f == w) && zAbove > 0) {
+                    TTateiti rec;
+                    rec.no = projectedEdges;
+                    rec.kyori = static_cast<double>(hd);
+                    rec.takasa = static_cast<double>(zAbove);
+                    rec.houido = static_cast<double>(a * kRadToDeg);
+                    rec.miagedo = static_cast<double>(elev * kRadToDeg);
+                    rec.rcosh = static_cast<double>(r * std::cos(elev));
+                    out.records.push_back(rec);
+                }
+            }
+            for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+                TLineEnt s;
+                s.st = chain[k];
+                s.ed = chain[k + 1];
+                out.segs.push_back(s);
+            }
+            if (drawing) out.edgeChains.push_back(std::move(chain));
+        }
+    }
+    // The horizon arc between the two outermost directions of the feet, in 0.25 degree steps.
+    TAcadPoint a, b;
+    if (horizon.size() > 1 && WidestPair(horizon, a, b)) {
+        const long double k = Folded(umbrant::TurnAngle(a, kCentre, b));
+        const long long m = static_cast<long long>(std::trunc(k / kArcStepRad));
+        std::vector<TAcadPoint> arc{a};
+        const long double start = LineAngle(kCentre, a);
+        for (long long i = 1; i <= m; ++i)
+            arc.push_back(PolarPoint(kCentre, r, static_cast<double>(start + i * kArcStepRad)));
+        arc.push_back(b);
+        for (std::size_t i = 0; i + 1 < arc.size(); ++i) {
+            TLineEnt s;
+            s.st = arc[i];
+            s.ed = arc[i + 1];
+            out.segs.push_back(s);
+        }
+        if (drawing) out.horizonArc = std::move(arc);
+    }
+    if (progress) progress->SetProgressPosition(0);
+
+    // North up.
+    for (TLineEnt& s : out.segs) {
+        s.st = NorthUp(s.st, frame.northRad);
+        s.ed = NorthUp(s.ed, frame.northRad);
+    }
+    for (auto& chain : out.edgeChains) {
+        for (TAcadPoint& q : chain) q = NorthUp(q, frame.northRad);
+    }
+    for (TAcadPoint& q : out.horizonArc) q = NorthUp(q, frame.northRad);
+    return out;
+}
+
+double SkyTraceMagnification(int typ, double radiusAPaperMm, double radiusBPaperMm) {
+    if (typ == 0 && radiusAPaperMm < radiusBPaperMm) return radiusBPaperMm / radiusAPaperMm;
+    if (typ != 0 && radiusAPaperMm > radiusBPaperMm) return radiusAPaperMm / radiusBPaperMm;
+    return 1;
+}
+
+bool SkyOutlineEngine::TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs) {
+    WorkSegs = std::move(segs);
+    OutlineSegs.clear();
+    if (WorkSegs.size() < 3) {
+        WorkSegs.clear();
+        return false;
+    }
+    const TAcadPoint up{magnification, magnification, 1};
+    const TAcadPoint down{1 / static_cast<long double>(magnification),
+                          1 / static_cast<long double>(magnification), 1};
+    auto scale = [&](const TAcadPoint& k) {
+        for (TLineEnt& s : WorkSegs) {
+            s.st = MultiplyPoints(s.st, k);
+            s.ed = MultiplyPoints(s.ed, k);
+        }
+    };
+    if (magnification > 1) scale(up);
+    MergeCollinearEdges();
+    SplitEdgesAtCrossings();
+    RemoveDuplicateEdges();
+    FindMinCorner();
+    // The trace arrives at the lowest left vertex from straight below it.
+    TraceFrom = MinCorner;
+    TraceFrom.y -= 1000;
+    FindStartVertex(StartVertex);
+    const bool traced = TraceOutline(false);
+    if (removeOppositePairs) RemoveOppositePairs();
+    if (magnification > 1) scale(down);
+    OutlineSegs.clear();
+    return traced;
+}
+
+std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const SkyMapFrame& frame,
+                                       bool drawingRun) {
+    std::vector<TTempPoint> corners;
+    const std::size_t n = outline.size();
+    if (n < 3) return corners;
+    const long double r = frame.radiusMm;
+    const long double tol = frame.Tol();
+    for (std::size_t k = 0; k < n; ++k) {
+        const TLineEnt& e = outline[k];
+        const TLineEnt& next = outline[(k + 1) % n];
+        const long double a = Folded(umbrant::TurnAngle(e.st, e.ed, next.ed));
+        if (!(a < kCornerLimitRad)) continue;
+        if (drawingRun && !(a > 0)) continue;
+        if (!(Distance2D(kCentre, e.ed) + tol < r)) continue;
+        corners.push_back(TTempPoint{0, e.ed, {}});
+    }
+    return corners;
+}
+
+double SkyCircleArea(const SkyMapFrame& frame) {
+    const double rp = frame.radiusMm / frame.drawingScale;
+    return rp * rp * 3.141592653589793;
+}
+
+std::optional<SkySector> OrderSkyCorners(std::vector<TTempPoint>& corners, const SkyMapFrame& frame) {
+    if (corners.size() < 2) return std::nullopt;
+    std::vector<TAcadPoint> points;
+    points.reserve(corners.size());
+    for (const TTempPoint& c : corners) points.push_back(c.pt);
+    SkySector sector;
+    if (!WidestPair(points, sector.a, sector.b)) return std::nullopt;
+    std::size_t b = 0;
+    while (b < corners.size() && !SamePoint2D(sector.b, corners[b].pt, kSkySame)) ++b;
+    // Ranks from b on, around the list; the list then runs by descending rank and ends with b.
+    const std::size_t n = corners.size();
+    for (std::size_t k = 0; k < n; ++k) corners[(b + k) % n].id = static_cast<int>(k);
+    std::vector<TTempPoint> ordered(n);
+    for (const TTempPoint& c : corners) ordered[n - 1 - static_cast<std::size_t>(c.id)] = c;
+    corners = std::move(ordered);
+
+    const long double theta = Folded(umbrant::TurnAngle(sector.a, kCentre, sector.b));
+    sector.thetaDeg = Round3(static_cast<double>(theta * kRadToDeg));
+    sector.circle0 = SkyCircleArea(frame);
+    sector.sectorArea = sector.circle0 * sector.thetaDeg / 360;
+    sector.circle = Round3(sector.circle0);
+    return sector;
+}
+
+std::vector<TAcadPoint> SkyPolygonPoints(std::span<const TTempPoint> corners,
+                                         std::span<const TLineEnt> outline, const SkyMapFrame& frame) {
+    std::vector<TAcadPoint> polygon;
+    if (corners.empty()) return polygon;
+    const double reach = frame.radiusMm - frame.Tol();
+    for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
+        const TAcadPoint& c = corners[k].pt;
+        const long double u = Folded(umbrant::TurnAngle(c, kCentre, corners[k + 1].pt));
+        const long long m = static_cast<long long>(std::trunc(u / kDivisionRad + 1));
+        const long double beta = LineAngle(kCentre, c);
+        polygon.push_back(c);
+        for (long long i = 1; i < m; ++i) {
+            TAcadPoint at;
+            const TAcadPoint end = PolarPoint(kCentre, reach, static_cast<double>(beta + u * i / m));
+            if (FirstCrossing(outline, end, at)) {
+                at.z = 0;
+                polygon.push_back(at);
+            }
+        }
+    }
+    polygon.push_back(corners.back().pt);
+    return polygon;
+}
+
+namespace {
+
+// F the point farther from the centre, E the nearer; the second is F only when strictly farther.
+void FarAndNear(const TAcadPoint& first, const TAcadPoint& second, TAcadPoint& far, TAcadPoint& near) {
+    if (Distance2D(kCentre, second) > Distance2D(kCentre, first)) {
+        far = second;
+        near = first;
+    } else {
+        far = first;
+        near = second;
+    }
+}
+
+// Moves the chord F-E out parallel to itself until it touches the outline segment that the ray
+// through its midpoint meets first.
+void Circumscribe(std::span<const TLineEnt> outline, const SkyMapFrame& frame, TAcadPoint& far,
+                  TAcadPoint& near) {
+    const long double r = frame.radiusMm;
+    const double reach = frame.radiusMm - frame.Tol();
+    const TAcadPoint mid = ScalePoint(AddPoints(far, near), 0.5L);
+    const long long k =
+        FirstCrossingIndex(outline, PolarPoint(kCentre, reach, static_cast<double>(LineAngle(kCentre, mid))));
+    if (k < 0) return;
+    const TLineEnt& e = outline[static_cast<std::size_t>(k)];
+    const long double delta = LineAngle(far, near);
+    TAcadPoint x;
+    const TAcadPoint perpendicular = PolarPoint(mid, 100, static_cast<double>(delta + kPiL / 2));
+    if (!SegmentIntersection(e.st, e.ed, mid, perpendicular, false, x)) return;
+    const long double sigma = Distance2D(x, mid);
+    if (!(kSkySame < sigma && sigma < reach)) return;
+    const TAcadPoint along = PolarPoint(x, 100, static_cast<double>(delta));
+    TAcadPoint moved;
+    if (SegmentIntersection(x, along, kCentre, far, false, moved) && Distance2D(kCentre, moved) < r)
+        far = moved;
+    if (SegmentIntersection(x, along, kCentre, near, false, moved) && Distance2D(kCentre, moved) < r)
+        near = moved;
+    const TAcadPoint f = far;
+    FarAndNear(f, near, far, near);
+}
+
+}  // namespace
+
+std::vector<SkyTriangle> SkyTriangles(std::span<const TAcadPoint> polygon, std::span<const TLineEnt> outline,
+                                      const SkyMapFrame& frame, bool circumscribed) {
+    std::vector<SkyTriangle> triangles;
+    for (std::size_t i = 0; i + 1 < polygon.size(); ++i) {
+        SkyTriangle t;
+        FarAndNear(polygon[i], polygon[i + 1], t.far, t.near);
+        if (circumscribed) Circumscribe(outline, frame, t.far, t.near);
+        const long double base = Distance2D(kCentre, t.far);
+        const TAcadPoint across =
+            PolarPoint(t.near, 100, static_cast<double>(LineAngle(kCentre, t.far) + kPiL / 2));
+        if (!SegmentIntersection(kCentre, t.far, t.near, across, false, t.foot)) continue;
+        const long double height = Distance2D(t.near, t.foot);
+        if (!(static_cast<double>(height) > kMinTriangleHeightMm)) continue;
+        t.row.no = static_cast<int>(triangles.size()) + 1;
+        t.row.teihen = static_cast<double>(base);
+        t.row.takasa = static_cast<double>(height);
+        triangles.push_back(t);
+    }
+    return triangles;
+}
+
+SkyTriangleAreas SkyFactorOfTriangles(std::vector<SkyTriangle>& triangles, const SkySector& sector,
+                                      const SkyMapFrame& frame) {
+    SkyTriangleAreas areas;
+    const double s = frame.drawingScale;
+    for (SkyTriangle& t : triangles) {
+        const double base = Round5(t.row.teihen / s);
+        const double height = Round5(t.row.takasa / s * 0.5);
+        t.row.menseki = Round3(base * height);
+        areas.sum += t.row.menseki;
+    }
+    areas.projected = Round3(sector.sectorArea - areas.sum);
+    areas.factor = (sector.circle - areas.projected) / sector.circle * 100;
+    return areas;
+}
+
+void MatchSkyPositions(std::vector<TTateiti>& records, std::vector<TTempPoint>& corners,
+                       const SkyMapFrame& frame) {
+    for (TTateiti& r : records) r.no = 0;
+    for (TTempPoint& c : corners) c.id = 0;
+    const long double turn = frame.northRad - kPiL / 2;
+    for (TTateiti& r : records) {
+        long double best = frame.radiusMm;
+        for (std::size_t l = 0; l < corners.size(); ++l) {
+            TTempPoint& c = corners[l];
+            if (c.id != 0) continue;
+            long double alpha = LineAngle(kCentre, c.pt) + turn;
+            while (alpha > kTwoPi) alpha -= kTwoPi;
+            while (alpha < 0) alpha += kTwoPi;
+            const long double d = Distance2D(kCentre, c.pt);
+            if (std::fabs(r.houido - alpha * kRadToDeg) < kSkySame && d < best) {
+                r.no = static_cast<int>(l) + 1;
+                c.id = 1;
+                best = d;
+            }
+        }
+    }
+    auto alike = [](const TTateiti& a, const TTateiti& b) {
+        return std::fabs(a.kyori - b.kyori) < kSameRecord && std::fabs(a.takasa - b.takasa) < kSameRecord &&
+               std::fabs(a.houido - b.houido) < kSameRecord && std::fabs(a.miagedo - b.miagedo) < kSameRecord;
+    };
+    for (std::size_t g = 0; g < records.size(); ++g) {
+        for (std::size_t i = g + 1; i < records.size(); ++i) {
+            if (records[g].no >= 1 && records[i].no >= 1 && alike(records[g], records[i])) records[i].no = 0;
+        }
+    }
+}
+
+double AreaSkyFactorRounded(double areaMm2, const SkyMapFrame& frame) {
+    const double s = frame.drawingScale;
+    const double a = Round3(areaMm2 / s / s);
+    const double c = Round3(SkyCircleArea(frame));
+    return Round3((c - a) / c * 100);
+}
+
+double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame) {
+    const double s = frame.drawingScale;
+    const double o = areaMm2 / (s * s);
+    const double c0 = SkyCircleArea(frame);
+    return (c0 - o) / c0 * 100;
+}
+
+bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
+                  ProgressSink* progress) {
+    SkyProjection projection = ProjectSky(model, frame, false, progress);
+    if (projection.segs.size() <= 2) {
+        engine.ClearOutline();
+        return false;
+    }
+    return engine.TraceSky(std::move(projection.segs), 1, false);
+}
+
+SkyFactors GetTenkuRitu(SkyOutlineEngine& engine, const SkyMapFrame& frame, std::optional<double> areaMm2) {
+    SkyFactors result;
+    const std::span<const TLineEnt> outline = engine.Outline();
+    if (outline.size() > 2 && areaMm2) result.area = AreaSkyFactorRounded(*areaMm2, frame);
+    std::vector<TTempPoint> corners = FindSkyCorners(outline, frame, false);
+    std::optional<SkySector> sector = OrderSkyCorners(corners, frame);
+    if (sector) {
+        const std::vector<TAcadPoint> polygon = SkyPolygonPoints(corners, outline, frame);
+        for (bool circumscribed : {false, true}) {
+            std::vector<SkyTriangle> triangles = SkyTriangles(polygon, outline, frame, circumscribed);
+            if (triangles.empty()) continue;
+            const double factor = SkyFactorOfTriangles(triangles, *sector, frame).factor;
+            (circumscribed ? result.conforming : result.planned) = factor;
+        }
+    }
+    result.ok = result.planned && result.conforming;
+    engine.ClearOutline();
+    return result;
+}
+
+double OutlineArea(std::span<const TLineEnt> outline) {
+    long double twice = 0;
+    const std::size_t n = outline.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const TAcadPoint& a = outline[k].st;
+        const TAcadPoint& b = outline[(k + 1) % n].st;
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return static_cast<double>(std::fabs(twice) / 2);
+}
+
+}  // namespace umbrant

@@ -1,0 +1,82 @@
+// The sky map as drawn into the drawing: the map block (circle, compass, scale, projected edges),
+// its insertion, the outline and the annotation around it (hatch, corner marks, triangles, texts
+// and the tables).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/refusal.h"
+#include "cad/cad_host.h"
+#include "cad/drawing.h"
+#include "cad/shell.h"
+#include "geometry/building.h"
+#include "sky/sky_factor.h"
+#include "sky/sky_settings.h"
+
+namespace umbrant {
+
+// The message of a trace that did not close.
+inline constexpr const char* kSkyTraceFailedMessage = "天空率の計算に失敗しました. ";
+// Refused before anything is drawn: a map radius or a drawing scale that is not a positive number.
+inline constexpr const char* kSkySizeMessage = "天空図の半径と図面の尺度には正の数値を入力してください．";
+// Refused before anything is drawn: a scale step or a hatch step that is not a number.
+inline constexpr const char* kSkyStepMessage = "目盛とﾊｯﾁの間隔には数値を入力してください．";
+
+// Why the settings cannot draw a map of this type (typ 0 type A, 1 type B); none when they can.
+std::optional<Refusal> CheckSkySettings(const SkySettings& settings, int typ);
+
+// What one map run keeps between its steps: the measurement point, the centre of the placed map,
+// the projected edges, then the outline, and the building position records.
+struct SkyMapState {
+    TAcadPoint IDPOINT1;  // the measurement point
+    TAcadPoint IDPOINT2;  // where the map's centre was placed in the drawing
+    std::vector<TLineEnt> projected;
+    std::vector<TTateiti> TateitiList;
+    SkyOutlineEngine engine;
+};
+
+// What a drawn map gave, for the caller's report.
+struct SkyMapOutcome {
+    std::string blockName;
+    bool placed = false;            // the map was placed and exploded
+    bool traceFailed = false;       // the outline did not close
+    std::optional<double> factor;   // the sky factor of the method, as the texts show it
+    std::optional<double> areaMm2;  // the AREA method's raw measure
+    std::optional<SkySector> sector;
+    SkyTriangleAreas areas;
+    std::vector<TSansya> rows;        // the triangle table's rows
+    std::vector<TTateiti> positions;  // the numbered corners (no >= 1)
+    InsertResult triangleTable;
+    InsertResult positionTable;
+};
+
+// MakeTenkuzu: builds the map block of the measurement point state.IDPOINT1 ("TENKU_" and the next
+// number; north up). With insertFlag the user places it turned to true north (when the settings
+// rotate maps), it is exploded, and TenkuRinkaku annotates it. Returns the block's name, empty
+// when none was built (no CAD system, no building edge).
+std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad,
+                        Shell& shell, const BuildingModel& model, SkyMapState& state, SkyMapOutcome& outcome);
+
+// TenkuRinkaku: traces the outline of the projected edges at the larger map's size and annotates
+// the map placed at state.IDPOINT2; a failed trace is reported in a message box.
+void TenkuRinkaku(const SkySettings& settings, int Sw, bool insertFlag, CadConnection& cad, Shell& shell,
+                  SkyMapState& state, SkyMapOutcome& outcome);
+
+// InsertLineEnt: hatch, corner marks, triangles, the texts under the map and the tables. Returns
+// the AREA method's raw area (drawing units squared) when that method is chosen, else 0.
+double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad, Shell& shell,
+                     SkyMapState& state, SkyMapOutcome& outcome);
+
+// DrawTenkuText: the texts under the map for the AREA method, from its raw area.
+void DrawTenkuText(const SkySettings& settings, int typ, double menseki, CadConnection& cad,
+                   SkyMapState& state);
+
+// The label of the area method above the map: "求積:AREA", "求積:計画" or "求積:適合".
+std::string SkyMethodLabel(SkyMethod method);
+
+// The rotation of an inserted map as typed into the insert command ("%.12f" degrees).
+std::string SkyRotationText(const SkySettings& settings);
+
+}  // namespace umbrant
