@@ -30,6 +30,8 @@ constexpr double kMinTriangleHeightMm = 0.1;
 // Position records alike to this in every value are the same building point.
 constexpr double kSameRecord = 0.001;
 constexpr long double kTwoPi = 2 * kPiL;
+// How far out (in radii) a circumscribed triangle's outer vertex may lie.
+constexpr long double kCircumscribedReach = 2;
 
 double ReadBack(const char* format, double x) {
     char text[64];
@@ -81,20 +83,20 @@ bool WidestPair(std::span<const TAcadPoint> points, TAcadPoint& a, TAcadPoint& b
     return true;
 }
 
-// The first outline segment, in chain order, that the segment from the centre to `end` crosses.
-bool FirstCrossing(std::span<const TLineEnt> outline, const TAcadPoint& end, TAcadPoint& at) {
-    for (const TLineEnt& e : outline) {
-        if (SegmentIntersection(kCentre, end, e.st, e.ed, true, at)) return true;
-    }
-    return false;
-}
-
-// Index of the first outline segment the ray crosses, or -1.
-long long FirstCrossingIndex(std::span<const TLineEnt> outline, const TAcadPoint& end) {
-    TAcadPoint at;
+// Index of the first outline segment, in chain order, that the segment from the centre to `end`
+// crosses, or -1. A ray through a vertex of the outline can miss both segments meeting there by
+// rounding (a crossing at a segment's very start does not count); it then meets the first segment
+// ending at a vertex on the ray, at that vertex.
+long long FirstCrossingIndex(std::span<const TLineEnt> outline, const TAcadPoint& end, TAcadPoint& at) {
     for (std::size_t k = 0; k < outline.size(); ++k) {
         if (SegmentIntersection(kCentre, end, outline[k].st, outline[k].ed, true, at))
             return static_cast<long long>(k);
+    }
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+        if (PointOnSegment(outline[k].ed, kCentre, end)) {
+            at = outline[k].ed;
+            return static_cast<long long>(k);
+        }
     }
     return -1;
 }
@@ -359,13 +361,26 @@ std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const 
     if (n < 3) return corners;
     const long double r = frame.radiusMm;
     const long double tol = frame.Tol();
+    auto inside = [&](const TAcadPoint& p) { return Distance2D(kCentre, p) + tol < r; };
+    // The vertices inside the circle that lie in the two outermost directions bound the sector of
+    // the building. They count as corners even where the outline bends by less than the corner
+    // angle there (a roof edge running almost along the ray of its end's vertical): without them
+    // the sector would stop short and leave part of the building uncounted.
+    std::vector<TAcadPoint> inner;
+    for (const TLineEnt& e : outline)
+        if (inside(e.ed)) inner.push_back(e.ed);
+    TAcadPoint first, last;
+    const bool bounded = inner.size() > 1 && WidestPair(inner, first, last);
+    auto outermost = [&](const TAcadPoint& p) {
+        return bounded && (SamePoint2D(p, first, kSkySame) || SamePoint2D(p, last, kSkySame));
+    };
     for (std::size_t k = 0; k < n; ++k) {
         const TLineEnt& e = outline[k];
         const TLineEnt& next = outline[(k + 1) % n];
         const long double a = Folded(umbrant::TurnAngle(e.st, e.ed, next.ed));
-        if (!(a < kCornerLimitRad)) continue;
+        if (!inside(e.ed)) continue;
+        if (!(a < kCornerLimitRad) && !outermost(e.ed)) continue;
         if (drawingRun && !(a > 0)) continue;
-        if (!(Distance2D(kCentre, e.ed) + tol < r)) continue;
         corners.push_back(TTempPoint{0, e.ed, {}});
     }
     return corners;
@@ -414,7 +429,7 @@ std::vector<TAcadPoint> SkyPolygonPoints(std::span<const TTempPoint> corners,
         for (long long i = 1; i < m; ++i) {
             TAcadPoint at;
             const TAcadPoint end = PolarPoint(kCentre, reach, static_cast<double>(beta + u * i / m));
-            if (FirstCrossing(outline, end, at)) {
+            if (FirstCrossingIndex(outline, end, at) >= 0) {
                 at.z = 0;
                 polygon.push_back(at);
             }
@@ -444,8 +459,9 @@ void Circumscribe(std::span<const TLineEnt> outline, const SkyMapFrame& frame, T
     const long double r = frame.radiusMm;
     const double reach = frame.radiusMm - frame.Tol();
     const TAcadPoint mid = ScalePoint(AddPoints(far, near), 0.5L);
-    const long long k =
-        FirstCrossingIndex(outline, PolarPoint(kCentre, reach, static_cast<double>(LineAngle(kCentre, mid))));
+    TAcadPoint crossing;
+    const long long k = FirstCrossingIndex(
+        outline, PolarPoint(kCentre, reach, static_cast<double>(LineAngle(kCentre, mid))), crossing);
     if (k < 0) return;
     const TLineEnt& e = outline[static_cast<std::size_t>(k)];
     const long double delta = LineAngle(far, near);
