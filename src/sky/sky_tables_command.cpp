@@ -2,7 +2,6 @@
 // and placed by the user.
 #include "sky/sky_tables_command.h"
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -31,11 +30,8 @@ std::string Format(const char* format, double value) {
 // The measurement-plane height of its text, metres; a text that is not a number counts 0, as it
 // does in the computation of the map.
 double PlaneHeightMetres(const std::string& text) {
-    std::string t = TrimText(text);
-    if (!t.empty() && t.front() == '+') t.erase(0, 1);
     double metres = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), metres);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return 0;
+    if (!ReadNumber(text, metres)) metres = 0;
     return metres;
 }
 
