@@ -471,11 +471,20 @@ void Circumscribe(std::span<const TLineEnt> outline, const SkyMapFrame& frame, T
     const long double sigma = Distance2D(x, mid);
     if (!(kSkySame < sigma && sigma < reach)) return;
     const TAcadPoint along = PolarPoint(x, 100, static_cast<double>(delta));
-    TAcadPoint moved;
-    if (SegmentIntersection(x, along, kCentre, far, false, moved) && Distance2D(kCentre, moved) < r)
-        far = moved;
-    if (SegmentIntersection(x, along, kCentre, near, false, moved) && Distance2D(kCentre, moved) < r)
-        near = moved;
+    // Both ends move, also when the touching side crosses a ray just beyond the circle (near the
+    // horizon the outline lies closer to the circle than the chord's bulge): an end left behind
+    // would leave the side inside the outline and the figure below the exact one. Only a crossing
+    // that runs off (a side nearly along a ray) is not taken.
+    const long double limit = kCircumscribedReach * r;
+    TAcadPoint movedFar, movedNear;
+    if (!SegmentIntersection(x, along, kCentre, far, false, movedFar) ||
+        !(Distance2D(kCentre, movedFar) < limit))
+        return;
+    if (!SegmentIntersection(x, along, kCentre, near, false, movedNear) ||
+        !(Distance2D(kCentre, movedNear) < limit))
+        return;
+    far = movedFar;
+    near = movedNear;
     const TAcadPoint f = far;
     FarAndNear(f, near, far, near);
 }
