@@ -20,5 +20,6 @@ Command AddPreviewCommand(CLI::App& app);
 Command AddEqualTimeCommand(CLI::App& app);
 Command AddPointsCommand(CLI::App& app);
 Command AddWallCommand(CLI::App& app);
+Command AddSkyCommand(CLI::App& app);
 
 }  // namespace umbrant::cli

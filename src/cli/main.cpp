@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     const std::vector<Command> commands = {
         AddSunCommand(app),       AddHourlyCommand(app), AddBoundaryCommand(app), AddPreviewCommand(app),
-        AddEqualTimeCommand(app), AddPointsCommand(app), AddWallCommand(app)};
+        AddEqualTimeCommand(app), AddPointsCommand(app), AddWallCommand(app),     AddSkyCommand(app)};
     for (const Command& c : commands) c.parser->set_help_flag("-h,--help", "show this help and exit");
 
     // The command word first: a clearer message than the parser's for a missing or unknown one.

@@ -207,6 +207,31 @@ ValueCheck NamedPoint() {
             }};
 }
 
+// X,Y, X,Y,NAME or X,Y,NAME,PLANE_M.
+ValueCheck SkyPointText() {
+    return {"", [](const std::string& text) {
+                const std::vector<std::string> parts = SplitText(text, ',');
+                double x = 0, y = 0, plane = 0;
+                if (parts.size() < 2 || parts.size() > 4 || !ReadsAsNumber(parts[0], x) ||
+                    !ReadsAsNumber(parts[1], y))
+                    return "bad point " + Quoted(text) + " (expected X,Y[,NAME[,PLANE_M]])";
+                if (parts.size() == 4 && !ReadsAsNumber(parts[3], plane))
+                    return "bad plane height in " + Quoted(text) + " (expected X,Y,NAME,PLANE_M in metres)";
+                return std::string();
+            }};
+}
+
+ValueCheck OneOfTexts(std::vector<std::string> allowed) {
+    std::string listed;
+    for (std::size_t i = 0; i < allowed.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == allowed.size() ? " or " : ", ") + allowed[i];
+    return {listed, [allowed, listed](const std::string& text) {
+                for (const std::string& a : allowed)
+                    if (text == a) return std::string();
+                return Quoted(text) + " is not " + listed;
+            }};
+}
+
 // The defaults are those of the core; numbers read as the JSON writes them ("4.0"), so that --help
 // and the echo agree.
 OptionDef MakeDefinition(Opt option) {
@@ -408,6 +433,90 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Flag,
                     .help = "keep the elevation as one block reference (\"ブロックとして作成\")",
                     .jsonKey = "keep_block"};
+        case Opt::SkyPoint:
+            return {.names = "--point",
+                    .valueName = "X,Y[,NAME[,PLANE_M]]",
+                    .help =
+                        "a measurement point, its name and its measurement-plane height (else --plane); "
+                        "may be given more than once",
+                    .check = SkyPointText(),
+                    .excludes = {"--marks"},
+                    .repeatable = true};
+        case Opt::Method:
+            return {.names = "--method",
+                    .valueName = "METHOD",
+                    .help = "how the drawn maps measure the projection (\"求積対象\")",
+                    .defaultValue = "planned",
+                    .jsonKey = "method",
+                    .check = OneOfTexts({"area", "planned", "conforming"})};
+        case Opt::SkyType:
+            return {.names = "--type",
+                    .valueName = "A|B",
+                    .help = "the map type the drawn maps and --radius, --text, --ticks, --hatch, --pitch use",
+                    .defaultValue = "B",
+                    .jsonKey = "type",
+                    .check = OneOfTexts({"A", "B"})};
+        case Opt::Scale:
+            return {.names = "--scale",
+                    .kind = ValueKind::Number,
+                    .valueName = "S",
+                    .help = "drawing scale: paper millimetres times S are drawing units (\"図面の尺度\")",
+                    .defaultValue = "100.0",
+                    .jsonKey = "scale",
+                    .check = AboveZero()};
+        case Opt::Radius:
+            return {.names = "--radius",
+                    .kind = ValueKind::Number,
+                    .valueName = "MM",
+                    .help = "sky map radius in paper millimetres",
+                    .defaultNote = "25 for type A, 250 for type B",
+                    .jsonKey = "radius_mm",
+                    .check = AboveZero()};
+        case Opt::SkyText:
+            return {.names = "--text",
+                    .kind = ValueKind::Number,
+                    .valueName = "MM",
+                    .help = "text height of the maps in paper millimetres",
+                    .defaultNote = "1.5 for type A, 15 for type B",
+                    .jsonKey = "text_mm",
+                    .check = AboveZero()};
+        case Opt::Ticks:
+            return {.names = "--ticks",
+                    .kind = ValueKind::Number,
+                    .valueName = "DEG",
+                    .help = "angle between the map's scale lines; 0 draws no scale (\"目盛\")",
+                    .defaultValue = "30.0",
+                    .jsonKey = "ticks_deg",
+                    .check = NumberIn(0, 360, "degrees")};
+        case Opt::Hatch:
+            return {.names = "--hatch",
+                    .kind = ValueKind::Number,
+                    .valueName = "DEG",
+                    .help = "angle between the radial hatch lines; 0 draws no hatch (\"ﾊｯﾁ\")",
+                    .defaultValue = "20.0",
+                    .jsonKey = "hatch_deg",
+                    .check = NumberIn(0, 360, "degrees")};
+        case Opt::Tables:
+            return {.names = "--tables",
+                    .kind = ValueKind::Flag,
+                    .help =
+                        "with --draw: each map as a single pick draws it, with its numbered triangles and "
+                        "corners, "
+                        "the triangle table and the position table",
+                    .jsonKey = "tables"};
+        case Opt::Draw:
+            return {.names = "--draw",
+                    .kind = ValueKind::Flag,
+                    .help = "draw the sky maps into the drawing, in a row from --at",
+                    .jsonKey = "draw"};
+        case Opt::Pitch:
+            return {.names = "--pitch",
+                    .kind = ValueKind::Number,
+                    .valueName = "MM",
+                    .help = "distance between the drawn maps in paper millimetres",
+                    .defaultNote = "50 for type A, 500 for type B",
+                    .jsonKey = "pitch_mm",
+                    .check = AboveZero()};
     }
     throw std::logic_error("option without a definition");
 }
@@ -564,7 +673,7 @@ double ParseNumber(const std::string& option, const std::string& text) {
     return v;
 }
 
-SolarOptions ReadSolarOptions(const OptionSet& options) {
+SolarOptions ReadSolarOptions(const OptionSet& options, bool withSeason) {
     SolarOptions o;
     std::string problem;
     o.latitude = ReadLatitude(options.Text(Opt::Lat), problem);
@@ -577,8 +686,10 @@ SolarOptions ReadSolarOptions(const OptionSet& options) {
         o.latitude = {ParseNumber("--city", found->degrees), ParseNumber("--city", found->minutes),
                       ParseNumber("--city", found->seconds)};
     }
-    for (const auto& [name, season] : SeasonNames())
-        if (options.Text(Opt::Season) == name) o.season = season;
+    if (withSeason) {
+        for (const auto& [name, season] : SeasonNames())
+            if (options.Text(Opt::Season) == name) o.season = season;
+    }
     return o;
 }
 

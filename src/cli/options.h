@@ -81,7 +81,18 @@ enum class Opt {
     Wall,
     OnWall,
     KeepBlock,
-    Last = KeepBlock,
+    SkyPoint,
+    Method,
+    SkyType,
+    Scale,
+    Radius,
+    SkyText,
+    Ticks,
+    Hatch,
+    Tables,
+    Draw,
+    Pitch,
+    Last = Pitch,
 };
 
 const OptionDef& Definition(Opt option);
@@ -148,8 +159,9 @@ struct SolarOptions {
     Season season = Season::Winter;
 };
 
-// --lat DEG[:MIN[:SEC]] or --city NAME, and --season (values already checked by the parser).
-SolarOptions ReadSolarOptions(const OptionSet& options);
+// --lat DEG[:MIN[:SEC]] or --city NAME, and --season unless the command has none (values already
+// checked by the parser).
+SolarOptions ReadSolarOptions(const OptionSet& options, bool withSeason = true);
 const char* SeasonName(Season s);
 
 // --start, --end and --interval, checked against each other: the first time not after the last.

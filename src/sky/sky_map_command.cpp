@@ -1,6 +1,7 @@
 // The sky map drawn into the drawing, and its annotation.
 #include "sky/sky_map_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -333,8 +334,16 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
         if (wantPositions) {
             MatchSkyPositions(state.TateitiList, corners, frame);
             MarkCorners(*ms, settings, state.TateitiList, corners, place, frame.radiusMm);
-            for (const TTateiti& r : state.TateitiList)
+        }
+        {
+            // The numbered corners for the caller's report; a map without marks numbers copies.
+            std::vector<TTateiti> records = state.TateitiList;
+            std::vector<TTempPoint> numbered = corners;
+            if (!wantPositions) MatchSkyPositions(records, numbered, frame);
+            for (const TTateiti& r : records)
                 if (r.no >= 1) outcome.positions.push_back(r);
+            std::stable_sort(outcome.positions.begin(), outcome.positions.end(),
+                             [](const TTateiti& a, const TTateiti& b) { return a.no < b.no; });
         }
         const std::vector<TAcadPoint> polygon = SkyPolygonPoints(corners, outline, frame);
         std::vector<SkyTriangle> triangles =

@@ -64,14 +64,19 @@ bool Refused(Shell& shell, SkyCommandResult& result, const SkySettings& settings
 struct RowWork {
     int row = 0;
     SkyMapFrame frame;
+    bool projected = false;
     bool traced = false;
     std::vector<TLineEnt> outline;
     SkyFactors factors;
 };
 
+// GetTenkuLine and GetTenkuRitu, telling a point that sees no building from a failed trace.
 void ComputeRow(const BuildingModel& model, RowWork& work, bool keepOutline) {
     SkyOutlineEngine engine;
-    work.traced = GetTenkuLine(model, work.frame, engine);
+    SkyProjection projection = ProjectSky(model, work.frame, false);
+    work.projected = projection.segs.size() > 2;
+    if (!work.projected) return;
+    work.traced = engine.TraceSky(std::move(projection.segs), 1, false);
     if (!work.traced) return;
     if (keepOutline) work.outline.assign(engine.Outline().begin(), engine.Outline().end());
     work.factors = GetTenkuRitu(engine, work.frame, std::nullopt);
@@ -358,6 +363,7 @@ SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnectio
         row.point = w.frame.point;
         row.planeHeightM = w.frame.planeHeightMm / 1000;
         row.factors = w.factors;
+        row.projected = w.projected;
         row.traced = w.traced;
         if (w.factors.ok) {
             table.SetCell(w.row, kSkyColPlanned, Format3(*w.factors.planned));

@@ -70,7 +70,8 @@ struct SkyRowResult {
     TAcadPoint point;
     double planeHeightM = 0;
     SkyFactors factors;
-    bool traced = false;
+    bool projected = false;  // some building stands above the plane: there is an outline to trace
+    bool traced = false;     // its trace closed
 };
 struct SkyRecomputeResult {
     std::optional<Refusal> refusal;

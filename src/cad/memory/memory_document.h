@@ -72,6 +72,7 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     // Scripted user input.
     void PushInput(ScriptedInput input);
     std::size_t PendingInput() const { return input_.size(); }
+    void ClearInput() { input_.clear(); }
     // Everything written to the command line: prompts, Prompt texts, typed commands, host replies.
     const std::vector<std::string>& CommandLog() const { return log_; }
     // The whole command line history as one text.
