@@ -83,6 +83,30 @@ bool WidestPair(std::span<const TAcadPoint> points, TAcadPoint& a, TAcadPoint& b
     return true;
 }
 
+// The two points bounding the directions of all points, when they lie within half a circle as seen
+// from the centre: the ends of the widest gap between neighbouring directions. Otherwise, as
+// WidestPair, the pair of points furthest apart in direction.
+bool OutermostPair(std::span<const TAcadPoint> points, TAcadPoint& a, TAcadPoint& b) {
+    std::vector<std::pair<long double, std::size_t>> byAngle(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) byAngle[i] = {LineAngle(kCentre, points[i]), i};
+    std::sort(byAngle.begin(), byAngle.end());
+    const std::size_t n = byAngle.size();
+    long double widest = -1;
+    std::size_t after = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const long double next = i + 1 < n ? byAngle[i + 1].first : byAngle[0].first + kTwoPi;
+        if (next - byAngle[i].first > widest) {
+            widest = next - byAngle[i].first;
+            after = i;
+        }
+    }
+    if (widest < kPiL) return WidestPair(points, a, b);
+    // Counter-clockwise from the point after the gap round to the point before it.
+    a = points[byAngle[(after + 1) % n].second];
+    b = points[byAngle[after].second];
+    return true;
+}
+
 // Index of the first outline segment, in chain order, that the segment from the centre to `end`
 // crosses, or -1. A ray through a vertex of the outline can miss both segments meeting there by
 // rounding (a crossing at a segment's very start does not count); it then meets the first segment
@@ -202,6 +226,14 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
     const TAcadPoint p{frame.point.x, frame.point.y, 0};
     std::vector<TAcadPoint> horizon;
     int projectedEdges = 0;
+    std::size_t pieces = 0;
+    for (const TLineEnt& e : edges) {
+        const long double dz = e.st.z - e.ed.z;
+        pieces += static_cast<std::size_t>(
+                      std::sqrt(Distance2D(e.st, e.ed) * Distance2D(e.st, e.ed) + dz * dz) / kSubdivisionMm) +
+                  2;
+    }
+    out.segs.reserve(pieces + 1440 + 2);  // the edges' pieces and at most half a circle of arc
     {
         ItemProgress bar(progress, static_cast<long long>(edges.size()));
         for (const TLineEnt& e : edges) {
@@ -275,6 +307,8 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
                     out.records.push_back(rec);
                 }
             }
+            // North up, each point once.
+            for (TAcadPoint& q : chain) q = NorthUp(q, frame.northRad);
             for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
                 TLineEnt s;
                 s.st = chain[k];
@@ -294,6 +328,7 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
         for (long long i = 1; i <= m; ++i)
             arc.push_back(PolarPoint(kCentre, r, static_cast<double>(start + i * kArcStepRad)));
         arc.push_back(b);
+        for (TAcadPoint& q : arc) q = NorthUp(q, frame.northRad);
         for (std::size_t i = 0; i + 1 < arc.size(); ++i) {
             TLineEnt s;
             s.st = arc[i];
@@ -303,16 +338,6 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
         if (drawing) out.horizonArc = std::move(arc);
     }
     if (progress) progress->SetProgressPosition(0);
-
-    // North up.
-    for (TLineEnt& s : out.segs) {
-        s.st = NorthUp(s.st, frame.northRad);
-        s.ed = NorthUp(s.ed, frame.northRad);
-    }
-    for (auto& chain : out.edgeChains) {
-        for (TAcadPoint& q : chain) q = NorthUp(q, frame.northRad);
-    }
-    for (TAcadPoint& q : out.horizonArc) q = NorthUp(q, frame.northRad);
     return out;
 }
 
@@ -370,7 +395,7 @@ std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const 
     for (const TLineEnt& e : outline)
         if (inside(e.ed)) inner.push_back(e.ed);
     TAcadPoint first, last;
-    const bool bounded = inner.size() > 1 && WidestPair(inner, first, last);
+    const bool bounded = inner.size() > 1 && OutermostPair(inner, first, last);
     auto outermost = [&](const TAcadPoint& p) {
         return bounded && (SamePoint2D(p, first, kSkySame) || SamePoint2D(p, last, kSkySame));
     };

@@ -38,39 +38,49 @@ inline BuildingModel Box(double x0, double y0, double x1, double y1, double h) {
     return m;
 }
 
+// A plan ring standing from the ground to a height.
+struct Prism {
+    std::vector<std::pair<double, double>> ring;
+    double heightMm = 0;
+};
+
 // The study scene of the benchmarks: three blocks of 10 to 40 m, one with a courtyard (about 100
 // edges): an L-shaped 40 m tower, a 25 m ring block round a courtyard and a 10 m rotated slab.
-inline BuildingModel StudyScene() {
-    BuildingModel m;
-    AddPrism(m, {{0, 0}, {30000, 0}, {30000, 12000}, {12000, 12000}, {12000, 30000}, {0, 30000}}, 40000);
-    AddPrism(m, {{45000, 0}, {75000, 0}, {75000, 25000}, {45000, 25000}}, 25000);
-    AddPrism(m, {{52000, 7000}, {52000, 18000}, {68000, 18000}, {68000, 7000}}, 25000);  // the courtyard
+inline std::vector<Prism> StudyScenePrisms() {
+    std::vector<Prism> p;
+    p.push_back({{{0, 0}, {30000, 0}, {30000, 12000}, {12000, 12000}, {12000, 30000}, {0, 30000}}, 40000});
+    p.push_back({{{45000, 0}, {75000, 0}, {75000, 25000}, {45000, 25000}}, 25000});
+    p.push_back({{{52000, 7000}, {52000, 18000}, {68000, 18000}, {68000, 7000}}, 25000});  // the courtyard
     const double c = std::cos(0.5), s = std::sin(0.5);
     std::vector<std::pair<double, double>> slab;
     for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {24000, 0}, {24000, 8000}, {0, 8000}})
         slab.emplace_back(20000 + x * c - y * s, -40000 + x * s + y * c);
-    AddPrism(m, slab, 10000);
+    p.push_back({slab, 10000});
     // Chamfered corners on the tower and the ring give the scene its hundred edges.
-    AddPrism(m,
-             {{-9000, 35000},
-              {-3000, 35000},
-              {-1000, 37000},
-              {-1000, 43000},
-              {-3000, 45000},
-              {-9000, 45000},
-              {-11000, 43000},
-              {-11000, 37000}},
-             30000);
-    AddPrism(m,
-             {{80000, 30000},
-              {86000, 30000},
-              {88000, 32000},
-              {88000, 38000},
-              {86000, 40000},
-              {80000, 40000},
-              {78000, 38000},
-              {78000, 32000}},
-             20000);
+    p.push_back({{{-9000, 35000},
+                  {-3000, 35000},
+                  {-1000, 37000},
+                  {-1000, 43000},
+                  {-3000, 45000},
+                  {-9000, 45000},
+                  {-11000, 43000},
+                  {-11000, 37000}},
+                 30000});
+    p.push_back({{{80000, 30000},
+                  {86000, 30000},
+                  {88000, 32000},
+                  {88000, 38000},
+                  {86000, 40000},
+                  {80000, 40000},
+                  {78000, 38000},
+                  {78000, 32000}},
+                 20000});
+    return p;
+}
+
+inline BuildingModel StudyScene() {
+    BuildingModel m;
+    for (const Prism& p : StudyScenePrisms()) AddPrism(m, p.ring, p.heightMm);
     return m;
 }
 
