@@ -376,6 +376,23 @@ SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnectio
     return result;
 }
 
+SkyRecomputeResult PickSkyPoints(const SkySettings& settings, CadConnection& cad, Shell& shell,
+                                 const BuildingModel& model, PointTable& table, bool& picked) {
+    std::vector<TTempPoint> points = PickPointsInteractively(cad, shell, kSokuteiPointPrompt);
+    picked = !points.empty();
+    if (picked) TempPointsToSG(points, table);
+    return RecomputeSkyFactors(settings, &cad, shell, model, table);
+}
+
+SkyRecomputeResult PickSkyPointMarks(const SkySettings& settings, CadConnection& cad, Shell& shell,
+                                     const BuildingModel& model, PointTable& table, bool& picked) {
+    std::vector<TTempPoint> points = PickPointMarks(cad, shell);
+    picked = !points.empty();
+    if (!picked) return {};
+    TempPointsToSG(points, table);
+    return RecomputeSkyFactors(settings, &cad, shell, model, table);
+}
+
 std::optional<SkyRowFields> SkyRowForEdit(const PointTable& table, int row) {
     if (row < 1 || row >= table.RowCount() || table.Cell(row, kSkyColX).empty()) return std::nullopt;
     return SkyRowFields{table.Cell(row, kSkyColName), table.Cell(row, kSkyColPlane)};

@@ -87,6 +87,15 @@ struct SkyRecomputeResult {
 SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnection* cad, Shell& shell,
                                        const BuildingModel& model, PointTable& table, unsigned threads = 0);
 
+// "測定点連続指示": continuous picking of measurement points into the grid (the prompt of the sky
+// points), then the recompute, also when no point was picked.
+SkyRecomputeResult PickSkyPoints(const SkySettings& settings, CadConnection& cad, Shell& shell,
+                                 const BuildingModel& model, PointTable& table, bool& picked);
+// "測定点一括取得": the measurement points taken from marks (circles and the texts beside them), then
+// the recompute when at least one circle was found.
+SkyRecomputeResult PickSkyPointMarks(const SkySettings& settings, CadConnection& cad, Shell& shell,
+                                     const BuildingModel& model, PointTable& table, bool& picked);
+
 // The grid edits: the name and height fields show the selected row's cells; editing them writes the
 // row (only a row holding a point). SetRowPlaneHeight returns true when the row changed, which
 // disables the draw buttons until the next recompute.

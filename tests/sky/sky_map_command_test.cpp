@@ -363,6 +363,48 @@ TEST_F(SkyPointsCommandTest, TheRecomputeFillsTheGridWithTheLargerMap) {
     EXPECT_EQ(noBuilding.refusal->message, "建物データがありません．");
 }
 
+TEST_F(SkyPointsCommandTest, PickedPointsFillTheGridAndAreComputed) {
+    ms()->AddText("北-1", {300, 25300, 0}, 300);
+    doc().PushInput(ScriptedInput::Point({0, -25000, 0}));
+    doc().PushInput(ScriptedInput::Point({0, 25000, 0}));
+    doc().PushInput(ScriptedInput::Enter());
+    bool picked = false;
+    const SkyRecomputeResult r = PickSkyPoints(settings, cad, shell, Slab(), table, picked);
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(table.RowCount(), 3);
+    EXPECT_EQ(table.Cell(2, kSkyColName), "北-1");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_TRUE(r.rows[0].factors.ok && r.rows[1].factors.ok);
+    EXPECT_FALSE(table.Cell(1, kSkyColPlanned).empty());
+    EXPECT_NE(doc().CommandLogText().find("測定点を指示 <Enter=終了> : "), std::string::npos);
+}
+
+TEST_F(SkyPointsCommandTest, HatchEveryStepOrNone) {
+    settings.typeB.triangleTable = settings.typeB.positionTable = false;
+    settings.rotateMap = false;
+    for (double step : {20.0, 0.0}) {
+        settings.typeB.hatchStepDeg = step;
+        doc().PushInput(ScriptedInput::Point({0, 0, 0}));
+        SkyMapState st;
+        SkyMapOutcome outcome;
+        const std::size_t before = All<CadLine>(*ms(), "UMBRANT_THATCH").size();
+        MakeTenkuzu(settings, 1, true, cad, shell, Box(-3000, 8000, 3000, 9000, 6000), st, outcome);
+        const auto hatch = All<CadLine>(*ms(), "UMBRANT_THATCH");
+        if (step == 0) {
+            EXPECT_EQ(hatch.size(), before);
+            continue;
+        }
+        // The box north of the point is seen from 69.4 to 110.6 degrees: of the directions every 20
+        // degrees, 80 and 100 meet it.
+        std::vector<double> degrees;
+        for (std::size_t k = before; k < hatch.size(); ++k) {
+            const CadPoint e = hatch[k]->GetEndPoint();
+            degrees.push_back(std::round(std::atan2(e.y, e.x) * 180 / kPi));
+        }
+        EXPECT_EQ(degrees, (std::vector<double>{80, 100}));
+    }
+}
+
 TEST_F(SkyPointsCommandTest, GridEditsAndTheDrawingScale) {
     AddRow(0, 0, "1", "0");
     AddRow(1000, 0, "2", "0");
