@@ -30,6 +30,10 @@ constexpr double kMinTriangleHeightMm = 0.1;
 // Position records alike to this in every value are the same building point.
 constexpr double kSameRecord = 0.001;
 constexpr long double kTwoPi = 2 * kPiL;
+// Directions closer than this (radians) are the same.
+constexpr long double kSameDirectionRad = 1e-9L;
+// A vertex this far (mm) off the chord of its neighbours bends.
+constexpr long double kChordSideMm = 1e-6L;
 // How far out (in radii) a circumscribed triangle's outer vertex may lie.
 constexpr long double kCircumscribedReach = 2;
 
@@ -105,6 +109,19 @@ bool OutermostPair(std::span<const TAcadPoint> points, TAcadPoint& a, TAcadPoint
     a = points[byAngle[(after + 1) % n].second];
     b = points[byAngle[after].second];
     return true;
+}
+
+// True when the outline at v bends toward the centre: v lies on the centre's side of the chord from
+// its neighbours p to n by more than kChordSideMm. Between two corners the outline must bulge away
+// from the centre, as the image of a straight edge does, for the triangles to bracket it; a vertex
+// where two edges' images meet pointing at the centre is therefore a corner however slight the bend.
+bool BendsTowardCentre(const TAcadPoint& p, const TAcadPoint& v, const TAcadPoint& n) {
+    const long double cx = n.x - p.x, cy = n.y - p.y;
+    const long double length = std::sqrt(cx * cx + cy * cy);
+    if (!(length > 0)) return false;
+    const long double sideV = (cx * (v.y - p.y) - cy * (v.x - p.x)) / length;
+    const long double sideO = (cx * (kCentre.y - p.y) - cy * (kCentre.x - p.x)) / length;
+    return std::fabs(sideV) > kChordSideMm && (sideV > 0) == (sideO > 0);
 }
 
 // Index of the first outline segment, in chain order, that the segment from the centre to `end`
@@ -387,6 +404,11 @@ std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const 
     const long double r = frame.radiusMm;
     const long double tol = frame.Tol();
     auto inside = [&](const TAcadPoint& p) { return Distance2D(kCentre, p) + tol < r; };
+    // Where sky reaches the horizon between two parts of the building, the outline runs down the
+    // one's vertical to the circle, along it and up the other's: the vertices where it meets the
+    // circle are corners too, so that the division follows the sky down to the circle instead of
+    // bridging the gap with a chord from roof to roof.
+    auto onCircle = [&](const TAcadPoint& p) { return !inside(p) && Distance2D(kCentre, p) - tol <= r; };
     // The vertices inside the circle that lie in the two outermost directions bound the sector of
     // the building. They count as corners even where the outline bends by less than the corner
     // angle there (a roof edge running almost along the ray of its end's vertical): without them
@@ -396,6 +418,15 @@ std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const 
         if (inside(e.ed)) inner.push_back(e.ed);
     TAcadPoint first, last;
     const bool bounded = inner.size() > 1 && OutermostPair(inner, first, last);
+    // Only where the horizon shows between parts of the building: strictly between the outermost
+    // directions (at those the vertical above already bounds the sector).
+    auto Between = [&](const TAcadPoint& from, const TAcadPoint& to, const TAcadPoint& p) {
+        if (!bounded) return false;
+        const long double start = LineAngle(kCentre, from);
+        const long double at = TurnFromAngles(start, LineAngle(kCentre, p));
+        return at > kSameDirectionRad &&
+               at < TurnFromAngles(start, LineAngle(kCentre, to)) - kSameDirectionRad;
+    };
     auto outermost = [&](const TAcadPoint& p) {
         return bounded && (SamePoint2D(p, first, kSkySame) || SamePoint2D(p, last, kSkySame));
     };
@@ -403,8 +434,13 @@ std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const 
         const TLineEnt& e = outline[k];
         const TLineEnt& next = outline[(k + 1) % n];
         const long double a = Folded(umbrant::TurnAngle(e.st, e.ed, next.ed));
+        if (onCircle(e.ed)) {
+            if (!(a < kCornerLimitRad) || (drawingRun && !(a > 0)) || !Between(first, last, e.ed)) continue;
+            corners.push_back(TTempPoint{0, e.ed, {}});
+            continue;
+        }
         if (!inside(e.ed)) continue;
-        if (!(a < kCornerLimitRad) && !outermost(e.ed)) continue;
+        if (!(a < kCornerLimitRad) && !outermost(e.ed) && !BendsTowardCentre(e.st, e.ed, next.ed)) continue;
         if (drawingRun && !(a > 0)) continue;
         corners.push_back(TTempPoint{0, e.ed, {}});
     }
@@ -453,10 +489,14 @@ std::vector<TAcadPoint> SkyPolygonPoints(std::span<const TTempPoint> corners,
         polygon.push_back(c);
         for (long long i = 1; i < m; ++i) {
             TAcadPoint at;
-            const TAcadPoint end = PolarPoint(kCentre, reach, static_cast<double>(beta + u * i / m));
+            const double angle = static_cast<double>(beta + u * i / m);
+            const TAcadPoint end = PolarPoint(kCentre, reach, angle);
             if (FirstCrossingIndex(outline, end, at) >= 0) {
                 at.z = 0;
                 polygon.push_back(at);
+            } else {
+                // Nothing stands in this direction: the sky reaches the horizon.
+                polygon.push_back(PolarPoint(kCentre, frame.radiusMm, angle));
             }
         }
     }
@@ -485,14 +525,18 @@ void Circumscribe(std::span<const TLineEnt> outline, const SkyMapFrame& frame, T
     const double reach = frame.radiusMm - frame.Tol();
     const TAcadPoint mid = ScalePoint(AddPoints(far, near), 0.5L);
     TAcadPoint crossing;
-    const long long k = FirstCrossingIndex(
-        outline, PolarPoint(kCentre, reach, static_cast<double>(LineAngle(kCentre, mid))), crossing);
-    if (k < 0) return;
-    const TLineEnt& e = outline[static_cast<std::size_t>(k)];
+    const double midAngle = static_cast<double>(LineAngle(kCentre, mid));
+    const long long k = FirstCrossingIndex(outline, PolarPoint(kCentre, reach, midAngle), crossing);
     const long double delta = LineAngle(far, near);
     TAcadPoint x;
-    const TAcadPoint perpendicular = PolarPoint(mid, 100, static_cast<double>(delta + kPiL / 2));
-    if (!SegmentIntersection(e.st, e.ed, mid, perpendicular, false, x)) return;
+    if (k >= 0) {
+        const TLineEnt& e = outline[static_cast<std::size_t>(k)];
+        const TAcadPoint perpendicular = PolarPoint(mid, 100, static_cast<double>(delta + kPiL / 2));
+        if (!SegmentIntersection(e.st, e.ed, mid, perpendicular, false, x)) return;
+    } else {
+        // Sky up to the horizon: the side touches the circle.
+        x = PolarPoint(kCentre, frame.radiusMm, midAngle);
+    }
     const long double sigma = Distance2D(x, mid);
     if (!(kSkySame < sigma && sigma < reach)) return;
     const TAcadPoint along = PolarPoint(x, 100, static_cast<double>(delta));

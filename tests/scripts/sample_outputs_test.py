@@ -30,6 +30,9 @@ RUNS = {
     "equal_time_levels": ["equal-time", "--select", "BUILDING", "--eval", "30", "--levels", "2,5,7.5",
                           "--smooth", "8", "--north", "75", "--plane", "1.5"],
     "points_marks": ["points", "--select", "BUILDING", "--marks", "MARKS", "--eval", "60", "--plane", "4"],
+    "sky_batch": ["sky", "--select", "BUILDING", "--marks", "MARKS", "--draw", "--method", "conforming"],
+    "sky_tables": ["sky", "--select", "BUILDING", "--marks", "MARKS", "--draw", "--tables", "--type", "A",
+                   "--north", "120", "--plane", "1.5"],
 }
 SAMPLE = "examples/sample_site.dxf"
 # name -> arguments of runs that read no drawing and write only JSON.

@@ -267,6 +267,63 @@ TEST_F(SkyFactorGeos, TriangleMethodsBracketTheExactValueOnChosenBoxes) {
     }
 }
 
+// Several buildings seen from one point: the sky between them reaches the horizon, and the
+// triangles must follow it down to the circle. Each scene: prisms and the point.
+TEST_F(SkyFactorGeos, TriangleMethodsBracketTheExactValueOfSeveralBuildings) {
+    auto polygon = [](double cx, double cy, double r, int n) {
+        Ring ring;
+        for (int i = 0; i < n; ++i)
+            ring.emplace_back(cx + r * std::cos(2 * kPi * i / n), cy + r * std::sin(2 * kPi * i / n));
+        return ring;
+    };
+    struct Scene {
+        const char* name;
+        std::vector<testing::Prism> prisms;
+        double px, py;
+    };
+    const Scene scenes[] = {
+        {"two boxes with sky between them",
+         {{{{-20000, 10000}, {-6000, 10000}, {-6000, 16000}, {-20000, 16000}}, 18000},
+          {{{6000, 12000}, {20000, 12000}, {20000, 18000}, {6000, 18000}}, 24000}},
+         0,
+         0},
+        // A low wing, a taller wing and a round tower of 36 sides, seen from the north-west.
+        {"two wings and a tower",
+         {{{{5000, 5000}, {30000, 5000}, {30000, 13000}, {5000, 13000}}, 12000},
+          {{{5000, 13000}, {13000, 13000}, {13000, 28000}, {5000, 28000}}, 21000},
+          {polygon(33000, 24000, 2500, 36), 15000}},
+         10000,
+         42000},
+        // The tower alone: the images of its roof edges meet at vertices that point at the centre
+        // with bends of less than 1.8 degrees.
+        {"a round tower", {{polygon(33000, 24000, 2500, 36), 15000}}, 10000, 42000},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const SkyMapFrame frame = FrameAt(scene.px, scene.py);
+        BuildingModel model;
+        std::vector<testing::Face3> faces;
+        for (const testing::Prism& p : scene.prisms) {
+            testing::AddPrism(model, p.ring, p.heightMm);
+            const auto f = testing::PrismFaces(p.ring, p.heightMm);
+            faces.insert(faces.end(), f.begin(), f.end());
+        }
+        const Measured m = Measure(model, frame);
+        ASSERT_TRUE(m.traced && m.factors.ok);
+        const SkyMapGeometry map = GeometryOf(frame);
+        const double exact =
+            testing::SkyFactorOfProjectedArea(testing::ProjectedAreaMm2(h_, faces, map), map);
+        const double planned = *m.factors.planned, conforming = *m.factors.conforming;
+        SCOPED_TRACE(::testing::Message()
+                     << "exact " << exact << ", planned " << planned << ", conforming " << conforming);
+        EXPECT_LE(planned, exact + kOneSidedSlackP);
+        EXPECT_GE(conforming, exact - kOneSidedSlackP);
+        EXPECT_NEAR(planned, exact, kTriangleToleranceP);
+        EXPECT_NEAR(conforming, exact, kTriangleToleranceP);
+        EXPECT_NEAR(*m.factors.area, exact, kAreaToleranceP);
+    }
+}
+
 // The random boxes measured once for the tests below.
 const std::vector<BoxResult>& RandomBoxResults(GEOSContextHandle_t g) {
     static const std::vector<BoxResult> results = [g] {
