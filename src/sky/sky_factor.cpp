@@ -365,6 +365,7 @@ double SkyTraceMagnification(int typ, double radiusAPaperMm, double radiusBPaper
 }
 
 bool SkyOutlineEngine::TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs) {
+    walk_.clear();
     WorkSegs = std::move(segs);
     OutlineSegs.clear();
     if (WorkSegs.size() < 3) {
@@ -390,8 +391,21 @@ bool SkyOutlineEngine::TraceSky(std::vector<TLineEnt> segs, double magnification
     TraceFrom.y -= 1000;
     FindStartVertex(StartVertex);
     const bool traced = TraceOutline(false);
-    if (removeOppositePairs) RemoveOppositePairs();
-    if (magnification > 1) scale(down);
+    walk_.clear();
+    if (removeOppositePairs) {
+        // Pairs running both ways are the horizon between parts of the building, walked out and
+        // back: removing them breaks the walk there, so the walk is kept for the corner search.
+        walk_ = WorkSegs;
+        RemoveOppositePairs();
+        if (walk_.size() == WorkSegs.size()) walk_.clear();
+    }
+    if (magnification > 1) {
+        scale(down);
+        for (TLineEnt& s : walk_) {
+            s.st = MultiplyPoints(s.st, down);
+            s.ed = MultiplyPoints(s.ed, down);
+        }
+    }
     OutlineSegs.clear();
     return traced;
 }

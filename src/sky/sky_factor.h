@@ -87,7 +87,18 @@ class SkyOutlineEngine : public OutlineEngine {
     // segments running both ways. True when the trace closed; Outline() then holds the chain.
     bool TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs);
     std::span<const TLineEnt> Outline() const { return WorkSegs; }
-    void ClearOutline() { WorkSegs.clear(); }
+    // The traced chain before the pairs running both ways were removed: a closed walk, whose order
+    // the corner search follows. The same as Outline() when nothing was removed.
+    std::span<const TLineEnt> Walk() const {
+        return walk_.empty() ? Outline() : std::span<const TLineEnt>(walk_);
+    }
+    void ClearOutline() {
+        WorkSegs.clear();
+        walk_.clear();
+    }
+
+  private:
+    std::vector<TLineEnt> walk_;
 };
 
 // The vertices of the outline that bend by more than 1.8 degrees and lie strictly inside the

@@ -316,7 +316,7 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
     if (outline.size() >= 3) {
         DrawHatch(*ms, settings, typ, outline, place, frame);
         if (settings.method != SkyMethod::kArea) {
-            corners = FindSkyCorners(outline, frame, true);
+            corners = FindSkyCorners(state.engine.Walk(), frame, true);
         } else {
             auto polyline = ms->AddLightWeightPolyline(OutlineCoordinates(outline, state.IDPOINT2));
             polyline->SetLayer(settings.skyLayer);

@@ -221,6 +221,38 @@ TEST_F(SkyMapCommandTest, TheTriangleMethodsDrawNumberedTrianglesMarksAndBothTab
     EXPECT_TRUE(Text("[1]"));
 }
 
+TEST_F(SkyMapCommandTest, TheDrawnMapMeasuresBuildingsWithSkyBetweenThemAsTheRecomputeDoes) {
+    // Two blocks with the horizon showing between them; the small type A map is traced at the
+    // size of the type B map. The walk out along the horizon and back, which the drawing removes,
+    // must not upset the order of the corners.
+    BuildingModel model = Box(-20000, 10000, -6000, 16000, 18000);
+    const BuildingModel second = Box(6000, 12000, 20000, 18000, 24000);
+    model.insert(model.end(), second.begin(), second.end());
+    settings.typeA.triangleTable = settings.typeA.positionTable = false;
+    for (SkyMethod method : {SkyMethod::kPlanned, SkyMethod::kConforming}) {
+        settings.method = method;
+        for (int typ : {0, 1}) {
+            SkyMapState st;
+            st.IDPOINT1 = MakeAcadPoint(0, 0, 0);
+            settings.typeB.triangleTable = settings.typeB.positionTable = false;
+            doc().PushInput(ScriptedInput::Point({0, -100000, 0}));
+            SkyMapOutcome outcome;
+            MakeTenkuzu(settings, typ, true, cad, shell, model, st, outcome);
+            ASSERT_TRUE(outcome.factor) << typ;
+            PointTable table = MakeSokuteiTable();
+            table.SetRowCount(2);
+            table.SetCell(1, kSkyColX, "0");
+            table.SetCell(1, kSkyColY, "0");
+            table.SetCell(1, kSkyColPlane, "0");
+            const SkyRecomputeResult r = RecomputeSkyFactors(settings, nullptr, shell, model, table, 1);
+            ASSERT_TRUE(r.rows[0].factors.ok);
+            const double recomputed =
+                method == SkyMethod::kPlanned ? *r.rows[0].factors.planned : *r.rows[0].factors.conforming;
+            EXPECT_NEAR(*outcome.factor, recomputed, typ == 0 ? 0.05 : 1e-3) << typ;
+        }
+    }
+}
+
 TEST_F(SkyMapCommandTest, TheAreaMethodWritesItsTextsFromTheMeasuredArea) {
     settings.method = SkyMethod::kArea;
     doc().PushInput(ScriptedInput::Point({0, 200000, 0}));
