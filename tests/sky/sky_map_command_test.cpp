@@ -437,6 +437,22 @@ TEST_F(SkyPointsCommandTest, HatchEveryStepOrNone) {
     }
 }
 
+TEST_F(SkyPointsCommandTest, TheRecomputeShowsProgressAndCanBeStopped) {
+    for (int k = 0; k < 100; ++k) AddRow(-50000 + 1000.0 * k, -5000, std::to_string(k + 1), "0");
+    shell.stopAtEventCall = 0;  // the stop button, pressed at once
+    const SkyRecomputeResult r = RecomputeSkyFactors(settings, nullptr, shell, Slab(), table, 1);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(shell.progressMax, 100);
+    EXPECT_EQ(shell.progressPosition, 0);
+    EXPECT_FALSE(shell.RunFlag());
+    const auto computed =
+        std::count_if(r.rows.begin(), r.rows.end(), [](const SkyRowResult& row) { return row.factors.ok; });
+    EXPECT_GE(computed, 1);
+    EXPECT_LT(computed, 100);
+    // A row left out has empty cells.
+    EXPECT_TRUE(table.Cell(100, kSkyColPlanned).empty());
+}
+
 TEST_F(SkyPointsCommandTest, GridEditsAndTheDrawingScale) {
     AddRow(0, 0, "1", "0");
     AddRow(1000, 0, "2", "0");
