@@ -29,17 +29,6 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts) {
     return points;
 }
 
-// The circles and texts of the layer, selected as the user would select the point marks.
-std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& layer) {
-    if (!session.Document().FindLayer(layer))
-        throw UsageError("--marks: the drawing has no layer '" + layer + "'");
-    session.Document().PushInput(ScriptedInput::SelectLayer(layer));
-    std::vector<TTempPoint> points = PickPointMarks(session.Connection(), session.GetShell());
-    if (points.empty())
-        throw UsageError("--marks: no circles on layer '" + layer + "' to take as point marks");
-    return points;
-}
-
 void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run) {
     w.Key("rows").BeginArray();
     const double stepSeconds = run.stepMinutes * 60;
@@ -95,8 +84,8 @@ int RunPoints(const OptionSet& options) {
     DrawingSession session("points", sessionOptions);
     const BuildingModel model = Acquire(session);
     session.MarkStart();
-    std::vector<TTempPoint> points =
-        byPoint ? GivenPoints(options.Texts(Opt::Point)) : MarkPoints(session, options.Text(Opt::Marks));
+    std::vector<TTempPoint> points = byPoint ? GivenPoints(options.Texts(Opt::Point))
+                                             : MarkPoints(session, options.Text(Opt::Marks), "point marks");
 
     PointTable table = MakeTokuteiTable();
     TempPointsToSG(points, table);

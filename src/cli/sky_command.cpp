@@ -11,6 +11,7 @@
 #include "cli/study_support.h"
 #include "points/points_command.h"
 #include "sky/sky_points_command.h"
+#include "sky/sky_tables_command.h"
 
 namespace umbrant::cli {
 
@@ -28,17 +29,6 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, doubl
         const double plane = parts.size() > 3 ? ParseNumber("--point", parts[3]) : planeM;
         points.push_back(TTempPoint{0, MakeAcadPoint(x, y, plane * 1000), name});
     }
-    return points;
-}
-
-std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& layer, double planeM) {
-    if (!session.Document().FindLayer(layer))
-        throw UsageError("--marks: the drawing has no layer '" + layer + "'");
-    session.Document().PushInput(ScriptedInput::SelectLayer(layer));
-    std::vector<TTempPoint> points = PickPointMarks(session.Connection(), session.GetShell());
-    if (points.empty())
-        throw UsageError("--marks: no circles on layer '" + layer + "' to take as measurement points");
-    for (TTempPoint& p : points) p.pt.z = planeM * 1000;
     return points;
 }
 
@@ -77,15 +67,6 @@ void WriteOptional(JsonWriter& w, const char* key, const std::optional<double>& 
         w.Null();
 }
 
-// The azimuth of a listed corner as the position table prints it: from true east, -90 to 270.
-double TableAzimuth(double houido, double northDeg) {
-    double a = 90 - northDeg + houido;
-    while (a > 360) a -= 360;
-    while (a < 0) a += 360;
-    if (a > 270) a -= 360;
-    return a;
-}
-
 void WriteMap(JsonWriter& w, const SkyMapOutcome& map, const SkySettings& settings) {
     const double s = settings.drawingScale;
     w.Key("map").BeginObject();
@@ -112,7 +93,7 @@ void WriteMap(JsonWriter& w, const SkyMapOutcome& map, const SkySettings& settin
         w.BeginObject();
         w.Key("no").Value(p.no);
         w.Key("distance_m").Value(p.kyori / 1000).Key("height_m").Value(p.takasa / 1000);
-        w.Key("azimuth_deg").Value(TableAzimuth(p.houido, settings.northDeg));
+        w.Key("azimuth_deg").Value(ListedAzimuthDeg(p.houido, settings.northDeg));
         w.Key("elevation_deg").Value(p.miagedo).Key("rcosh_mm").Value(p.rcosh / s);
         w.EndObject();
     }
@@ -179,8 +160,11 @@ int RunSky(const OptionSet& options) {
     DrawingSession session("sky", sessionOptions);
     const BuildingModel model = Acquire(session);
     session.MarkStart();
-    std::vector<TTempPoint> points = byPoint ? GivenPoints(options.Texts(Opt::SkyPoint), planeM)
-                                             : MarkPoints(session, options.Text(Opt::Marks), planeM);
+    std::vector<TTempPoint> points =
+        byPoint ? GivenPoints(options.Texts(Opt::SkyPoint), planeM)
+                : MarkPoints(session, options.Text(Opt::Marks), "measurement points");
+    if (byMarks)
+        for (TTempPoint& p : points) p.pt.z = planeM * 1000;
     PointTable table = MakeSokuteiTable();
     TempPointsToSG(points, table);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cad/acquisition.h"
+#include "points/points_command.h"
 
 namespace umbrant::cli {
 
@@ -66,6 +67,16 @@ void WriteSelection(JsonWriter& w, const SessionOptions& o) {
 
 void WriteXY(JsonWriter& w, const TAcadPoint& p) {
     w.BeginArray().Value(static_cast<double>(p.x)).Value(static_cast<double>(p.y)).EndArray();
+}
+
+std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& layer,
+                                   const std::string& what) {
+    if (!session.Document().FindLayer(layer))
+        throw UsageError("--marks: the drawing has no layer '" + layer + "'");
+    session.Document().PushInput(ScriptedInput::SelectLayer(layer));
+    std::vector<TTempPoint> points = PickPointMarks(session.Connection(), session.GetShell());
+    if (points.empty()) throw UsageError("--marks: no circles on layer '" + layer + "' to take as " + what);
+    return points;
 }
 
 }  // namespace umbrant::cli

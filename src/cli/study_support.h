@@ -32,6 +32,12 @@ SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const
 // selection holds no building edges.
 BuildingModel Acquire(DrawingSession& session);
 
+// The circles of the layer, each named by a text of the layer beside it, selected as the user
+// would select point marks; UsageError when the layer is missing or has no circle. `what` names
+// the points in that message.
+std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& layer,
+                                   const std::string& what);
+
 void WriteSelection(JsonWriter& w, const SessionOptions& o);
 void WriteXY(JsonWriter& w, const TAcadPoint& p);
 

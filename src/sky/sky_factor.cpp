@@ -148,6 +148,16 @@ TAcadPoint NorthUp(const TAcadPoint& p, double northRad) {
                       static_cast<double>(LineAngle(kCentre, p) + kPiL / 2 - northRad));
 }
 
+// The segments between consecutive points.
+void AppendChain(const std::vector<TAcadPoint>& chain, std::vector<TLineEnt>& segs) {
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        TLineEnt s;
+        s.st = chain[k];
+        s.ed = chain[k + 1];
+        segs.push_back(s);
+    }
+}
+
 long double SnapZero(long double v) {
     return std::fabs(v) < kSkySame ? 0.0L : v;
 }
@@ -326,12 +336,7 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
             }
             // North up, each point once.
             for (TAcadPoint& q : chain) q = NorthUp(q, frame.northRad);
-            for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
-                TLineEnt s;
-                s.st = chain[k];
-                s.ed = chain[k + 1];
-                out.segs.push_back(s);
-            }
+            AppendChain(chain, out.segs);
             if (drawing) out.edgeChains.push_back(std::move(chain));
         }
     }
@@ -346,12 +351,7 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
             arc.push_back(PolarPoint(kCentre, r, static_cast<double>(start + i * kArcStepRad)));
         arc.push_back(b);
         for (TAcadPoint& q : arc) q = NorthUp(q, frame.northRad);
-        for (std::size_t i = 0; i + 1 < arc.size(); ++i) {
-            TLineEnt s;
-            s.st = arc[i];
-            s.ed = arc[i + 1];
-            out.segs.push_back(s);
-        }
+        AppendChain(arc, out.segs);
         if (drawing) out.horizonArc = std::move(arc);
     }
     if (progress) progress->SetProgressPosition(0);

@@ -61,15 +61,6 @@ void AddTableLine(CadBlock& block, const std::string& layer, double x1, double y
     block.AddLine(CadPoint{x1, y1, 0}, CadPoint{x2, y2, 0})->SetLayer(layer);
 }
 
-// The azimuth the position table lists: counter-clockwise from true east, in (-90, 270].
-double ListedAzimuthDeg(double houidoDeg, double northDeg) {
-    double a = 90 - northDeg + houidoDeg;
-    while (a > 360) a -= 360;
-    while (a < 0) a += 360;
-    if (a > 270) a -= 360;
-    return a;
-}
-
 // The numbered records in list order, then ordered by number with the exchange sort.
 std::vector<TTateiti> ListedRecords(const std::vector<TTateiti>& records) {
     std::vector<TTateiti> listed;
@@ -196,6 +187,15 @@ void FillSansyaTable(CadBlock& block, const SkySettings& settings, int typ,
 }
 
 }  // namespace
+
+// The azimuth the position table lists: counter-clockwise from true east, in (-90, 270].
+double ListedAzimuthDeg(double houidoDeg, double northDeg) {
+    double a = 90 - northDeg + houidoDeg;
+    while (a > 360) a -= 360;
+    while (a < 0) a += 360;
+    if (a > 270) a -= 360;
+    return a;
+}
 
 InsertResult DrawTateiti(const SkySettings& settings, int typ, CadConnection& cad, Shell& shell,
                          std::vector<TTateiti>& records) {

@@ -13,6 +13,10 @@
 
 namespace umbrant {
 
+// The azimuth the position table lists for a record's azimuth (degrees counter-clockwise from +X):
+// counter-clockwise from true east, in (-90, 270].
+double ListedAzimuthDeg(double houidoDeg, double northDeg);
+
 // DrawTateiti: the position table of the records numbered on the map (no >= 1), listed by number,
 // as a numbered "TENKU_" block placed by the user with the typed insertion (rotation "0") and
 // exploded. Empties `records` when there is something to list; without numbered records only the
