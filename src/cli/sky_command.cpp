@@ -226,10 +226,11 @@ int RunSky(const OptionSet& options) {
                     .Key("y")
                     .Value(static_cast<double>(row.point.y));
                 w.Key("plane_m").Value(row.planeHeightM);
-                const bool ok = row.factors.ok;
-                WriteOptional(w, "planned", ok ? row.factors.planned : std::nullopt);
-                WriteOptional(w, "conforming", ok ? row.factors.conforming : std::nullopt);
-                WriteOptional(w, "area", ok ? row.factors.area : std::nullopt);
+                // Each method's own figure; the grid shows them only when both triangle methods
+                // gave one.
+                WriteOptional(w, "planned", row.factors.planned);
+                WriteOptional(w, "conforming", row.factors.conforming);
+                WriteOptional(w, "area", row.factors.area);
                 w.Key("building_above_plane").Value(row.projected);
                 w.Key("traced").Value(row.traced);
                 if (k < maps.size()) WriteMap(w, maps[k], settings);
