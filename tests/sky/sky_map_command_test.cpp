@@ -186,6 +186,32 @@ TEST_F(SkyMapCommandTest, ACancelledInsertionLeavesTheUnreferencedDefinition) {
     EXPECT_EQ(shell.events.back(), "restore");
 }
 
+// A shell during whose wait the user draws a line instead of placing the map.
+class LineDrawingShell : public RecordingShell {
+  public:
+    explicit LineDrawingShell(MemoryDocument& doc) : doc_(doc) {}
+    void Sleep(int milliseconds) override {
+        RecordingShell::Sleep(milliseconds);
+        if (!drawn_) doc_.GetModelSpace()->AddLine({0, 0, 0}, {1000, 0, 0});
+        drawn_ = true;
+    }
+
+  private:
+    MemoryDocument& doc_;
+    bool drawn_ = false;
+};
+
+TEST_F(SkyMapCommandTest, AnotherEntityInsteadOfTheMapEndsTheRunWithoutAnnotation) {
+    LineDrawingShell drawing(doc());
+    SkyMapOutcome outcome;
+    const std::string name = MakeTenkuzu(settings, 1, true, cad, drawing, Slab(), state, outcome);
+    EXPECT_FALSE(outcome.placed);
+    EXPECT_TRUE(doc().FindBlock(name));
+    EXPECT_EQ(ms()->Count(), 1);  // the user's line, nothing around it
+    EXPECT_TRUE(drawing.messages.empty());
+    EXPECT_EQ(drawing.events.back(), "restore");
+}
+
 TEST_F(SkyMapCommandTest, TheTriangleMethodsDrawNumberedTrianglesMarksAndBothTables) {
     for (SkyMethod method : {SkyMethod::kPlanned, SkyMethod::kConforming}) {
         SkyMapState st;
