@@ -295,13 +295,25 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
             ++projectedEdges;
             std::vector<TAcadPoint> chain;
             chain.reserve(static_cast<std::size_t>(w + 1));
+            // The slope's and the direction's sine and cosine, once per edge: PolarPoint's arithmetic
+            // with them, point by point.
+            const long double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
+            const double azRad = static_cast<double>(az);
+            const long double cosAz = std::cos(static_cast<long double>(azRad));
+            const long double sinAz = std::sin(static_cast<long double>(azRad));
             for (long long f = 0; f <= w; ++f) {
                 TAcadPoint q;
                 if (f < w) {
                     const long double run = f * g;
-                    q = PolarPoint(st, static_cast<double>(run * std::cos(phi)), static_cast<double>(az));
-                    q.z = dz >= 0 ? st.z - std::fabs(std::sin(phi) * run)
-                                  : st.z + std::fabs(std::sin(phi) * run);
+                    const double along = static_cast<double>(run * cosPhi);
+                    q = st;
+                    if (azRad == 0.0) {
+                        q.x = st.x + along;
+                    } else {
+                        q.x = st.x + static_cast<long double>(along) * cosAz;
+                        q.y = st.y + static_cast<long double>(along) * sinAz;
+                    }
+                    q.z = dz >= 0 ? st.z - std::fabs(sinPhi * run) : st.z + std::fabs(sinPhi * run);
                 } else {
                     q = ed;
                 }
