@@ -339,6 +339,9 @@ constexpr long double kFamilyAngle = 1e-9L;
 // Two members can only cross when their lines lie this close, plus how far two directions within
 // the family can part over the members' lengths.
 constexpr long double kFamilyReach = 1e-3L;
+// How far past a member's extent along the direction a crossing with a segment of another direction
+// is looked for: far beyond the rounding of the crossing of two nearly parallel segments.
+constexpr long double kAlongReach = 1.0L;
 
 struct ParallelFamily {
     bool used = false;
@@ -353,15 +356,35 @@ struct ParallelFamily {
     std::vector<Entry> byAcross;    // members sorted by their offset across the direction
     std::vector<std::size_t> slot;  // per member: its entry
 
-    // Calls visit(j) for every member j whose line may meet member i's within both extents.
+    // Calls visit(j) for every member j whose line may meet member i's within both extents (the
+    // reach is the same for every pair, so j finds i whenever i finds j).
     template <class Visit>
     void ForNearlySameLine(std::size_t i, Visit visit) const {
         const Entry& e = byAcross[slot[i]];
-        const long double reach = kFamilyReach + 4 * kFamilyAngle * (longest + (e.to - e.from));
+        const long double reach = kFamilyReach + 8 * kFamilyAngle * longest;
         auto it = std::lower_bound(byAcross.begin(), byAcross.end(), e.across - reach,
                                    [](const Entry& a, long double v) { return a.across < v; });
         for (; it != byAcross.end() && it->across <= e.across + reach; ++it) {
             if (it->to < e.from - kFamilyReach || it->from > e.to + kFamilyReach) continue;
+            visit(it->index);
+        }
+    }
+
+    // Calls visit(j) for every member j that may cross the segment s of another direction: its
+    // offset lies within s's span across the direction and its extent along it meets s's. A
+    // crossing lies on both, and a member's offset changes along it by no more than the family's
+    // width of directions allows over its length.
+    template <class Visit>
+    void ForCrossingSpan(const TLineEnt& s, Visit visit) const {
+        const long double c0 = s.st.y * ux - s.st.x * uy, c1 = s.ed.y * ux - s.ed.x * uy;
+        const long double a0 = s.st.x * ux + s.st.y * uy, a1 = s.ed.x * ux + s.ed.y * uy;
+        const long double reach = kFamilyReach + 8 * kFamilyAngle * longest;
+        const long double lo = std::min(c0, c1) - reach, hi = std::max(c0, c1) + reach;
+        const long double from = std::min(a0, a1) - kAlongReach, to = std::max(a0, a1) + kAlongReach;
+        auto it = std::lower_bound(byAcross.begin(), byAcross.end(), lo,
+                                   [](const Entry& a, long double v) { return a.across < v; });
+        for (; it != byAcross.end() && it->across <= hi; ++it) {
+            if (it->to < from || it->from > to) continue;
             visit(it->index);
         }
     }
@@ -414,18 +437,59 @@ ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
 }
 }  // namespace
 
+namespace {
+// The copy of s lengthened by the coincidence tolerance at both ends, as PolarPoint moves each end
+// along the segment's direction; the direction's cosine and sine are worked out once for both.
+TLineEnt LengthenedCopy(const TLineEnt& s) {
+    constexpr double kStretch = 1e-5;
+    TLineEnt e;
+    e.st = s.st;
+    e.ed = s.ed;
+    const double dir = static_cast<double>(LineAngle(s.st, s.ed));
+    if (dir == 0.0) {
+        e.st.x = s.st.x + -kStretch;
+        e.ed.x = s.ed.x + kStretch;
+        return e;
+    }
+    const long double la = dir;
+    const long double c = std::cos(la);
+    const long double sn = std::sin(la);
+    e.st.x = s.st.x + static_cast<long double>(-kStretch) * c;
+    e.st.y = s.st.y + static_cast<long double>(-kStretch) * sn;
+    e.ed.x = s.ed.x + static_cast<long double>(kStretch) * c;
+    e.ed.y = s.ed.y + static_cast<long double>(kStretch) * sn;
+    return e;
+}
+
+// The crossing test of SegmentIntersection (segments only) on a and b, giving the crossing as it
+// is found from each side. Swapping the pair negates the denominator and both numerators exactly
+// and swaps the two parameters, so one test of a pair answers both: onA is what
+// SegmentIntersection(a, b) writes, onB what SegmentIntersection(b, a) writes.
+bool CrossingOfPair(const TLineEnt& a, const TLineEnt& b, TAcadPoint& onA, TAcadPoint& onB) {
+    constexpr long double kCrossingLimit = 1e-12L;  // as in SegmentIntersection
+    const TAcadPoint &p1 = a.st, &p2 = a.ed, &p3 = b.st, &p4 = b.ed;
+    const long double den = (p4.x - p3.x) * (p2.y - p1.y) - (p2.x - p1.x) * (p4.y - p3.y);
+    if (std::fabs(den) <= kCrossingLimit) return false;
+    const long double u = ((p3.y - p1.y) * (p4.x - p3.x) - (p3.x - p1.x) * (p4.y - p3.y)) / den;
+    const long double v = ((p3.y - p1.y) * (p2.x - p1.x) - (p3.x - p1.x) * (p2.y - p1.y)) / den;
+    if (!(kCrossingLimit <= v && v <= 1 && kCrossingLimit <= u && u <= 1)) return false;
+    onA.x = p1.x + u * (p2.x - p1.x);
+    onA.y = p1.y + u * (p2.y - p1.y);
+    onA.z = p1.z;
+    onB.x = p3.x + v * (p4.x - p3.x);
+    onB.y = p3.y + v * (p4.y - p3.y);
+    onB.z = p3.z;
+    return true;
+}
+}  // namespace
+
 void OutlineEngine::SplitEdgesAtCrossings() {
+    const std::size_t n = WorkSegs.size();
     // Copies lengthened by the coincidence tolerance at both ends, so that crossings exactly at
     // end points are found by the crossing test (which excludes a segment's first end).
-    std::vector<TLineEnt> extended(WorkSegs.size());
-    for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
-        const TLineEnt& s = WorkSegs[i];
-        const double dir = static_cast<double>(LineAngle(s.st, s.ed));
-        extended[i].st = PolarPoint(s.st, -1e-5, dir);
-        extended[i].ed = PolarPoint(s.ed, 1e-5, dir);
-    }
+    std::vector<TLineEnt> extended(n);
+    for (std::size_t i = 0; i < n; ++i) extended[i] = LengthenedCopy(WorkSegs[i]);
     OutlineSegs.clear();
-    const std::size_t n = WorkSegs.size();
     // The boxes of the lengthened copies, a little widened (a crossing lies on both copies).
     struct Box {
         double x0, y0, x1, y1;
@@ -441,55 +505,68 @@ void OutlineEngine::SplitEdgesAtCrossings() {
                   static_cast<double>(std::max(e.st.x, e.ed.x)) + slack,
                   static_cast<double>(std::max(e.st.y, e.ed.y)) + slack};
     }
-    // Two segments can only cross where their lengthened copies share a cell of the grid.
-    const long double cell = PlanGrid::CellFor(WorkSegs, 1);
-    PlanGrid grid(cell, WorkSegs, 2 * kGridMargin);
-    for (std::size_t j = 0; j < n; ++j)
-        grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
+    // Every pair that may cross is tested once and gives each of its two segments the crossing as
+    // seen from that segment; the crossings of a segment are then taken in the order of the other
+    // segments in the list, as a search of every pair would find them.
+    struct Crossing {
+        std::uint32_t owner, other;
+        TAcadPoint x;
+    };
+    std::vector<Crossing> found;
+    auto test = [&](std::size_t i, std::size_t j) {
+        // Segments whose boxes lie apart cannot cross.
+        if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 || box[i].y0 > box[j].y1)
+            return;
+        TAcadPoint onI, onJ;
+        if (!CrossingOfPair(extended[i], extended[j], onI, onJ)) return;
+        found.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), onI});
+        found.push_back({static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i), onJ});
+    };
     // The sides of a shadow figure that run along the shadows are many, long and parallel, so a
     // search along one of them meets all its neighbours. Segments of that one direction are kept
     // apart: among themselves only those on nearly the same line can cross, and those are found by
-    // their offset across the direction; with the others they are found through a second grid.
+    // their offset across the direction; a segment of another direction meets only the members
+    // whose offsets lie within its own span across the direction. The others are filed in a grid:
+    // two segments can only cross where their lengthened copies share a cell.
     const ParallelFamily family = FindParallelFamily(extended);
-    std::optional<PlanGrid> others;
-    if (family.used) {
-        others.emplace(cell, WorkSegs, 2 * kGridMargin);
-        for (std::size_t j = 0; j < n; ++j)
-            if (!family.member[j])
-                others->AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed,
-                                   kGridMargin);
+    const long double cell = PlanGrid::CellFor(WorkSegs, 1);
+    PlanGrid grid(cell, WorkSegs, 2 * kGridMargin);
+    for (std::size_t j = 0; j < n; ++j)
+        if (!family.used || !family.member[j])
+            grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
+    ItemProgress progress(Sink(), static_cast<long long>(2 * n));
+    for (std::size_t i = 0; i < n; ++i) {
+        progress.Item();
+        if (family.used && family.member[i]) {
+            family.ForNearlySameLine(i, [&](std::size_t j) {
+                if (j > i) test(i, j);
+            });
+            continue;
+        }
+        for (std::uint32_t j : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
+            if (j > i) test(i, j);
+        if (family.used) family.ForCrossingSpan(extended[i], [&](std::size_t j) { test(i, j); });
     }
-    ItemProgress progress(Sink(), static_cast<long long>(n));
-    std::vector<std::pair<std::size_t, TAcadPoint>> crossings;
+    // The crossings grouped by segment (a stable counting sort), each group by the other segment.
+    std::vector<std::uint32_t> start(n + 1, 0);
+    for (const Crossing& c : found) ++start[c.owner + 1];
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> order(found.size());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < found.size(); ++k)
+            order[fill[found[k].owner]++] = static_cast<std::uint32_t>(k);
+    }
+    OutlineSegs.reserve(n + found.size() / 2);
     for (std::size_t i = 0; i < n; ++i) {
         progress.Item();
         const TLineEnt& si = WorkSegs[i];
+        const auto first = order.begin() + start[i], last = order.begin() + start[i + 1];
+        std::sort(first, last,
+                  [&](std::uint32_t a, std::uint32_t b) { return found[a].other < found[b].other; });
         TempPoints.clear();
         TempPoints.push_back(TTempPoint{0, si.st, {}});
-        // The crossings in the order of the other segments in the list, as a search of every pair
-        // would find them.
-        crossings.clear();
-        auto test = [&](std::size_t j) {
-            if (j == i) return;
-            // Segments whose boxes lie apart cannot cross.
-            if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 ||
-                box[i].y0 > box[j].y1)
-                return;
-            TAcadPoint x;
-            if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
-                crossings.emplace_back(j, x);
-        };
-        if (family.used && family.member[i]) {
-            for (std::uint32_t j : others->NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
-                test(j);
-            family.ForNearlySameLine(i, test);
-        } else {
-            for (std::uint32_t j : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
-                test(j);
-        }
-        std::sort(crossings.begin(), crossings.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [j, x] : crossings) TempPoints.push_back(TTempPoint{0, x, {}});
+        for (auto it = first; it != last; ++it) TempPoints.push_back(TTempPoint{0, found[*it].x, {}});
         TempPoints.push_back(TTempPoint{0, si.ed, {}});
         SortPointsByDistance(si.st);
         for (std::size_t k = 0; k + 1 < TempPoints.size(); ++k) {
