@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "solar/plan_grid.h"
@@ -186,7 +186,7 @@ class EndPointTree {
         // The unit normal of the segment: a box lies clear of the widened segment when all its
         // corners lie farther than reach on one side of the segment's line.
         double nx = ay - by, ny = bx - ax;
-        const double len = std::hypot(nx, ny);
+        const double len = std::sqrt(nx * nx + ny * ny);
         const bool line = len > 0;
         if (line) {
             nx /= len;
@@ -394,25 +394,35 @@ ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
     ParallelFamily f;
     const std::size_t n = segs.size();
     if (n < 256) return f;
-    // Directions folded to [0, pi), counted in bins of the family's width.
-    std::vector<long double> angle(n, -1);
-    std::unordered_map<long long, std::size_t> count;
+    // Directions folded to [0, pi), counted in bins of the family's width. Membership only decides
+    // which search finds a segment's crossings (each search finds every crossing), so the
+    // directions are worked out in double precision.
+    std::vector<double> angle(n, -1);
+    std::vector<long long> bins;
+    bins.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const long double dx = segs[i].ed.x - segs[i].st.x, dy = segs[i].ed.y - segs[i].st.y;
-        if (std::hypot(dx, dy) < 1e-3L) continue;  // too short to have a direction worth a family
-        long double a = std::atan2(dy, dx);
-        if (a < 0) a += kPiL;
-        if (a >= kPiL) a -= kPiL;
+        const double dx = static_cast<double>(segs[i].ed.x - segs[i].st.x);
+        const double dy = static_cast<double>(segs[i].ed.y - segs[i].st.y);
+        if (dx * dx + dy * dy < 1e-6) continue;  // shorter than 1e-3: no direction worth a family
+        double a = std::atan2(dy, dx);
+        if (a < 0) a += std::numbers::pi;
+        if (a >= std::numbers::pi) a -= std::numbers::pi;
         angle[i] = a;
-        ++count[static_cast<long long>(std::floor(a / kFamilyAngle))];
+        bins.push_back(static_cast<long long>(std::floor(a / static_cast<double>(kFamilyAngle))));
     }
+    // The fullest bin, the lowest of equally full ones.
+    std::sort(bins.begin(), bins.end());
     long long bin = 0;
     std::size_t most = 0;
-    for (const auto& [b, c] : count)
-        if (c > most || (c == most && b < bin)) {
-            most = c;
-            bin = b;
+    for (std::size_t k = 0; k < bins.size();) {
+        std::size_t e = k;
+        while (e < bins.size() && bins[e] == bins[k]) ++e;
+        if (e - k > most) {
+            most = e - k;
+            bin = bins[k];
         }
+        k = e;
+    }
     if (most * 5 < n) return f;
     const long double centre = (static_cast<long double>(bin) + 0.5L) * kFamilyAngle;
     f.used = true;
@@ -893,13 +903,14 @@ namespace {
 // on them.
 constexpr double kClear = 1e-3;
 
-double DistanceToSegment(double px, double py, const TLineEnt& s) {
+double SquaredDistanceToSegment(double px, double py, const TLineEnt& s) {
     const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
     const double dx = static_cast<double>(s.ed.x) - ax, dy = static_cast<double>(s.ed.y) - ay;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return ex * ex + ey * ey;
 }
 
 class OutlineInside {
@@ -930,7 +941,7 @@ class OutlineInside {
         bool near = false;
         for (std::uint32_t i : here) {
             const TLineEnt& s = outline_[i];
-            if (DistanceToSegment(px, py, s) > kClear) continue;
+            if (SquaredDistanceToSegment(px, py, s) > kClear * kClear) continue;
             near = true;
             if (Same(p, s.st) || Same(p, s.ed)) return true;
             const TAcadPoint q = MakeAcadPoint(p.x + steps_[i].dx, p.y + steps_[i].dy, p.z);
