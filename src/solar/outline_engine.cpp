@@ -913,13 +913,18 @@ double SquaredDistanceToSegment(double px, double py, const TLineEnt& s) {
     return ex * ex + ey * ey;
 }
 
+// The outline is a line through the plan, not an area: with one segment per cell of its box on
+// average, the cells it passes would hold dozens where it runs in fine steps. Cells a quarter of
+// that size (sixteen per segment) keep those few.
+constexpr long double kInsideCellDivisor = 4;
+
 class OutlineInside {
   public:
     explicit OutlineInside(std::span<const TLineEnt> outline)
         : outline_(outline),
           steps_(PerpendicularSteps(outline)),
           box_(BoxOf(outline)),
-          grid_(PlanGrid::CellFor(outline, 1), outline, 2 * kGridMargin) {
+          grid_(PlanGrid::CellFor(outline, 1) / kInsideCellDivisor, outline, 2 * kGridMargin) {
         for (std::size_t i = 0; i < outline.size(); ++i)
             grid_.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
         state_.assign(static_cast<std::size_t>(grid_.Columns() * grid_.Rows()), kUnknown);
