@@ -268,70 +268,6 @@ class EndPointTree {
 };
 }  // namespace
 
-void OutlineEngine::MergeCollinearEdges() {
-    const std::size_t n = WorkSegs.size();
-    if (n == 0) return;
-    ItemProgress progress(Sink(), static_cast<long long>(n));
-    // A segment that merges into b has an end on b, within the point tolerance of b's line: the
-    // ends are filed in a tree and only those near b are looked at, in list order as the rule
-    // asks. When b merges into j, b's entries stand for j from then on (the ends of the merged j are
-    // among the four ends of b and j), so the candidates found are always the present segments.
-    EndPointTree ends;
-    for (std::size_t j = 0; j < n; ++j) {
-        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].st);
-        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
-    }
-    ends.Build();
-    std::vector<std::uint32_t> holder(n);
-    for (std::size_t j = 0; j < n; ++j) holder[j] = static_cast<std::uint32_t>(j);
-    auto current = [&](std::uint32_t item) {
-        std::uint32_t r = item;
-        while (holder[r] != r) r = holder[r];
-        while (holder[item] != r) item = std::exchange(holder[item], r);
-        return r;
-    };
-    std::vector<std::uint32_t> tested(n, 0);
-    std::vector<TLineEnt> kept;
-    kept.reserve(n);
-    for (std::size_t b = 0; b + 1 < n; ++b) {
-        progress.Item();
-        const TLineEnt& sb = WorkSegs[b];
-        const long double len = Distance2D(sb.st, sb.ed);
-        if (len <= kSame) continue;  // zero length: dropped
-        // The rule takes the first later segment that qualifies: every candidate is tested and the
-        // one earliest in the list wins.
-        std::size_t first = n;
-        const std::uint32_t mark = static_cast<std::uint32_t>(b + 1);
-        ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), [&](std::uint32_t item) {
-            const std::size_t j = current(item);
-            if (j <= b || j >= first || tested[j] == mark) return;
-            tested[j] = mark;
-            const TLineEnt& sj = WorkSegs[j];
-            // The exact distance test first: it is cheap and rejects almost every candidate.
-            if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
-                return;
-            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) return;
-            const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
-            const bool edOn =
-                !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
-            if (stOn || edOn) first = j;
-        });
-        const bool merged = first < n;
-        if (merged) {
-            TLineEnt& sj = WorkSegs[first];
-            TAcadPoint a = sj.st;
-            TAcadPoint e = sj.ed;
-            FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
-            sj.st = a;
-            sj.ed = e;
-            holder[b] = static_cast<std::uint32_t>(first);
-        }
-        if (!merged) kept.push_back(sb);
-    }
-    kept.push_back(WorkSegs[n - 1]);
-    WorkSegs = std::move(kept);
-}
-
 namespace {
 // The largest group of segments of one direction (within kFamilyAngle), when it is large enough to
 // slow the searches down, with each member's offset across that direction and its extent along it.
@@ -390,14 +326,15 @@ struct ParallelFamily {
     }
 };
 
-ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
-    ParallelFamily f;
+// The direction of the largest group of segments of one direction (within kFamilyAngle, folded to
+// [0, pi)), when at least a fifth of the segments share it; each segment's folded direction (-1
+// when too short to have one) goes to angle. Which segments share the direction only decides which
+// search finds a segment's neighbours (each search finds them all), so the directions are worked
+// out in double precision.
+std::optional<long double> FamilyDirection(const std::vector<TLineEnt>& segs, std::vector<double>& angle) {
     const std::size_t n = segs.size();
-    if (n < 256) return f;
-    // Directions folded to [0, pi), counted in bins of the family's width. Membership only decides
-    // which search finds a segment's crossings (each search finds every crossing), so the
-    // directions are worked out in double precision.
-    std::vector<double> angle(n, -1);
+    if (n < 256) return std::nullopt;
+    angle.assign(n, -1);
     std::vector<long long> bins;
     bins.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -423,8 +360,17 @@ ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
         }
         k = e;
     }
-    if (most * 5 < n) return f;
-    const long double centre = (static_cast<long double>(bin) + 0.5L) * kFamilyAngle;
+    if (most * 5 < n) return std::nullopt;
+    return (static_cast<long double>(bin) + 0.5L) * kFamilyAngle;
+}
+
+ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
+    ParallelFamily f;
+    const std::size_t n = segs.size();
+    std::vector<double> angle;
+    const std::optional<long double> direction = FamilyDirection(segs, angle);
+    if (!direction) return f;
+    const long double centre = *direction;
     f.used = true;
     f.ux = std::cos(centre);
     f.uy = std::sin(centre);
@@ -446,6 +392,133 @@ ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
     return f;
 }
 }  // namespace
+
+namespace {
+// End points in the frame of a direction, sorted by their offset across it. The points near a
+// segment of nearly that direction lie in a narrow band of offsets; the tree would be walked along
+// the segment's whole length, past the crowded rings of a shadow figure that its long sides join.
+class EndPointBand {
+  public:
+    EndPointBand(const std::vector<TLineEnt>& segs, long double direction)
+        : ux_(static_cast<double>(std::cos(direction))), uy_(static_cast<double>(std::sin(direction))) {
+        points_.reserve(2 * segs.size());
+        for (std::size_t j = 0; j < segs.size(); ++j)
+            for (const TAcadPoint* q : {&segs[j].st, &segs[j].ed}) {
+                const double x = static_cast<double>(q->x), y = static_cast<double>(q->y);
+                points_.push_back({Across(x, y), Along(x, y), static_cast<std::uint32_t>(j)});
+            }
+        std::sort(points_.begin(), points_.end(),
+                  [](const Point& a, const Point& b) { return a.across < b.across; });
+    }
+    // Calls visit(item) for every point within reach of the segment a-b (and some others a little
+    // farther) and returns true, when the segment strays across the direction by no more than
+    // kBandDrift; otherwise returns false without visiting any.
+    template <class Visit>
+    bool NearSegment(const TAcadPoint& a, const TAcadPoint& b, double reach, Visit visit) const {
+        const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+        const double bx = static_cast<double>(b.x), by = static_cast<double>(b.y);
+        const double c0 = Across(ax, ay), c1 = Across(bx, by);
+        const double drift = std::fabs(c1 - c0);
+        if (!(drift <= kBandDrift)) return false;
+        // A point within reach of the segment lies within reach of a point of it, whose offset
+        // lies between those of the ends; its place along lies between theirs likewise.
+        const double lo = std::min(c0, c1) - 2 * reach, hi = std::max(c0, c1) + 2 * reach;
+        const double a0 = Along(ax, ay), a1 = Along(bx, by);
+        const double from = std::min(a0, a1) - 2 * reach, to = std::max(a0, a1) + 2 * reach;
+        auto it = std::lower_bound(points_.begin(), points_.end(), lo,
+                                   [](const Point& p, double v) { return p.across < v; });
+        for (; it != points_.end() && it->across <= hi; ++it)
+            if (it->along >= from && it->along <= to) visit(it->item);
+        return true;
+    }
+
+  private:
+    // Segments that stray more than this across the direction (mm) are left to the tree.
+    static constexpr double kBandDrift = 0.01;
+    struct Point {
+        double across, along;
+        std::uint32_t item;
+    };
+    double Across(double x, double y) const { return y * ux_ - x * uy_; }
+    double Along(double x, double y) const { return x * ux_ + y * uy_; }
+    double ux_, uy_;
+    std::vector<Point> points_;
+};
+}  // namespace
+
+void OutlineEngine::MergeCollinearEdges() {
+    const std::size_t n = WorkSegs.size();
+    if (n == 0) return;
+    ItemProgress progress(Sink(), static_cast<long long>(n));
+    // A segment that merges into b has an end on b, within the point tolerance of b's line: the
+    // ends are filed in a tree and only those near b are looked at, in list order as the rule
+    // asks. When b merges into j, b's entries stand for j from then on (the ends of the merged j are
+    // among the four ends of b and j), so the candidates found are always the present segments.
+    EndPointTree ends;
+    for (std::size_t j = 0; j < n; ++j) {
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].st);
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
+    }
+    ends.Build();
+    // The long sides of a shadow figure share one direction: their ends are also filed across it.
+    std::optional<EndPointBand> band;
+    {
+        std::vector<double> angle;
+        if (const std::optional<long double> direction = FamilyDirection(WorkSegs, angle))
+            band.emplace(WorkSegs, *direction);
+    }
+    std::vector<std::uint32_t> holder(n);
+    for (std::size_t j = 0; j < n; ++j) holder[j] = static_cast<std::uint32_t>(j);
+    auto current = [&](std::uint32_t item) {
+        std::uint32_t r = item;
+        while (holder[r] != r) r = holder[r];
+        while (holder[item] != r) item = std::exchange(holder[item], r);
+        return r;
+    };
+    std::vector<std::uint32_t> tested(n, 0);
+    std::vector<TLineEnt> kept;
+    kept.reserve(n);
+    for (std::size_t b = 0; b + 1 < n; ++b) {
+        progress.Item();
+        const TLineEnt& sb = WorkSegs[b];
+        const long double len = Distance2D(sb.st, sb.ed);
+        if (len <= kSame) continue;  // zero length: dropped
+        // The rule takes the first later segment that qualifies: every candidate is tested and the
+        // one earliest in the list wins.
+        std::size_t first = n;
+        const std::uint32_t mark = static_cast<std::uint32_t>(b + 1);
+        auto candidate = [&](std::uint32_t item) {
+            const std::size_t j = current(item);
+            if (j <= b || j >= first || tested[j] == mark) return;
+            tested[j] = mark;
+            const TLineEnt& sj = WorkSegs[j];
+            // The exact distance test first: it is cheap and rejects almost every candidate.
+            if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
+                return;
+            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) return;
+            const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
+            const bool edOn =
+                !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
+            if (stOn || edOn) first = j;
+        };
+        // The earliest qualifying segment is kept whatever the order of the candidates.
+        if (!band || !band->NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), candidate))
+            ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), candidate);
+        const bool merged = first < n;
+        if (merged) {
+            TLineEnt& sj = WorkSegs[first];
+            TAcadPoint a = sj.st;
+            TAcadPoint e = sj.ed;
+            FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
+            sj.st = a;
+            sj.ed = e;
+            holder[b] = static_cast<std::uint32_t>(first);
+        }
+        if (!merged) kept.push_back(sb);
+    }
+    kept.push_back(WorkSegs[n - 1]);
+    WorkSegs = std::move(kept);
+}
 
 namespace {
 // The copy of s lengthened by the coincidence tolerance at both ends, as PolarPoint moves each end
