@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -522,27 +523,47 @@ void OutlineEngine::MergeCollinearEdges() {
 
 namespace {
 // The copy of s lengthened by the coincidence tolerance at both ends, as PolarPoint moves each end
-// along the segment's direction; the direction's cosine and sine are worked out once for both.
-TLineEnt LengthenedCopy(const TLineEnt& s) {
-    constexpr double kStretch = 1e-5;
-    TLineEnt e;
-    e.st = s.st;
-    e.ed = s.ed;
-    const double dir = static_cast<double>(LineAngle(s.st, s.ed));
-    if (dir == 0.0) {
-        e.st.x = s.st.x + -kStretch;
-        e.ed.x = s.ed.x + kStretch;
+// along the segment's direction. The long sides of a shadow figure share a few directions, to the
+// last bit of the double that PolarPoint takes: the cosine and sine of the directions seen are kept.
+class Lengthener {
+  public:
+    TLineEnt Copy(const TLineEnt& s) {
+        constexpr double kStretch = 1e-5;
+        TLineEnt e;
+        e.st = s.st;
+        e.ed = s.ed;
+        const double dir = static_cast<double>(LineAngle(s.st, s.ed));
+        if (dir == 0.0) {
+            e.st.x = s.st.x + -kStretch;
+            e.ed.x = s.ed.x + kStretch;
+            return e;
+        }
+        const Direction& d = DirectionOf(dir);
+        e.st.x = s.st.x + static_cast<long double>(-kStretch) * d.c;
+        e.st.y = s.st.y + static_cast<long double>(-kStretch) * d.s;
+        e.ed.x = s.ed.x + static_cast<long double>(kStretch) * d.c;
+        e.ed.y = s.ed.y + static_cast<long double>(kStretch) * d.s;
         return e;
     }
-    const long double la = dir;
-    const long double c = std::cos(la);
-    const long double sn = std::sin(la);
-    e.st.x = s.st.x + static_cast<long double>(-kStretch) * c;
-    e.st.y = s.st.y + static_cast<long double>(-kStretch) * sn;
-    e.ed.x = s.ed.x + static_cast<long double>(kStretch) * c;
-    e.ed.y = s.ed.y + static_cast<long double>(kStretch) * sn;
-    return e;
-}
+
+  private:
+    struct Direction {
+        double dir = 0;  // 0: empty (that direction is never looked up)
+        long double c = 1, s = 0;
+    };
+    const Direction& DirectionOf(double dir) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &dir, sizeof bits);
+        Direction& d = cache_[(bits ^ (bits >> 21) ^ (bits >> 42)) % kSlots];
+        if (d.dir != dir) {
+            const long double la = dir;
+            d = {dir, std::cos(la), std::sin(la)};
+        }
+        return d;
+    }
+    static constexpr std::size_t kSlots = 1024;
+    std::vector<Direction> cache_ = std::vector<Direction>(kSlots);
+};
 
 // The crossing test of SegmentIntersection (segments only) on a and b, giving the crossing as it
 // is found from each side. Swapping the pair negates the denominator and both numerators exactly
@@ -571,7 +592,8 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     // Copies lengthened by the coincidence tolerance at both ends, so that crossings exactly at
     // end points are found by the crossing test (which excludes a segment's first end).
     std::vector<TLineEnt> extended(n);
-    for (std::size_t i = 0; i < n; ++i) extended[i] = LengthenedCopy(WorkSegs[i]);
+    Lengthener lengthener;
+    for (std::size_t i = 0; i < n; ++i) extended[i] = lengthener.Copy(WorkSegs[i]);
     OutlineSegs.clear();
     // The boxes of the lengthened copies, a little widened (a crossing lies on both copies).
     struct Box {
