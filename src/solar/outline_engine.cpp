@@ -89,6 +89,20 @@ struct OutlineEngine::GraphEnds {
     bool tracked = false;
     std::vector<TAcadPoint> takenOutEnds;
 
+    // Every end's x and y, each list ascending and, among equal values, in the order of a walk
+    // through the list (by number, the start before the end): the lowest end left is the first
+    // one not taken out, which a pointer that only moves forward finds. They are sorted for the
+    // second trace: a figure of one outline is walked through once.
+    struct Coordinate {
+        long double v;
+        std::uint32_t number;
+        std::uint32_t isEnd;  // 0: the segment's st, 1: its ed
+    };
+    std::vector<Coordinate> byX, byY;
+    std::size_t lowestX = 0, lowestY = 0;
+    bool sorted = false;
+    int corners = 0;  // the lowest corners found so far
+
     explicit GraphEnds(std::span<const TLineEnt> segs) : ends(segs) {
         number.resize(segs.size());
         place.resize(segs.size());
@@ -96,6 +110,32 @@ struct OutlineEngine::GraphEnds {
             number[i] = static_cast<std::uint32_t>(i);
             place[i] = static_cast<std::int64_t>(i);
         }
+    }
+    // Sorts the ends of the segments left (segs: the list as it is now).
+    void SortEnds(std::span<const TLineEnt> segs) {
+        byX.reserve(2 * segs.size());
+        byY.reserve(2 * segs.size());
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            for (std::uint32_t e = 0; e < 2; ++e) {
+                const TAcadPoint& q = e == 0 ? segs[i].st : segs[i].ed;
+                byX.push_back({q.x, number[i], e});
+                byY.push_back({q.y, number[i], e});
+            }
+        auto lower = [](const Coordinate& a, const Coordinate& b) { return a.v < b.v; };
+        std::stable_sort(byX.begin(), byX.end(), lower);
+        std::stable_sort(byY.begin(), byY.end(), lower);
+        sorted = true;
+    }
+    bool Left(const Coordinate& c) const { return place[c.number] >= 0; }
+    // The lowest x (or y) of the ends left, the first in the walk among equal ones; the lists
+    // must hold one left.
+    long double LowestX() {
+        while (!Left(byX[lowestX])) ++lowestX;
+        return byX[lowestX].v;
+    }
+    long double LowestY() {
+        while (!Left(byY[lowestY])) ++lowestY;
+        return byY[lowestY].v;
     }
     // The places of the segments with an end that may be the same as p, ascending.
     const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
@@ -737,6 +777,12 @@ void OutlineEngine::RemoveDuplicateEdges() {
 void OutlineEngine::FindMinCorner() {
     if (OutlineSegs.empty()) return;
     MinCorner = OutlineSegs[0].st;
+    if (GraphEnds* g = graphEnds_.get(); g && (g->sorted || ++g->corners > 1)) {
+        if (!g->sorted) g->SortEnds(OutlineSegs);
+        MinCorner.x = g->LowestX();
+        MinCorner.y = g->LowestY();
+        return;
+    }
     for (const TLineEnt& s : OutlineSegs) {
         MinCorner.x = std::min({MinCorner.x, s.st.x, s.ed.x});
         MinCorner.y = std::min({MinCorner.y, s.st.y, s.ed.y});
@@ -745,6 +791,26 @@ void OutlineEngine::FindMinCorner() {
 
 void OutlineEngine::FindStartVertex(TAcadPoint& p) const {
     long double best = -100;  // negative: nothing found yet
+    if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !OutlineSegs.empty()) {
+        // The ends within the tolerance of the lowest x lead the list of x; the nearest wins and,
+        // of equally near ones, the first in a walk through the list.
+        std::uint64_t bestKey = 0;
+        for (std::size_t k = g->lowestX; k < g->byX.size(); ++k) {
+            const GraphEnds::Coordinate& c = g->byX[k];
+            if (!(std::fabs(c.v - MinCorner.x) < kSame)) break;
+            if (!g->Left(c)) continue;
+            const TLineEnt& s = OutlineSegs[static_cast<std::size_t>(g->place[c.number])];
+            const TAcadPoint& q = c.isEnd ? s.ed : s.st;
+            const long double d = Distance2D(MinCorner, q);
+            const std::uint64_t key = 2 * static_cast<std::uint64_t>(c.number) + c.isEnd;
+            if (best < 0 || d < best || (d == best && key < bestKey)) {
+                p = q;
+                best = d;
+                bestKey = key;
+            }
+        }
+        return;
+    }
     for (const TLineEnt& s : OutlineSegs) {
         for (const TAcadPoint* q : {&s.st, &s.ed}) {
             if (!(std::fabs(q->x - MinCorner.x) < kSame)) continue;
@@ -1112,11 +1178,33 @@ class OutlineInside {
 void OutlineEngine::RemoveEnclosedEdges() {
     OutlineInside inside(WorkSegs);
     std::vector<char> keep(OutlineSegs.size(), 1);
-    for (std::size_t i = 0; i < OutlineSegs.size(); ++i) {
+    auto test = [&](std::size_t i) {
         const TLineEnt& s = OutlineSegs[i];
         bool enclosed = inside(s.st) || inside(s.ed);
         if (enclosed) enclosed = inside(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
         if (enclosed) keep[i] = 0;
+    };
+    if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !WorkSegs.empty()) {
+        // A segment with neither end in the outline's box (as widened by the inside test) is not
+        // inside: only the segments with an end whose x lies within the box are tested.
+        const OutlineBox box = BoxOf(WorkSegs);
+        const long double x0 = box.xmin - kOutsideBox, x1 = box.xmax + kOutsideBox;
+        const long double y0 = box.ymin - kOutsideBox, y1 = box.ymax + kOutsideBox;
+        std::vector<std::uint32_t> places;
+        auto it = std::lower_bound(g->byX.begin(), g->byX.end(), x0,
+                                   [](const GraphEnds::Coordinate& c, long double v) { return c.v < v; });
+        for (; it != g->byX.end() && !(it->v > x1); ++it) {
+            if (!g->Left(*it)) continue;
+            const std::size_t i = static_cast<std::size_t>(g->place[it->number]);
+            const TAcadPoint& q = it->isEnd ? OutlineSegs[i].ed : OutlineSegs[i].st;
+            if (q.y < y0 || q.y > y1) continue;
+            places.push_back(static_cast<std::uint32_t>(i));
+        }
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        for (std::uint32_t i : places) test(i);
+    } else {
+        for (std::size_t i = 0; i < OutlineSegs.size(); ++i) test(i);
     }
     KeepGraphSegments(keep);
 }
