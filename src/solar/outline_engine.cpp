@@ -27,6 +27,8 @@ bool Same(const TAcadPoint& a, const TAcadPoint& b) {
 // Grids of the searches. A segment that merges into another has its ends within the point
 // tolerance of it; the margin of the segment grids covers the rounding of the cell walk.
 constexpr long double kMergeReach = 1e-3L;
+// The collinearity tolerance of PointsOnLine, mm.
+constexpr long double kLineTolerance = 0.01L;
 constexpr long double kGridMargin = 1e-3L;
 // Cells of the end point grids: many times the point tolerance, so that the points the same as a
 // given one lie in its cell or the next.
@@ -528,6 +530,18 @@ void OutlineEngine::MergeCollinearEdges() {
         // one earliest in the list wins.
         std::size_t first = n;
         const std::uint32_t mark = static_cast<std::uint32_t>(b + 1);
+        // PointsOnLine(sb.st, sb.ed, p, q) is onLineOfB(p) && onLineOfB(q), with sb's direction
+        // worked out once. Its offset of p is the distance from sb.st times the sine of the angle
+        // between the directions: zero without the sine at sb.st itself, and at sb.ed, whose
+        // direction is sb's to the last bit.
+        long double direction = -1;
+        auto onLineOfB = [&](const TAcadPoint& p) {
+            const long double d = Distance2D(sb.st, p);
+            if (d == 0) return true;
+            if (direction < 0) direction = LineAngle(sb.st, sb.ed);
+            if (p.x == sb.ed.x && p.y == sb.ed.y) return true;
+            return std::fabs(d * std::sin(direction - LineAngle(sb.st, p))) < kLineTolerance;
+        };
         auto candidate = [&](std::uint32_t item) {
             const std::size_t j = current(item);
             if (j <= b || j >= first || tested[j] == mark) return;
@@ -536,7 +550,7 @@ void OutlineEngine::MergeCollinearEdges() {
             // The exact distance test first: it is cheap and rejects almost every candidate.
             if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
                 return;
-            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) return;
+            if (!onLineOfB(sj.st) || !onLineOfB(sj.ed)) return;
             const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
             const bool edOn =
                 !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
