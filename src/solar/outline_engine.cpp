@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <numbers>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "solar/plan_grid.h"
@@ -26,6 +27,8 @@ bool Same(const TAcadPoint& a, const TAcadPoint& b) {
 // Grids of the searches. A segment that merges into another has its ends within the point
 // tolerance of it; the margin of the segment grids covers the rounding of the cell walk.
 constexpr long double kMergeReach = 1e-3L;
+// The collinearity tolerance of PointsOnLine, mm.
+constexpr long double kLineTolerance = 0.01L;
 constexpr long double kGridMargin = 1e-3L;
 // Cells of the end point grids: many times the point tolerance, so that the points the same as a
 // given one lie in its cell or the next.
@@ -88,6 +91,20 @@ struct OutlineEngine::GraphEnds {
     bool tracked = false;
     std::vector<TAcadPoint> takenOutEnds;
 
+    // Every end's x and y, each list ascending and, among equal values, in the order of a walk
+    // through the list (by number, the start before the end): the lowest end left is the first
+    // one not taken out, which a pointer that only moves forward finds. They are sorted for the
+    // second trace: a figure of one outline is walked through once.
+    struct Coordinate {
+        long double v;
+        std::uint32_t number;
+        std::uint32_t isEnd;  // 0: the segment's st, 1: its ed
+    };
+    std::vector<Coordinate> byX, byY;
+    std::size_t lowestX = 0, lowestY = 0;
+    bool sorted = false;
+    int corners = 0;  // the lowest corners found so far
+
     explicit GraphEnds(std::span<const TLineEnt> segs) : ends(segs) {
         number.resize(segs.size());
         place.resize(segs.size());
@@ -95,6 +112,32 @@ struct OutlineEngine::GraphEnds {
             number[i] = static_cast<std::uint32_t>(i);
             place[i] = static_cast<std::int64_t>(i);
         }
+    }
+    // Sorts the ends of the segments left (segs: the list as it is now).
+    void SortEnds(std::span<const TLineEnt> segs) {
+        byX.reserve(2 * segs.size());
+        byY.reserve(2 * segs.size());
+        for (std::size_t i = 0; i < segs.size(); ++i)
+            for (std::uint32_t e = 0; e < 2; ++e) {
+                const TAcadPoint& q = e == 0 ? segs[i].st : segs[i].ed;
+                byX.push_back({q.x, number[i], e});
+                byY.push_back({q.y, number[i], e});
+            }
+        auto lower = [](const Coordinate& a, const Coordinate& b) { return a.v < b.v; };
+        std::stable_sort(byX.begin(), byX.end(), lower);
+        std::stable_sort(byY.begin(), byY.end(), lower);
+        sorted = true;
+    }
+    bool Left(const Coordinate& c) const { return place[c.number] >= 0; }
+    // The lowest x (or y) of the ends left, the first in the walk among equal ones; the lists
+    // must hold one left.
+    long double LowestX() {
+        while (!Left(byX[lowestX])) ++lowestX;
+        return byX[lowestX].v;
+    }
+    long double LowestY() {
+        while (!Left(byY[lowestY])) ++lowestY;
+        return byY[lowestY].v;
     }
     // The places of the segments with an end that may be the same as p, ascending.
     const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
@@ -186,7 +229,7 @@ class EndPointTree {
         // The unit normal of the segment: a box lies clear of the widened segment when all its
         // corners lie farther than reach on one side of the segment's line.
         double nx = ay - by, ny = bx - ax;
-        const double len = std::hypot(nx, ny);
+        const double len = std::sqrt(nx * nx + ny * ny);
         const bool line = len > 0;
         if (line) {
             nx /= len;
@@ -268,70 +311,6 @@ class EndPointTree {
 };
 }  // namespace
 
-void OutlineEngine::MergeCollinearEdges() {
-    const std::size_t n = WorkSegs.size();
-    if (n == 0) return;
-    ItemProgress progress(Sink(), static_cast<long long>(n));
-    // A segment that merges into b has an end on b, within the point tolerance of b's line: the
-    // ends are filed in a tree and only those near b are looked at, in list order as the rule
-    // asks. When b merges into j, b's entries stand for j from then on (the ends of the merged j are
-    // among the four ends of b and j), so the candidates found are always the present segments.
-    EndPointTree ends;
-    for (std::size_t j = 0; j < n; ++j) {
-        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].st);
-        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
-    }
-    ends.Build();
-    std::vector<std::uint32_t> holder(n);
-    for (std::size_t j = 0; j < n; ++j) holder[j] = static_cast<std::uint32_t>(j);
-    auto current = [&](std::uint32_t item) {
-        std::uint32_t r = item;
-        while (holder[r] != r) r = holder[r];
-        while (holder[item] != r) item = std::exchange(holder[item], r);
-        return r;
-    };
-    std::vector<std::uint32_t> tested(n, 0);
-    std::vector<TLineEnt> kept;
-    kept.reserve(n);
-    for (std::size_t b = 0; b + 1 < n; ++b) {
-        progress.Item();
-        const TLineEnt& sb = WorkSegs[b];
-        const long double len = Distance2D(sb.st, sb.ed);
-        if (len <= kSame) continue;  // zero length: dropped
-        // The rule takes the first later segment that qualifies: every candidate is tested and the
-        // one earliest in the list wins.
-        std::size_t first = n;
-        const std::uint32_t mark = static_cast<std::uint32_t>(b + 1);
-        ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), [&](std::uint32_t item) {
-            const std::size_t j = current(item);
-            if (j <= b || j >= first || tested[j] == mark) return;
-            tested[j] = mark;
-            const TLineEnt& sj = WorkSegs[j];
-            // The exact distance test first: it is cheap and rejects almost every candidate.
-            if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
-                return;
-            if (!PointsOnLine(sb.st, sb.ed, sj.st, sj.ed)) return;
-            const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
-            const bool edOn =
-                !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
-            if (stOn || edOn) first = j;
-        });
-        const bool merged = first < n;
-        if (merged) {
-            TLineEnt& sj = WorkSegs[first];
-            TAcadPoint a = sj.st;
-            TAcadPoint e = sj.ed;
-            FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
-            sj.st = a;
-            sj.ed = e;
-            holder[b] = static_cast<std::uint32_t>(first);
-        }
-        if (!merged) kept.push_back(sb);
-    }
-    kept.push_back(WorkSegs[n - 1]);
-    WorkSegs = std::move(kept);
-}
-
 namespace {
 // The largest group of segments of one direction (within kFamilyAngle), when it is large enough to
 // slow the searches down, with each member's offset across that direction and its extent along it.
@@ -339,6 +318,9 @@ constexpr long double kFamilyAngle = 1e-9L;
 // Two members can only cross when their lines lie this close, plus how far two directions within
 // the family can part over the members' lengths.
 constexpr long double kFamilyReach = 1e-3L;
+// How far past a member's extent along the direction a crossing with a segment of another direction
+// is looked for: far beyond the rounding of the crossing of two nearly parallel segments.
+constexpr long double kAlongReach = 1.0L;
 
 struct ParallelFamily {
     bool used = false;
@@ -353,11 +335,12 @@ struct ParallelFamily {
     std::vector<Entry> byAcross;    // members sorted by their offset across the direction
     std::vector<std::size_t> slot;  // per member: its entry
 
-    // Calls visit(j) for every member j whose line may meet member i's within both extents.
+    // Calls visit(j) for every member j whose line may meet member i's within both extents (the
+    // reach is the same for every pair, so j finds i whenever i finds j).
     template <class Visit>
     void ForNearlySameLine(std::size_t i, Visit visit) const {
         const Entry& e = byAcross[slot[i]];
-        const long double reach = kFamilyReach + 4 * kFamilyAngle * (longest + (e.to - e.from));
+        const long double reach = kFamilyReach + 8 * kFamilyAngle * longest;
         auto it = std::lower_bound(byAcross.begin(), byAcross.end(), e.across - reach,
                                    [](const Entry& a, long double v) { return a.across < v; });
         for (; it != byAcross.end() && it->across <= e.across + reach; ++it) {
@@ -365,33 +348,72 @@ struct ParallelFamily {
             visit(it->index);
         }
     }
+
+    // Calls visit(j) for every member j that may cross the segment s of another direction: its
+    // offset lies within s's span across the direction and its extent along it meets s's. A
+    // crossing lies on both, and a member's offset changes along it by no more than the family's
+    // width of directions allows over its length.
+    template <class Visit>
+    void ForCrossingSpan(const TLineEnt& s, Visit visit) const {
+        const long double c0 = s.st.y * ux - s.st.x * uy, c1 = s.ed.y * ux - s.ed.x * uy;
+        const long double a0 = s.st.x * ux + s.st.y * uy, a1 = s.ed.x * ux + s.ed.y * uy;
+        const long double reach = kFamilyReach + 8 * kFamilyAngle * longest;
+        const long double lo = std::min(c0, c1) - reach, hi = std::max(c0, c1) + reach;
+        const long double from = std::min(a0, a1) - kAlongReach, to = std::max(a0, a1) + kAlongReach;
+        auto it = std::lower_bound(byAcross.begin(), byAcross.end(), lo,
+                                   [](const Entry& a, long double v) { return a.across < v; });
+        for (; it != byAcross.end() && it->across <= hi; ++it) {
+            if (it->to < from || it->from > to) continue;
+            visit(it->index);
+        }
+    }
 };
+
+// The direction of the largest group of segments of one direction (within kFamilyAngle, folded to
+// [0, pi)), when at least a fifth of the segments share it; each segment's folded direction (-1
+// when too short to have one) goes to angle. Which segments share the direction only decides which
+// search finds a segment's neighbours (each search finds them all), so the directions are worked
+// out in double precision.
+std::optional<long double> FamilyDirection(const std::vector<TLineEnt>& segs, std::vector<double>& angle) {
+    const std::size_t n = segs.size();
+    if (n < 256) return std::nullopt;
+    angle.assign(n, -1);
+    std::vector<long long> bins;
+    bins.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = static_cast<double>(segs[i].ed.x - segs[i].st.x);
+        const double dy = static_cast<double>(segs[i].ed.y - segs[i].st.y);
+        if (dx * dx + dy * dy < 1e-6) continue;  // shorter than 1e-3: no direction worth a family
+        double a = std::atan2(dy, dx);
+        if (a < 0) a += std::numbers::pi;
+        if (a >= std::numbers::pi) a -= std::numbers::pi;
+        angle[i] = a;
+        bins.push_back(static_cast<long long>(std::floor(a / static_cast<double>(kFamilyAngle))));
+    }
+    // The fullest bin, the lowest of equally full ones.
+    std::sort(bins.begin(), bins.end());
+    long long bin = 0;
+    std::size_t most = 0;
+    for (std::size_t k = 0; k < bins.size();) {
+        std::size_t e = k;
+        while (e < bins.size() && bins[e] == bins[k]) ++e;
+        if (e - k > most) {
+            most = e - k;
+            bin = bins[k];
+        }
+        k = e;
+    }
+    if (most * 5 < n) return std::nullopt;
+    return (static_cast<long double>(bin) + 0.5L) * kFamilyAngle;
+}
 
 ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
     ParallelFamily f;
     const std::size_t n = segs.size();
-    if (n < 256) return f;
-    // Directions folded to [0, pi), counted in bins of the family's width.
-    std::vector<long double> angle(n, -1);
-    std::unordered_map<long long, std::size_t> count;
-    for (std::size_t i = 0; i < n; ++i) {
-        const long double dx = segs[i].ed.x - segs[i].st.x, dy = segs[i].ed.y - segs[i].st.y;
-        if (std::hypot(dx, dy) < 1e-3L) continue;  // too short to have a direction worth a family
-        long double a = std::atan2(dy, dx);
-        if (a < 0) a += kPiL;
-        if (a >= kPiL) a -= kPiL;
-        angle[i] = a;
-        ++count[static_cast<long long>(std::floor(a / kFamilyAngle))];
-    }
-    long long bin = 0;
-    std::size_t most = 0;
-    for (const auto& [b, c] : count)
-        if (c > most || (c == most && b < bin)) {
-            most = c;
-            bin = b;
-        }
-    if (most * 5 < n) return f;
-    const long double centre = (static_cast<long double>(bin) + 0.5L) * kFamilyAngle;
+    std::vector<double> angle;
+    const std::optional<long double> direction = FamilyDirection(segs, angle);
+    if (!direction) return f;
+    const long double centre = *direction;
     f.used = true;
     f.ux = std::cos(centre);
     f.uy = std::sin(centre);
@@ -414,18 +436,219 @@ ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
 }
 }  // namespace
 
+namespace {
+// End points in the frame of a direction, sorted by their offset across it. The points near a
+// segment of nearly that direction lie in a narrow band of offsets; the tree would be walked along
+// the segment's whole length, past the crowded rings of a shadow figure that its long sides join.
+class EndPointBand {
+  public:
+    EndPointBand(const std::vector<TLineEnt>& segs, long double direction)
+        : ux_(static_cast<double>(std::cos(direction))), uy_(static_cast<double>(std::sin(direction))) {
+        points_.reserve(2 * segs.size());
+        for (std::size_t j = 0; j < segs.size(); ++j)
+            for (const TAcadPoint* q : {&segs[j].st, &segs[j].ed}) {
+                const double x = static_cast<double>(q->x), y = static_cast<double>(q->y);
+                points_.push_back({Across(x, y), Along(x, y), static_cast<std::uint32_t>(j)});
+            }
+        std::sort(points_.begin(), points_.end(),
+                  [](const Point& a, const Point& b) { return a.across < b.across; });
+    }
+    // Calls visit(item) for every point within reach of the segment a-b (and some others a little
+    // farther) and returns true, when the segment strays across the direction by no more than
+    // kBandDrift; otherwise returns false without visiting any.
+    template <class Visit>
+    bool NearSegment(const TAcadPoint& a, const TAcadPoint& b, double reach, Visit visit) const {
+        const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+        const double bx = static_cast<double>(b.x), by = static_cast<double>(b.y);
+        const double c0 = Across(ax, ay), c1 = Across(bx, by);
+        const double drift = std::fabs(c1 - c0);
+        if (!(drift <= kBandDrift)) return false;
+        // A point within reach of the segment lies within reach of a point of it, whose offset
+        // lies between those of the ends; its place along lies between theirs likewise.
+        const double lo = std::min(c0, c1) - 2 * reach, hi = std::max(c0, c1) + 2 * reach;
+        const double a0 = Along(ax, ay), a1 = Along(bx, by);
+        const double from = std::min(a0, a1) - 2 * reach, to = std::max(a0, a1) + 2 * reach;
+        auto it = std::lower_bound(points_.begin(), points_.end(), lo,
+                                   [](const Point& p, double v) { return p.across < v; });
+        for (; it != points_.end() && it->across <= hi; ++it)
+            if (it->along >= from && it->along <= to) visit(it->item);
+        return true;
+    }
+
+  private:
+    // Segments that stray more than this across the direction (mm) are left to the tree.
+    static constexpr double kBandDrift = 0.01;
+    struct Point {
+        double across, along;
+        std::uint32_t item;
+    };
+    double Across(double x, double y) const { return y * ux_ - x * uy_; }
+    double Along(double x, double y) const { return x * ux_ + y * uy_; }
+    double ux_, uy_;
+    std::vector<Point> points_;
+};
+}  // namespace
+
+void OutlineEngine::MergeCollinearEdges() {
+    const std::size_t n = WorkSegs.size();
+    if (n == 0) return;
+    ItemProgress progress(Sink(), static_cast<long long>(n));
+    // A segment that merges into b has an end on b, within the point tolerance of b's line: the
+    // ends are filed in a tree and only those near b are looked at, in list order as the rule
+    // asks. When b merges into j, b's entries stand for j from then on (the ends of the merged j are
+    // among the four ends of b and j), so the candidates found are always the present segments.
+    EndPointTree ends;
+    for (std::size_t j = 0; j < n; ++j) {
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].st);
+        ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
+    }
+    ends.Build();
+    // The long sides of a shadow figure share one direction: their ends are also filed across it.
+    std::optional<EndPointBand> band;
+    {
+        std::vector<double> angle;
+        if (const std::optional<long double> direction = FamilyDirection(WorkSegs, angle))
+            band.emplace(WorkSegs, *direction);
+    }
+    std::vector<std::uint32_t> holder(n);
+    for (std::size_t j = 0; j < n; ++j) holder[j] = static_cast<std::uint32_t>(j);
+    auto current = [&](std::uint32_t item) {
+        std::uint32_t r = item;
+        while (holder[r] != r) r = holder[r];
+        while (holder[item] != r) item = std::exchange(holder[item], r);
+        return r;
+    };
+    std::vector<std::uint32_t> tested(n, 0);
+    std::vector<TLineEnt> kept;
+    kept.reserve(n);
+    for (std::size_t b = 0; b + 1 < n; ++b) {
+        progress.Item();
+        const TLineEnt& sb = WorkSegs[b];
+        const long double len = Distance2D(sb.st, sb.ed);
+        if (len <= kSame) continue;  // zero length: dropped
+        // The rule takes the first later segment that qualifies: every candidate is tested and the
+        // one earliest in the list wins.
+        std::size_t first = n;
+        const std::uint32_t mark = static_cast<std::uint32_t>(b + 1);
+        // PointsOnLine(sb.st, sb.ed, p, q) is onLineOfB(p) && onLineOfB(q), with sb's direction
+        // worked out once. Its offset of p is the distance from sb.st times the sine of the angle
+        // between the directions: zero without the sine at sb.st itself, and at sb.ed, whose
+        // direction is sb's to the last bit.
+        long double direction = -1;
+        auto onLineOfB = [&](const TAcadPoint& p) {
+            const long double d = Distance2D(sb.st, p);
+            if (d == 0) return true;
+            if (direction < 0) direction = LineAngle(sb.st, sb.ed);
+            if (p.x == sb.ed.x && p.y == sb.ed.y) return true;
+            return std::fabs(d * std::sin(direction - LineAngle(sb.st, p))) < kLineTolerance;
+        };
+        auto candidate = [&](std::uint32_t item) {
+            const std::size_t j = current(item);
+            if (j <= b || j >= first || tested[j] == mark) return;
+            tested[j] = mark;
+            const TLineEnt& sj = WorkSegs[j];
+            // The exact distance test first: it is cheap and rejects almost every candidate.
+            if (!WithinPointToleranceOfLine(sb, len, sj.st) || !WithinPointToleranceOfLine(sb, len, sj.ed))
+                return;
+            if (!onLineOfB(sj.st) || !onLineOfB(sj.ed)) return;
+            const bool stOn = std::fabs(Distance2D(sb.st, sj.st) + Distance2D(sb.ed, sj.st) - len) < kSame;
+            const bool edOn =
+                !stOn && std::fabs(Distance2D(sb.st, sj.ed) + Distance2D(sb.ed, sj.ed) - len) < kSame;
+            if (stOn || edOn) first = j;
+        };
+        // The earliest qualifying segment is kept whatever the order of the candidates.
+        if (!band || !band->NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), candidate))
+            ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), candidate);
+        const bool merged = first < n;
+        if (merged) {
+            TLineEnt& sj = WorkSegs[first];
+            TAcadPoint a = sj.st;
+            TAcadPoint e = sj.ed;
+            FarthestPair(sb.st, sb.ed, sj.st, sj.ed, a, e);
+            sj.st = a;
+            sj.ed = e;
+            holder[b] = static_cast<std::uint32_t>(first);
+        }
+        if (!merged) kept.push_back(sb);
+    }
+    kept.push_back(WorkSegs[n - 1]);
+    WorkSegs = std::move(kept);
+}
+
+namespace {
+// The copy of s lengthened by the coincidence tolerance at both ends, as PolarPoint moves each end
+// along the segment's direction. The long sides of a shadow figure share a few directions, to the
+// last bit of the double that PolarPoint takes: the cosine and sine of the directions seen are kept.
+class Lengthener {
+  public:
+    TLineEnt Copy(const TLineEnt& s) {
+        constexpr double kStretch = 1e-5;
+        TLineEnt e;
+        e.st = s.st;
+        e.ed = s.ed;
+        const double dir = static_cast<double>(LineAngle(s.st, s.ed));
+        if (dir == 0.0) {
+            e.st.x = s.st.x + -kStretch;
+            e.ed.x = s.ed.x + kStretch;
+            return e;
+        }
+        const Direction& d = DirectionOf(dir);
+        e.st.x = s.st.x + static_cast<long double>(-kStretch) * d.c;
+        e.st.y = s.st.y + static_cast<long double>(-kStretch) * d.s;
+        e.ed.x = s.ed.x + static_cast<long double>(kStretch) * d.c;
+        e.ed.y = s.ed.y + static_cast<long double>(kStretch) * d.s;
+        return e;
+    }
+
+  private:
+    struct Direction {
+        double dir = 0;  // 0: empty (that direction is never looked up)
+        long double c = 1, s = 0;
+    };
+    const Direction& DirectionOf(double dir) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &dir, sizeof bits);
+        Direction& d = cache_[(bits ^ (bits >> 21) ^ (bits >> 42)) % kSlots];
+        if (d.dir != dir) {
+            const long double la = dir;
+            d = {dir, std::cos(la), std::sin(la)};
+        }
+        return d;
+    }
+    static constexpr std::size_t kSlots = 1024;
+    std::vector<Direction> cache_ = std::vector<Direction>(kSlots);
+};
+
+// The crossing test of SegmentIntersection (segments only) on a and b, giving the crossing as it
+// is found from each side. Swapping the pair negates the denominator and both numerators exactly
+// and swaps the two parameters, so one test of a pair answers both: onA is what
+// SegmentIntersection(a, b) writes, onB what SegmentIntersection(b, a) writes.
+bool CrossingOfPair(const TLineEnt& a, const TLineEnt& b, TAcadPoint& onA, TAcadPoint& onB) {
+    constexpr long double kCrossingLimit = 1e-12L;  // as in SegmentIntersection
+    const TAcadPoint &p1 = a.st, &p2 = a.ed, &p3 = b.st, &p4 = b.ed;
+    const long double den = (p4.x - p3.x) * (p2.y - p1.y) - (p2.x - p1.x) * (p4.y - p3.y);
+    if (std::fabs(den) <= kCrossingLimit) return false;
+    const long double u = ((p3.y - p1.y) * (p4.x - p3.x) - (p3.x - p1.x) * (p4.y - p3.y)) / den;
+    const long double v = ((p3.y - p1.y) * (p2.x - p1.x) - (p3.x - p1.x) * (p2.y - p1.y)) / den;
+    if (!(kCrossingLimit <= v && v <= 1 && kCrossingLimit <= u && u <= 1)) return false;
+    onA.x = p1.x + u * (p2.x - p1.x);
+    onA.y = p1.y + u * (p2.y - p1.y);
+    onA.z = p1.z;
+    onB.x = p3.x + v * (p4.x - p3.x);
+    onB.y = p3.y + v * (p4.y - p3.y);
+    onB.z = p3.z;
+    return true;
+}
+}  // namespace
+
 void OutlineEngine::SplitEdgesAtCrossings() {
+    const std::size_t n = WorkSegs.size();
     // Copies lengthened by the coincidence tolerance at both ends, so that crossings exactly at
     // end points are found by the crossing test (which excludes a segment's first end).
-    std::vector<TLineEnt> extended(WorkSegs.size());
-    for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
-        const TLineEnt& s = WorkSegs[i];
-        const double dir = static_cast<double>(LineAngle(s.st, s.ed));
-        extended[i].st = PolarPoint(s.st, -1e-5, dir);
-        extended[i].ed = PolarPoint(s.ed, 1e-5, dir);
-    }
+    std::vector<TLineEnt> extended(n);
+    Lengthener lengthener;
+    for (std::size_t i = 0; i < n; ++i) extended[i] = lengthener.Copy(WorkSegs[i]);
     OutlineSegs.clear();
-    const std::size_t n = WorkSegs.size();
     // The boxes of the lengthened copies, a little widened (a crossing lies on both copies).
     struct Box {
         double x0, y0, x1, y1;
@@ -441,55 +664,68 @@ void OutlineEngine::SplitEdgesAtCrossings() {
                   static_cast<double>(std::max(e.st.x, e.ed.x)) + slack,
                   static_cast<double>(std::max(e.st.y, e.ed.y)) + slack};
     }
-    // Two segments can only cross where their lengthened copies share a cell of the grid.
-    const long double cell = PlanGrid::CellFor(WorkSegs, 1);
-    PlanGrid grid(cell, WorkSegs, 2 * kGridMargin);
-    for (std::size_t j = 0; j < n; ++j)
-        grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
+    // Every pair that may cross is tested once and gives each of its two segments the crossing as
+    // seen from that segment; the crossings of a segment are then taken in the order of the other
+    // segments in the list, as a search of every pair would find them.
+    struct Crossing {
+        std::uint32_t owner, other;
+        TAcadPoint x;
+    };
+    std::vector<Crossing> found;
+    auto test = [&](std::size_t i, std::size_t j) {
+        // Segments whose boxes lie apart cannot cross.
+        if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 || box[i].y0 > box[j].y1)
+            return;
+        TAcadPoint onI, onJ;
+        if (!CrossingOfPair(extended[i], extended[j], onI, onJ)) return;
+        found.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), onI});
+        found.push_back({static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i), onJ});
+    };
     // The sides of a shadow figure that run along the shadows are many, long and parallel, so a
     // search along one of them meets all its neighbours. Segments of that one direction are kept
     // apart: among themselves only those on nearly the same line can cross, and those are found by
-    // their offset across the direction; with the others they are found through a second grid.
+    // their offset across the direction; a segment of another direction meets only the members
+    // whose offsets lie within its own span across the direction. The others are filed in a grid:
+    // two segments can only cross where their lengthened copies share a cell.
     const ParallelFamily family = FindParallelFamily(extended);
-    std::optional<PlanGrid> others;
-    if (family.used) {
-        others.emplace(cell, WorkSegs, 2 * kGridMargin);
-        for (std::size_t j = 0; j < n; ++j)
-            if (!family.member[j])
-                others->AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed,
-                                   kGridMargin);
+    const long double cell = PlanGrid::CellFor(WorkSegs, 1);
+    PlanGrid grid(cell, WorkSegs, 2 * kGridMargin);
+    for (std::size_t j = 0; j < n; ++j)
+        if (!family.used || !family.member[j])
+            grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
+    ItemProgress progress(Sink(), static_cast<long long>(2 * n));
+    for (std::size_t i = 0; i < n; ++i) {
+        progress.Item();
+        if (family.used && family.member[i]) {
+            family.ForNearlySameLine(i, [&](std::size_t j) {
+                if (j > i) test(i, j);
+            });
+            continue;
+        }
+        for (std::uint32_t j : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
+            if (j > i) test(i, j);
+        if (family.used) family.ForCrossingSpan(extended[i], [&](std::size_t j) { test(i, j); });
     }
-    ItemProgress progress(Sink(), static_cast<long long>(n));
-    std::vector<std::pair<std::size_t, TAcadPoint>> crossings;
+    // The crossings grouped by segment (a stable counting sort), each group by the other segment.
+    std::vector<std::uint32_t> start(n + 1, 0);
+    for (const Crossing& c : found) ++start[c.owner + 1];
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> order(found.size());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < found.size(); ++k)
+            order[fill[found[k].owner]++] = static_cast<std::uint32_t>(k);
+    }
+    OutlineSegs.reserve(n + found.size() / 2);
     for (std::size_t i = 0; i < n; ++i) {
         progress.Item();
         const TLineEnt& si = WorkSegs[i];
+        const auto first = order.begin() + start[i], last = order.begin() + start[i + 1];
+        std::sort(first, last,
+                  [&](std::uint32_t a, std::uint32_t b) { return found[a].other < found[b].other; });
         TempPoints.clear();
         TempPoints.push_back(TTempPoint{0, si.st, {}});
-        // The crossings in the order of the other segments in the list, as a search of every pair
-        // would find them.
-        crossings.clear();
-        auto test = [&](std::size_t j) {
-            if (j == i) return;
-            // Segments whose boxes lie apart cannot cross.
-            if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 ||
-                box[i].y0 > box[j].y1)
-                return;
-            TAcadPoint x;
-            if (SegmentIntersection(extended[i].st, extended[i].ed, extended[j].st, extended[j].ed, true, x))
-                crossings.emplace_back(j, x);
-        };
-        if (family.used && family.member[i]) {
-            for (std::uint32_t j : others->NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
-                test(j);
-            family.ForNearlySameLine(i, test);
-        } else {
-            for (std::uint32_t j : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
-                test(j);
-        }
-        std::sort(crossings.begin(), crossings.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [j, x] : crossings) TempPoints.push_back(TTempPoint{0, x, {}});
+        for (auto it = first; it != last; ++it) TempPoints.push_back(TTempPoint{0, found[*it].x, {}});
         TempPoints.push_back(TTempPoint{0, si.ed, {}});
         SortPointsByDistance(si.st);
         for (std::size_t k = 0; k + 1 < TempPoints.size(); ++k) {
@@ -555,6 +791,12 @@ void OutlineEngine::RemoveDuplicateEdges() {
 void OutlineEngine::FindMinCorner() {
     if (OutlineSegs.empty()) return;
     MinCorner = OutlineSegs[0].st;
+    if (GraphEnds* g = graphEnds_.get(); g && (g->sorted || ++g->corners > 1)) {
+        if (!g->sorted) g->SortEnds(OutlineSegs);
+        MinCorner.x = g->LowestX();
+        MinCorner.y = g->LowestY();
+        return;
+    }
     for (const TLineEnt& s : OutlineSegs) {
         MinCorner.x = std::min({MinCorner.x, s.st.x, s.ed.x});
         MinCorner.y = std::min({MinCorner.y, s.st.y, s.ed.y});
@@ -563,6 +805,26 @@ void OutlineEngine::FindMinCorner() {
 
 void OutlineEngine::FindStartVertex(TAcadPoint& p) const {
     long double best = -100;  // negative: nothing found yet
+    if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !OutlineSegs.empty()) {
+        // The ends within the tolerance of the lowest x lead the list of x; the nearest wins and,
+        // of equally near ones, the first in a walk through the list.
+        std::uint64_t bestKey = 0;
+        for (std::size_t k = g->lowestX; k < g->byX.size(); ++k) {
+            const GraphEnds::Coordinate& c = g->byX[k];
+            if (!(std::fabs(c.v - MinCorner.x) < kSame)) break;
+            if (!g->Left(c)) continue;
+            const TLineEnt& s = OutlineSegs[static_cast<std::size_t>(g->place[c.number])];
+            const TAcadPoint& q = c.isEnd ? s.ed : s.st;
+            const long double d = Distance2D(MinCorner, q);
+            const std::uint64_t key = 2 * static_cast<std::uint64_t>(c.number) + c.isEnd;
+            if (best < 0 || d < best || (d == best && key < bestKey)) {
+                p = q;
+                best = d;
+                bestKey = key;
+            }
+        }
+        return;
+    }
     for (const TLineEnt& s : OutlineSegs) {
         for (const TAcadPoint* q : {&s.st, &s.ed}) {
             if (!(std::fabs(q->x - MinCorner.x) < kSame)) continue;
@@ -816,14 +1078,20 @@ namespace {
 // on them.
 constexpr double kClear = 1e-3;
 
-double DistanceToSegment(double px, double py, const TLineEnt& s) {
+double SquaredDistanceToSegment(double px, double py, const TLineEnt& s) {
     const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
     const double dx = static_cast<double>(s.ed.x) - ax, dy = static_cast<double>(s.ed.y) - ay;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+    const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return ex * ex + ey * ey;
 }
+
+// The outline is a line through the plan, not an area: with one segment per cell of its box on
+// average, the cells it passes would hold dozens where it runs in fine steps. Cells a quarter of
+// that size (sixteen per segment) keep those few.
+constexpr long double kInsideCellDivisor = 4;
 
 class OutlineInside {
   public:
@@ -831,7 +1099,7 @@ class OutlineInside {
         : outline_(outline),
           steps_(PerpendicularSteps(outline)),
           box_(BoxOf(outline)),
-          grid_(PlanGrid::CellFor(outline, 1), outline, 2 * kGridMargin) {
+          grid_(PlanGrid::CellFor(outline, 1) / kInsideCellDivisor, outline, 2 * kGridMargin) {
         for (std::size_t i = 0; i < outline.size(); ++i)
             grid_.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
         state_.assign(static_cast<std::size_t>(grid_.Columns() * grid_.Rows()), kUnknown);
@@ -853,7 +1121,7 @@ class OutlineInside {
         bool near = false;
         for (std::uint32_t i : here) {
             const TLineEnt& s = outline_[i];
-            if (DistanceToSegment(px, py, s) > kClear) continue;
+            if (SquaredDistanceToSegment(px, py, s) > kClear * kClear) continue;
             near = true;
             if (Same(p, s.st) || Same(p, s.ed)) return true;
             const TAcadPoint q = MakeAcadPoint(p.x + steps_[i].dx, p.y + steps_[i].dy, p.z);
@@ -924,11 +1192,33 @@ class OutlineInside {
 void OutlineEngine::RemoveEnclosedEdges() {
     OutlineInside inside(WorkSegs);
     std::vector<char> keep(OutlineSegs.size(), 1);
-    for (std::size_t i = 0; i < OutlineSegs.size(); ++i) {
+    auto test = [&](std::size_t i) {
         const TLineEnt& s = OutlineSegs[i];
         bool enclosed = inside(s.st) || inside(s.ed);
         if (enclosed) enclosed = inside(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
         if (enclosed) keep[i] = 0;
+    };
+    if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !WorkSegs.empty()) {
+        // A segment with neither end in the outline's box (as widened by the inside test) is not
+        // inside: only the segments with an end whose x lies within the box are tested.
+        const OutlineBox box = BoxOf(WorkSegs);
+        const long double x0 = box.xmin - kOutsideBox, x1 = box.xmax + kOutsideBox;
+        const long double y0 = box.ymin - kOutsideBox, y1 = box.ymax + kOutsideBox;
+        std::vector<std::uint32_t> places;
+        auto it = std::lower_bound(g->byX.begin(), g->byX.end(), x0,
+                                   [](const GraphEnds::Coordinate& c, long double v) { return c.v < v; });
+        for (; it != g->byX.end() && !(it->v > x1); ++it) {
+            if (!g->Left(*it)) continue;
+            const std::size_t i = static_cast<std::size_t>(g->place[it->number]);
+            const TAcadPoint& q = it->isEnd ? OutlineSegs[i].ed : OutlineSegs[i].st;
+            if (q.y < y0 || q.y > y1) continue;
+            places.push_back(static_cast<std::uint32_t>(i));
+        }
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        for (std::uint32_t i : places) test(i);
+    } else {
+        for (std::size_t i = 0; i < OutlineSegs.size(); ++i) test(i);
     }
     KeepGraphSegments(keep);
 }
