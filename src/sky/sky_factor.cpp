@@ -37,12 +37,6 @@ constexpr long double kChordSideMm = 1e-6L;
 // How far out (in radii) a circumscribed triangle's outer vertex may lie.
 constexpr long double kCircumscribedReach = 2;
 
-double ReadBack(const char* format, double x) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, x);
-    return std::strtod(text, nullptr);
-}
-
 // The angle a folded to [0, pi]: a itself up to pi, the way round otherwise.
 long double Folded(long double a) {
     return a <= kPiL ? a : kTwoPi - a;
@@ -164,11 +158,17 @@ long double SnapZero(long double v) {
 
 }  // namespace
 
+std::string FormatFixed(const char* format, double x) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, x);
+    return text;
+}
+
 double Round5(double x) {
-    return ReadBack("%.5f", x);
+    return std::strtod(FormatFixed("%.5f", x).c_str(), nullptr);
 }
 double Round3(double x) {
-    return ReadBack("%.3f", x);
+    return std::strtod(FormatFixed("%.3f", x).c_str(), nullptr);
 }
 
 double PlaneHeightMmOfText(std::string_view metresText) {
@@ -669,8 +669,9 @@ double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame) {
 }
 
 bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
-                  ProgressSink* progress) {
+                  ProgressSink* progress, bool* projected) {
     SkyProjection projection = ProjectSky(model, frame, false, progress);
+    if (projected) *projected = projection.segs.size() > 2;
     if (projection.segs.size() <= 2) {
         engine.ClearOutline();
         return false;

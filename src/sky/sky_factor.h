@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct SkyMapFrame {
     double Tol() const { return radiusMm * 5e-6; }
 };
 
+// x written with a printf format taking one double ("%.3f", "%.3f m", ...).
+std::string FormatFixed(const char* format, double x);
 // x written with "%.5f" or "%.3f" and read back: the roundings the tables print and compute with.
 double Round5(double x);
 double Round3(double x);
@@ -159,9 +162,10 @@ double AreaSkyFactorRounded(double areaMm2, const SkyMapFrame& frame);
 // As the drawn map shows it, unrounded: (C0 - area / s^2) / C0 * 100.
 double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame);
 
-// GetTenkuLine: projects the building and traces the outline (compute-only form).
+// GetTenkuLine: projects the building and traces the outline (compute-only form). `projected`,
+// when given, tells whether any building stood above the plane (false: nothing to trace).
 bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
-                  ProgressSink* progress = nullptr);
+                  ProgressSink* progress = nullptr, bool* projected = nullptr);
 
 // The results of GetTenkuRitu, per cent; none where a method gave no result.
 struct SkyFactors {

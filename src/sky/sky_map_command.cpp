@@ -18,12 +18,6 @@ const TAcadPoint kCentre{};
 // Text width factor of every text of the map and its annotation.
 constexpr double kWidthFactor = 0.8;
 
-std::string Format3(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", v);
-    return text;
-}
-
 double StepOf(const std::string& text) {
     double v = 0;
     return ReadNumber(text, v) ? v : 0;
@@ -64,17 +58,6 @@ std::shared_ptr<CadLine> LineOn(CadBlock& block, const CadPoint& a, const CadPoi
     auto line = block.AddLine(a, b);
     line->SetLayer(layer);
     return line;
-}
-
-// The outline as a polyline through the start points of its chain, moved to the map's centre.
-std::vector<double> OutlineCoordinates(std::span<const TLineEnt> outline, const TAcadPoint& shift) {
-    std::vector<double> xy;
-    xy.reserve(outline.size() * 2);
-    for (const TLineEnt& s : outline) {
-        xy.push_back(static_cast<double>(s.st.x + shift.x));
-        xy.push_back(static_cast<double>(s.st.y + shift.y));
-    }
-    return xy;
 }
 
 // The map block's drawing before the projection: circle, compass ticks and letters, scale.
@@ -148,12 +131,14 @@ void DrawMapTexts(CadBlock& ms, const SkySettings& settings, int typ, const TAca
                     settings.latitudeSecText + "\"",
                 {gx, y0 - 1.25 * u, 0}, t, kAlignCenter, layer);
     AlignedText(ms,
-                "正射影 測定面高さ = " + Format3(PlaneHeightMmOfText(settings.planeHeightText) / 1000) + " m",
+                "正射影 測定面高さ = " +
+                    FormatFixed("%.3f", PlaneHeightMmOfText(settings.planeHeightText) / 1000) + " m",
                 {gx, y0 - 2 * u, 0}, t, kAlignCenter, layer);
     AlignedText(ms, "測定点 " + settings.Type(typ).pointName, {gx, y0 - 4.25 * u, 0}, t, kAlignCenter, layer);
-    AlignedText(ms, "水平円射影面積 " + Format3(circle) + " , " + Format3(projected), {gx, y0 - 2.75 * u, 0},
-                t, kAlignCenter, layer);
-    AlignedText(ms, "天空率 = " + Format3(factor) + "%", {gx, y0 - 3.5 * u, 0}, t, kAlignCenter, layer);
+    AlignedText(ms, "水平円射影面積 " + FormatFixed("%.3f", circle) + " , " + FormatFixed("%.3f", projected),
+                {gx, y0 - 2.75 * u, 0}, t, kAlignCenter, layer);
+    AlignedText(ms, "天空率 = " + FormatFixed("%.3f", factor) + "%", {gx, y0 - 3.5 * u, 0}, t, kAlignCenter,
+                layer);
 }
 
 // Radial hatch from the outline out to the circle, every hatch step from the map's +X axis.
@@ -204,6 +189,21 @@ void MarkCorners(CadBlock& ms, const SkySettings& settings, const std::vector<TT
 }
 
 }  // namespace
+
+double MeasureOutlineArea(CadBlock& ms, const std::string& layer, std::span<const TLineEnt> outline,
+                          const TAcadPoint& shift) {
+    std::vector<double> xy;
+    xy.reserve(outline.size() * 2);
+    for (const TLineEnt& s : outline) {
+        xy.push_back(static_cast<double>(s.st.x + shift.x));
+        xy.push_back(static_cast<double>(s.st.y + shift.y));
+    }
+    auto polyline = ms.AddLightWeightPolyline(xy);
+    polyline->SetLayer(layer);
+    const double area = polyline->GetArea();
+    polyline->Delete();
+    return area;
+}
 
 std::optional<Refusal> CheckSkySettings(const SkySettings& settings, int typ) {
     const SkyTypeSettings& t = settings.Type(typ);
@@ -318,10 +318,7 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
         if (settings.method != SkyMethod::kArea) {
             corners = FindSkyCorners(state.engine.Walk(), frame, true);
         } else {
-            auto polyline = ms->AddLightWeightPolyline(OutlineCoordinates(outline, state.IDPOINT2));
-            polyline->SetLayer(settings.skyLayer);
-            value = polyline->GetArea();
-            polyline->Delete();
+            value = MeasureOutlineArea(*ms, settings.skyLayer, outline, state.IDPOINT2);
             outcome.areaMm2 = value;
         }
     }

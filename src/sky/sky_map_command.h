@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
 // DrawTenkuText: the texts under the map for the AREA method, from its raw area.
 void DrawTenkuText(const SkySettings& settings, int typ, double menseki, CadConnection& cad,
                    SkyMapState& state);
+
+// The AREA method's measure: the CAD system's area of a polyline laid through the start points of
+// the outline's chain, moved by `shift`, on the layer; the polyline is deleted again.
+double MeasureOutlineArea(CadBlock& ms, const std::string& layer, std::span<const TLineEnt> outline,
+                          const TAcadPoint& shift);
 
 // The label of the area method above the map: "求積:AREA", "求積:計画" or "求積:適合".
 std::string SkyMethodLabel(SkyMethod method);

@@ -21,12 +21,6 @@ namespace {
 
 constexpr const char* kMarkSelectionSet = "ssUmbrant";
 
-std::string Format3(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", v);
-    return text;
-}
-
 bool RowHoldsPoint(const PointTable& table, int row) {
     return row >= 1 && row < table.RowCount() && !table.Cell(row, kSkyColX).empty() &&
            !table.Cell(row, kSkyColY).empty();
@@ -70,13 +64,11 @@ struct RowWork {
     SkyFactors factors;
 };
 
-// GetTenkuLine and GetTenkuRitu, telling a point that sees no building from a failed trace.
+// GetTenkuLine and GetTenkuRitu, telling a point that sees no building from a failed trace; the
+// AREA method is measured afterwards, on the CAD system.
 void ComputeRow(const BuildingModel& model, RowWork& work, bool keepOutline) {
     SkyOutlineEngine engine;
-    SkyProjection projection = ProjectSky(model, work.frame, false);
-    work.projected = projection.segs.size() > 2;
-    if (!work.projected) return;
-    work.traced = engine.TraceSky(std::move(projection.segs), 1, false);
+    work.traced = GetTenkuLine(model, work.frame, engine, nullptr, &work.projected);
     if (!work.traced) return;
     if (keepOutline) work.outline.assign(engine.Outline().begin(), engine.Outline().end());
     work.factors = GetTenkuRitu(engine, work.frame, std::nullopt);
@@ -346,18 +338,9 @@ SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnectio
         ms = doc->GetModelSpace();
     }
     for (RowWork& w : work) {
-        if (ms && w.outline.size() > 2) {
-            std::vector<double> xy;
-            for (const TLineEnt& s : w.outline) {
-                xy.push_back(static_cast<double>(s.st.x));
-                xy.push_back(static_cast<double>(s.st.y));
-            }
-            auto polyline = ms->AddLightWeightPolyline(xy);
-            polyline->SetLayer(settings.skyLayer);
-            const double area = polyline->GetArea();
-            polyline->Delete();
-            w.factors.area = AreaSkyFactorRounded(area, w.frame);
-        }
+        if (ms && w.outline.size() > 2)
+            w.factors.area =
+                AreaSkyFactorRounded(MeasureOutlineArea(*ms, settings.skyLayer, w.outline, {}), w.frame);
         SkyRowResult row;
         row.row = w.row;
         row.point = w.frame.point;
@@ -366,9 +349,9 @@ SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnectio
         row.projected = w.projected;
         row.traced = w.traced;
         if (w.factors.ok) {
-            table.SetCell(w.row, kSkyColPlanned, Format3(*w.factors.planned));
-            table.SetCell(w.row, kSkyColConforming, Format3(*w.factors.conforming));
-            table.SetCell(w.row, kSkyColArea, w.factors.area ? Format3(*w.factors.area) : "");
+            table.SetCell(w.row, kSkyColPlanned, FormatFixed("%.3f", *w.factors.planned));
+            table.SetCell(w.row, kSkyColConforming, FormatFixed("%.3f", *w.factors.conforming));
+            table.SetCell(w.row, kSkyColArea, w.factors.area ? FormatFixed("%.3f", *w.factors.area) : "");
         }
         result.currentRow = w.row;
         result.rows.push_back(std::move(row));

@@ -20,13 +20,6 @@ constexpr double kNarrowTextWidthFactor = 0.75;
 // The tables are placed as drawn: the rotation typed for the insertion.
 constexpr const char* kTableRotationText = "0";
 
-// `value` written with a printf format taking one double ("%.3f", "%.3f m", ...).
-std::string Format(const char* format, double value) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 // The measurement-plane height of its text, metres; a text that is not a number counts 0, as it
 // does in the computation of the map.
 double PlaneHeightMetres(const std::string& text) {
@@ -37,7 +30,7 @@ double PlaneHeightMetres(const std::string& text) {
 
 // The heading line both tables share.
 std::string PlaneHeightLine(const SkySettings& settings) {
-    return "正射影　測定面高さ = " + Format("%.3f m", PlaneHeightMetres(settings.planeHeightText));
+    return "正射影　測定面高さ = " + FormatFixed("%.3f m", PlaneHeightMetres(settings.planeHeightText));
 }
 
 std::string ScaleStepLine(const SkySettings& settings, int typ) {
@@ -101,7 +94,7 @@ void FillTateitiTable(CadBlock& block, const SkySettings& settings, int typ,
     };
     text(ScaleStepLine(settings, typ), 4, 3.5, kAlignLeft);
     text(PlaneHeightLine(settings), 4, 2.5, kAlignLeft);
-    text("天空図半径(R) = " + Format("%.3f (図寸mm)", R / s), 4, 1.5, kAlignLeft);
+    text("天空図半径(R) = " + FormatFixed("%.3f (図寸mm)", R / s), 4, 1.5, kAlignLeft);
     text("建物位置確認表", 4, 0.5, kAlignLeft);
     text("位置", 1.5, -1, kAlignCenter);
     text("No.", 1.5, -2, kAlignCenter);
@@ -122,12 +115,12 @@ void FillTateitiTable(CadBlock& block, const SkySettings& settings, int typ,
         const TTateiti& r = listed[static_cast<std::size_t>(k - 1)];
         const double y = -(k + 2.5);
         text("[" + std::to_string(r.no) + "]", 1.5, y, kAlignCenter);
-        text(Format("%.3f", r.kyori / 1000), 5.75, y, kAlignRight);
-        text(Format("%.3f", r.takasa / 1000), 8.75, y, kAlignRight);
-        text(Format("%.3f", ListedAzimuthDeg(r.houido, settings.northDeg)), 11.75, y, kAlignRight,
+        text(FormatFixed("%.3f", r.kyori / 1000), 5.75, y, kAlignRight);
+        text(FormatFixed("%.3f", r.takasa / 1000), 8.75, y, kAlignRight);
+        text(FormatFixed("%.3f", ListedAzimuthDeg(r.houido, settings.northDeg)), 11.75, y, kAlignRight,
              kNarrowTextWidthFactor);
-        text(Format("%.3f", r.miagedo), 14.75, y, kAlignRight);
-        text(Format("%.3f", r.rcosh / s), 17.75, y, kAlignRight);
+        text(FormatFixed("%.3f", r.miagedo), 14.75, y, kAlignRight);
+        text(FormatFixed("%.3f", r.rcosh / s), 17.75, y, kAlignRight);
     }
 }
 
@@ -154,7 +147,7 @@ void FillSansyaTable(CadBlock& block, const SkySettings& settings, int typ,
     };
     text(ScaleStepLine(settings, typ), 1, 3.5, kAlignLeft);
     text(PlaneHeightLine(settings), 1, 2.5, kAlignLeft);
-    text("天空図半径(R) = " + Format("%.3f(図寸mm)", R / s), 1, 1.5, kAlignLeft);
+    text("天空図半径(R) = " + FormatFixed("%.3f(図寸mm)", R / s), 1, 1.5, kAlignLeft);
     text("三斜計算　最大分割角 = 10%%d", 1, 0.5, kAlignLeft);
     text("三角形No.", 2, -0.5, kAlignCenter);
     text("底辺(mm)", 7, -0.5, kAlignRight);
@@ -165,20 +158,21 @@ void FillSansyaTable(CadBlock& block, const SkySettings& settings, int typ,
         const TSansya& row = triangles[static_cast<std::size_t>(g)].row;
         const double y = -(g + 1.5);
         text(std::to_string(row.no), 2, y, kAlignCenter);
-        text(Format("%.5f", row.teihen / s), 7.5, y, kAlignRight);
-        text(Format("%.5f", row.takasa / s), 11.5, y, kAlignRight);
-        text(Format("%.3f", row.menseki), 15.5, y, kAlignRight);
+        text(FormatFixed("%.5f", row.teihen / s), 7.5, y, kAlignRight);
+        text(FormatFixed("%.5f", row.takasa / s), 11.5, y, kAlignRight);
+        text(FormatFixed("%.3f", row.menseki), 15.5, y, kAlignRight);
     }
     text("三斜面積合計", 1, -(n + 1.5), kAlignLeft);
-    text(Format("%.3f", areas.sum), 15.5, -(n + 1.5), kAlignRight);
+    text(FormatFixed("%.3f", areas.sum), 15.5, -(n + 1.5), kAlignRight);
 
     const double projected = sector.sectorArea - areas.sum;
-    text("扇形面積 (扇形中心角 = " + Format("%.3f", sector.thetaDeg) + "%%d)", 0.5, -(n + 2.5), kAlignLeft);
-    text(Format("%.3f", sector.sectorArea), 15.5, -(n + 2.5), kAlignRight);
+    text("扇形面積 (扇形中心角 = " + FormatFixed("%.3f", sector.thetaDeg) + "%%d)", 0.5, -(n + 2.5),
+         kAlignLeft);
+    text(FormatFixed("%.3f", sector.sectorArea), 15.5, -(n + 2.5), kAlignRight);
     text("扇形面積 - 三斜面積合計 = 水平円射影面積", 0.5, -(n + 3.5), kAlignLeft);
-    text(Format("%.3f", projected), 15.5, -(n + 3.5), kAlignRight);
+    text(FormatFixed("%.3f", projected), 15.5, -(n + 3.5), kAlignRight);
     text("天空図円面積", 0.5, -(n + 4.5), kAlignLeft);
-    text(Format("%.3f", sector.circle), 15.5, -(n + 4.5), kAlignRight);
+    text(FormatFixed("%.3f", sector.circle), 15.5, -(n + 4.5), kAlignRight);
     text("三斜計算　　天空率", 0.5, -(n + 5.5), kAlignLeft);
     char formula[256];
     std::snprintf(formula, sizeof formula, "(%.3f - %.3f ) / %.3f * 100 = %.3f", sector.circle, projected,
