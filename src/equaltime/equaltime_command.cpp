@@ -43,6 +43,15 @@ void RunEsc(Shell& shell) {
     shell.SetRunFlag(false);
 }
 
+bool ShowCountedInstant(Shell& shell, std::size_t i, double hours) {
+    shell.ShowStatus(StatusLabel::Progress, "時刻：" + FormatTimeHM(hours));
+    shell.SetProgressPosition(static_cast<int>(i) + 2);
+    shell.ProcessPendingEvents();
+    if (shell.RunFlag()) return true;
+    RunEsc(shell);
+    return false;
+}
+
 EqualTimeRunResult DrawEqualTimeLines(const EqualTimeSettings& settings, CadConnection& cad, Shell& shell,
                                       const BuildingModel& model, ShadeCounts& counts) {
     shell.ShowStatus(StatusLabel::Progress, "");
@@ -79,12 +88,7 @@ EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& s, CadConnection& cad
         EvaluationInstants(s.startHours, s.endHours, EvalStepSecondsOf(s.evalIndex));
     result.count = CountEqualTime(model, ctx, s, counts, &shell, [&](std::size_t i, double t) {
         if (i == 0) shell.SetProgressMax(static_cast<int>(instants.last + 1));
-        shell.ShowStatus(StatusLabel::Progress, "時刻：" + FormatTimeHM(t));
-        shell.SetProgressPosition(static_cast<int>(i) + 2);
-        shell.ProcessPendingEvents();
-        if (shell.RunFlag()) return true;
-        RunEsc(shell);
-        return false;
+        return ShowCountedInstant(shell, i, t);
     });
     shell.SetProgressPosition(0);
     shell.ShowStatus(StatusLabel::Progress, "経過時間：" + ElapsedText(SecondsSince(started)));

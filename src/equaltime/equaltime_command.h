@@ -2,6 +2,7 @@
 // and draws them with their labels into model space through the CAD host.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "cad/cad_host.h"
@@ -40,6 +41,11 @@ EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& settings, CadConnecti
 
 // Called by a loop that finds the run flag cleared.
 void RunEsc(Shell& shell);
+
+// One instant of a counting pass, as the ground and the wall counts show it: the instant's time and
+// progress step (instant i at position i + 2), pending events, then the stop button. False when the
+// run is to stop.
+bool ShowCountedInstant(Shell& shell, std::size_t i, double hours);
 
 // What the mesh-size label was last computed for: the first checked level and the evaluation time.
 struct MeshSizeDisplay {

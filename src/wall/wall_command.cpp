@@ -142,15 +142,9 @@ bool DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, She
     const Clock::time_point started = Clock::now();
     const InstantRange instants = EvaluationInstants(s.startHours, s.endHours, stepSeconds);
     shell.SetProgressMax(static_cast<int>(instants.last + 1));
-    const bool counted = CountInstantsWith(
-        WallQuadMaker(model, wall, ctx), result.frame, instants, counts, [&](std::size_t i) {
-            shell.ShowStatus(StatusLabel::Progress, "時刻：" + FormatTimeHM(instants.At(i)));
-            shell.SetProgressPosition(static_cast<int>(i) + 2);
-            shell.ProcessPendingEvents();
-            if (shell.RunFlag()) return true;
-            RunEsc(shell);
-            return false;
-        });
+    const bool counted =
+        CountInstantsWith(WallQuadMaker(model, wall, ctx), result.frame, instants, counts,
+                          [&](std::size_t i) { return ShowCountedInstant(shell, i, instants.At(i)); });
     shell.SetProgressPosition(0);
     if (!counted) {
         result.stopped = true;
