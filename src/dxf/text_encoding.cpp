@@ -89,6 +89,17 @@ void AppendEscape(std::string& out, unsigned v) {
     for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(v >> shift) & 0xF];
 }
 
+// A character as \U+XXXX; beyond the basic plane a UTF-16 surrogate pair of escapes.
+void AppendCharacterEscape(std::string& out, char32_t c) {
+    if (c > 0xFFFF) {
+        const char32_t v = c - 0x10000;
+        AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
+        AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
+    } else {
+        AppendEscape(out, static_cast<unsigned>(c));
+    }
+}
+
 // CP932 bytes of a character above U+007F, or 0 when the code page has none.
 std::uint16_t EncodeCp932(char32_t c) {
     if (c > 0xFFFF) return 0;
@@ -318,25 +329,14 @@ std::string DecodeDxfString(std::string_view raw, bool utf8File, int codePage) {
 }
 
 std::string Utf8ToAsciiEscapes(std::string_view utf8) {
+    // A byte that is not UTF-8 stands for the replacement character.
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        int len = NextUtf8(utf8, i, c);
-        if (len == 0) {
-            c = 0xFFFD;
-            len = 1;
-        }
-        i += static_cast<std::size_t>(len);
-        if (c < 0x80) {
+    for (char32_t c : DecodeUtf8(utf8)) {
+        if (c < 0x80)
             out += static_cast<char>(c);
-        } else if (c > 0xFFFF) {
-            const char32_t v = c - 0x10000;
-            AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
-            AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
-        } else {
-            AppendEscape(out, static_cast<unsigned>(c));
-        }
+        else
+            AppendCharacterEscape(out, c);
     }
     return out;
 }
@@ -345,15 +345,8 @@ std::string Utf8ToCp932(std::string_view utf8, bool* escaped) {
     if (escaped) *escaped = false;
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c;
-        int len = NextUtf8(utf8, i, c);
-        if (len == 0) {
-            // A byte that is not UTF-8 stands for the replacement character.
-            c = 0xFFFD;
-            len = 1;
-        }
-        i += static_cast<std::size_t>(len);
+    // A byte that is not UTF-8 stands for the replacement character.
+    for (char32_t c : DecodeUtf8(utf8)) {
         if (c < 0x80) {
             out += static_cast<char>(c);
             continue;
@@ -364,14 +357,7 @@ std::string Utf8ToCp932(std::string_view utf8, bool* escaped) {
             continue;
         }
         if (escaped) *escaped = true;
-        if (c > 0xFFFF) {
-            // Beyond the basic plane: a UTF-16 surrogate pair of escapes.
-            const char32_t v = c - 0x10000;
-            AppendEscape(out, 0xD800 + static_cast<unsigned>(v >> 10));
-            AppendEscape(out, 0xDC00 + static_cast<unsigned>(v & 0x3FF));
-        } else {
-            AppendEscape(out, static_cast<unsigned>(c));
-        }
+        AppendCharacterEscape(out, c);
     }
     return out;
 }
