@@ -1266,6 +1266,9 @@ bool OutlineEngine::RemoveDanglingEdges() {
         g->takenOutEnds.clear();
         g->tracked = true;
     }
+    if (removed && loosePieces_)
+        for (std::size_t i = 0; i < n; ++i)
+            if (!keep[i]) loosePieces_->push_back(OutlineSegs[i]);
     if (removed) KeepGraphSegments(keep);
     return removed;
 }
@@ -1347,6 +1350,23 @@ void OutlineEngine::RemoveTracedOutline() {
 OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt> figure,
                                                         const OutlineHandler& onOutline,
                                                         const KeepGoing& keepGoing) {
+    if (figure.size() >= GroupedBuildFrom) {
+        std::vector<TLineEnt> reduced;
+        bool stopped = false;
+        if (ReduceInGroups(figure, keepGoing, reduced, stopped))
+            return BuildInOneGraph(reduced, onOutline, keepGoing);
+        if (stopped) {
+            BuildResult result;
+            result.stopped = true;
+            return result;
+        }
+    }
+    return BuildInOneGraph(figure, onOutline, keepGoing);
+}
+
+OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineEnt> figure,
+                                                          const OutlineHandler& onOutline,
+                                                          const KeepGoing& keepGoing) {
     BuildResult result;
     PrepareGraph(figure);
     graphEnds_ = std::make_shared<GraphEnds>(OutlineSegs);
@@ -1371,6 +1391,8 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
         }
         RemoveTracedOutline();
     } while (OutlineSegs.size() >= 3);
+    if (loosePieces_ && !result.stopped)
+        loosePieces_->insert(loosePieces_->end(), OutlineSegs.begin(), OutlineSegs.end());
     graphEnds_.reset();
     return result;
 }

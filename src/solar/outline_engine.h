@@ -41,8 +41,18 @@ class OutlineEngine {
     // The standard build: flatten the figure to the plan, clean it, cut it into the graph, then
     // trace the outer outline, remove what it encloses and the spurs left behind, and trace again
     // until fewer than 3 graph segments remain or a trace fails.
+    //
+    // A large figure of many separate pieces (segments joined by shared ends, such as the shadows
+    // of the buildings of a district) is first built a group of neighbouring pieces at a time:
+    // what a group's outlines enclose lies inside the figure's outlines too, so only those outlines
+    // and the group's loose pieces go on to the build of the groups together, and the crossings
+    // deep inside the shadow never enter one graph.
     BuildResult StandardBuild(std::span<const TLineEnt> figure, const OutlineHandler& onOutline,
                               const KeepGoing& keepGoing = {});
+    // Figures of at least this many segments are built in groups when they fall into at least
+    // kMinGroups groups of GroupSegments segments.
+    std::size_t GroupedBuildFrom = 32768;
+    std::size_t GroupSegments = 4096;
     // The standard build, returning each outline as its chain of segments.
     std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
                                                         BuildResult* result = nullptr);
@@ -106,6 +116,18 @@ class OutlineEngine {
     void RemoveTracedOutline();
 
   private:
+    // The standard build of the figure as it is, in one graph.
+    BuildResult BuildInOneGraph(std::span<const TLineEnt> figure, const OutlineHandler& onOutline,
+                                const KeepGoing& keepGoing);
+    // Builds the figure a group of neighbouring pieces at a time and then the groups together,
+    // until what is left is to be built in one graph: that goes to reduced. False when there are
+    // too few groups to gain anything (reduced is then empty) or keepGoing stopped the work.
+    bool ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
+                        std::vector<TLineEnt>& reduced, bool& stopped) const;
+    // When set, the graph segments the build removes as loose (dangling, or left over when the
+    // build ends) are added to it: they enclose nothing alone but may with another group.
+    std::vector<TLineEnt>* loosePieces_ = nullptr;
+
     // The graph's end points, filed once per standard build so that the traces and removals that
     // follow need not file them again (outline_engine.cpp); unset when a step runs on its own.
     struct GraphEnds;

@@ -381,9 +381,10 @@ TEST(HourlyShadowGeos, NoExtraOutlinesInsideTheMainOne) {
     ExpectLikeGeos(scenes);
 }
 
-// The exterior rings' areas of the union of the model's shadow quadrilaterals (each edge's plan
-// ends and shadow ends), largest first: far cheaper for GEOS than noding the whole figure, and the
-// same region when the sweeps of the walls cover the plan, as for a tall building.
+// The exterior rings' areas of the hole-filled union of the model's shadow quadrilaterals (each
+// edge's plan ends and shadow ends), largest first: far cheaper for GEOS than noding the whole
+// figure, and the same region when the sweeps of the walls cover the plan, as for a tall building.
+// A polygon of the union standing in another's hole is inside that one's outline, not an outline.
 std::vector<double> QuadrilateralUnionRingAreas(GEOSContextHandle_t g, const BuildingModel& model,
                                                 double planeMm, double R, double theta) {
     std::vector<GEOSGeometry*> quads;
@@ -402,19 +403,25 @@ std::vector<double> QuadrilateralUnionRingAreas(GEOSContextHandle_t g, const Bui
     GEOSGeometry* all = GEOSGeom_createCollection_r(g, GEOS_GEOMETRYCOLLECTION, quads.data(),
                                                     static_cast<unsigned>(quads.size()));
     GEOSGeometry* u = GEOSUnaryUnion_r(g, all);
-    std::vector<double> areas;
+    std::vector<GEOSGeometry*> shells;
     for (int i = 0; i < GEOSGetNumGeometries_r(g, u); ++i) {
         const GEOSGeometry* p = GEOSGetGeometryN_r(g, u, i);
         if (GEOSGeomTypeId_r(g, p) != GEOS_POLYGON) continue;
-        GEOSGeometry* shell =
-            GEOSGeom_createPolygon_r(g, GEOSGeom_clone_r(g, GEOSGetExteriorRing_r(g, p)), nullptr, 0);
-        double area = 0;
-        GEOSArea_r(g, shell, &area);
-        if (area > 0) areas.push_back(area);
-        GEOSGeom_destroy_r(g, shell);
+        shells.push_back(
+            GEOSGeom_createPolygon_r(g, GEOSGeom_clone_r(g, GEOSGetExteriorRing_r(g, p)), nullptr, 0));
     }
-    GEOSGeom_destroy_r(g, u);
-    GEOSGeom_destroy_r(g, all);
+    GEOSGeometry* shellSet = GEOSGeom_createCollection_r(g, GEOS_GEOMETRYCOLLECTION, shells.data(),
+                                                         static_cast<unsigned>(shells.size()));
+    GEOSGeometry* filled = GEOSUnaryUnion_r(g, shellSet);
+    std::vector<double> areas;
+    for (int i = 0; i < GEOSGetNumGeometries_r(g, filled); ++i) {
+        const GEOSGeometry* p = GEOSGetGeometryN_r(g, filled, i);
+        if (GEOSGeomTypeId_r(g, p) != GEOS_POLYGON) continue;
+        double area = 0;
+        GEOSArea_r(g, p, &area);
+        if (area > 0) areas.push_back(area);
+    }
+    for (GEOSGeometry* x : {filled, shellSet, u, all}) GEOSGeom_destroy_r(g, x);
     std::sort(areas.rbegin(), areas.rend());
     return areas;
 }
@@ -442,6 +449,47 @@ TEST(HourlyShadowGeos, RoundBuildingOf6400Chords) {
         ASSERT_EQ(expected.size(), 1u) << hours;
         ASSERT_EQ(step.outlines.size(), 1u) << hours;
         EXPECT_NEAR(ChainArea(step.outlines[0].chain), expected[0], 1e-9 * expected[0]) << hours;
+    }
+}
+
+// A dense district as a site plan of thin walls gives it: 2 500 walls (thick lines, 10 000 edges, a
+// figure of 40 000 segments) whose shadows cross each other tens of thousands of times. The engine
+// builds such a figure in groups of neighbouring walls; the outlines must still be those of the
+// union of all the shadow quadrilaterals, one per exterior ring.
+TEST(HourlyShadowGeos, DenseDistrictOfThinWalls) {
+    std::mt19937_64 rng(20261216);
+    std::uniform_real_distribution<double> at(0, 250000), length(1000, 8000), turn(0, 6.283185307179586),
+        height(6000, 30000);
+    BuildingModel m;
+    for (int i = 0; i < 2500; ++i) {
+        const double x = at(rng), y = at(rng), len = length(rng), a = turn(rng), h = height(rng);
+        const double x2 = x + len * std::cos(a), y2 = y + len * std::sin(a);
+        AddLine(m, x, y, x2, y2, 0);
+        AddLine(m, x, y, x2, y2, h);
+        TLineEnt v;
+        v.st = MakeAcadPoint(x, y, 0);
+        v.ed = MakeAcadPoint(x, y, h);
+        m.push_back(v);
+        v.st = MakeAcadPoint(x2, y2, 0);
+        v.ed = MakeAcadPoint(x2, y2, h);
+        m.push_back(v);
+    }
+    const testing::GeosContext geos;
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    for (double hours : {8.0, 12.0, 15.5}) {
+        OutlineEngine engine;
+        ASSERT_GE(4 * m.size(), engine.GroupedBuildFrom);
+        const HourlyStep step = ComputeHourlyStep(engine, m, ctx, hours, 4000, 90);
+        EXPECT_FALSE(step.failed) << hours;
+        EXPECT_FALSE(step.overlap) << hours;
+        const std::vector<double> expected =
+            QuadrilateralUnionRingAreas(geos.Handle(), m, 4000, step.R, ctx.ShadowDirection(step.A));
+        std::vector<double> traced;
+        for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
+        std::sort(traced.rbegin(), traced.rend());
+        ASSERT_EQ(traced.size(), expected.size()) << hours;
+        for (std::size_t i = 0; i < traced.size(); ++i)
+            EXPECT_NEAR(traced[i], expected[i], 1e-9 * expected[i]) << hours << " outline " << i;
     }
 }
 

@@ -387,10 +387,16 @@ struct Coverage {
 };
 
 // Compares the engine's outlines with GEOS's; returns what differs, or nothing.
-std::optional<std::string> Compare(const Case& c, const Geos& geos, Coverage* coverage = nullptr) {
+// groupSegments > 0 makes the engine build every figure in groups of that many segments.
+std::optional<std::string> Compare(const Case& c, const Geos& geos, Coverage* coverage = nullptr,
+                                   std::size_t groupSegments = 0) {
     std::vector<TLineEnt> figure;
     for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
     OutlineEngineInternals engine;
+    if (groupSegments > 0) {
+        engine.GroupedBuildFrom = 0;
+        engine.GroupSegments = groupSegments;
+    }
     OutlineEngine::BuildResult result;
     const auto outlines = engine.TraceAllOutlines(figure, &result);
     const std::vector<Expected> expected = geos.UnionOutlines(c.polygons);
@@ -765,7 +771,7 @@ struct FamilyRun {
 // Draws cases from seeds 1, 2, ... until `wanted` suitable ones were compared; reports each
 // mismatch with its seed and segments.
 template <class Make>
-FamilyRun RunFamily(const char* name, int wanted, Make make) {
+FamilyRun RunFamily(const char* name, int wanted, Make make, std::size_t groupSegments = 0) {
     Geos geos;
     FamilyRun run;
     int failures = 0;
@@ -778,7 +784,7 @@ FamilyRun RunFamily(const char* name, int wanted, Make make) {
             continue;
         }
         ++run.compared;
-        if (auto diff = Compare(c, geos, &run.coverage)) {
+        if (auto diff = Compare(c, geos, &run.coverage, groupSegments)) {
             ADD_FAILURE() << name << ", seed " << seed << ": " << *diff << "\n" << CaseText(c);
             if (++failures >= 5) break;
         }
@@ -823,6 +829,36 @@ TEST(OutlineEngineGeosTest, SeparateFigures) {
 
 TEST(OutlineEngineGeosTest, HourlyFigures) {
     RunFamily("hourly figures", kCasesPerFamily, [](Rng& rng, std::uint64_t) { return HourlyFigure(rng); });
+}
+
+// Every family again with the figure built in groups as small as one polygon: the outlines of the
+// groups and their loose pieces, built together, must give what the whole figure gives.
+TEST(OutlineEngineGeosTest, EveryFamilyBuiltInGroups) {
+    constexpr int kCases = 100;
+    constexpr std::size_t kGroup = 4;
+    RunFamily(
+        "real rectangles in groups", kCases,
+        [](Rng& rng, std::uint64_t) { return RealRects(rng, UniformInt(rng, 4, 12)); }, kGroup);
+    RunFamily(
+        "grid rectangles in groups", kCases,
+        [](Rng& rng, std::uint64_t) { return GridRects(rng, UniformInt(rng, 4, 12)); }, kGroup);
+    RunFamily(
+        "shadow quadrilaterals in groups", kCases,
+        [](Rng& rng, std::uint64_t seed) {
+            return ShadowQuads(rng, UniformInt(rng, 4, 12), static_cast<int>(seed % 3));
+        },
+        kGroup);
+    RunFamily(
+        "courtyards in groups", kCases,
+        [](Rng& rng, std::uint64_t seed) {
+            return Courtyard(rng, UniformInt(rng, 0, 4), static_cast<int>(seed % 3));
+        },
+        kGroup);
+    RunFamily(
+        "separate figures in groups", kCases, [](Rng& rng, std::uint64_t) { return Separate(rng); }, kGroup);
+    RunFamily(
+        "hourly figures in groups", kCases, [](Rng& rng, std::uint64_t) { return HourlyFigure(rng); },
+        kGroup);
 }
 
 // Two squares touching at one corner are two polygons for GEOS; the engine walks them as one

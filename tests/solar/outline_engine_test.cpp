@@ -455,5 +455,43 @@ TEST(OutlineEngine, DuplicateRemovalMatchesThePlainRule) {
     }
 }
 
+double ChainArea(const Segs& chain) {
+    long double a = 0;
+    for (const TLineEnt& s : chain) a += s.st.x * s.ed.y - s.ed.x * s.st.y;
+    return static_cast<double>(a / 2);
+}
+
+// A "V" and an upside-down "V" enclose nothing apart, but cross each other in (2.5, 5) and
+// (7.5, 5) and together enclose the diamond (5, 0), (7.5, 5), (5, 10), (2.5, 5) of area 25. Built in
+// groups of one piece each, the two lines are loose in their groups and must go on to the build of
+// the groups together; two squares on the right make the figure fall into enough groups.
+TEST(OutlineEngine, LoosePiecesOfDifferentGroupsStillEncloseTogether) {
+    const Segs figure = Join({{Seg(0, 10, 5, 0), Seg(5, 0, 10, 10)},
+                              {Seg(0, 0, 5, 10), Seg(5, 10, 10, 0)},
+                              Rect(20, 0, 24, 4),
+                              Rect(30, 0, 34, 4)});
+    OutlineEngine whole;
+    whole.GroupedBuildFrom = figure.size() + 1;
+    const auto expected = whole.TraceAllOutlines(figure);
+    ASSERT_EQ(expected.size(), 3u);
+    EXPECT_NEAR(ChainArea(expected[0]), 25, 1e-9);
+    EXPECT_NEAR(ChainArea(expected[1]), 16, 1e-9);
+    EXPECT_NEAR(ChainArea(expected[2]), 16, 1e-9);
+
+    OutlineEngine grouped;
+    grouped.GroupedBuildFrom = 0;
+    grouped.GroupSegments = 2;
+    OutlineEngine::BuildResult r;
+    const auto outlines = grouped.TraceAllOutlines(figure, &r);
+    EXPECT_FALSE(r.traceFailed);
+    ASSERT_EQ(outlines.size(), expected.size());
+    for (std::size_t k = 0; k < outlines.size(); ++k) {
+        std::vector<Pt> corners;
+        for (const TLineEnt& s : expected[k])
+            corners.push_back({static_cast<double>(s.st.x), static_cast<double>(s.st.y)});
+        ExpectChain(outlines[k], corners);
+    }
+}
+
 }  // namespace
 }  // namespace umbrant

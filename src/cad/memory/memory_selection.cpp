@@ -83,10 +83,11 @@ std::shared_ptr<CadEntity> MemorySelectionSet::Item(int index) const {
 void MemorySelectionSet::Clear() {
     CheckLive();
     items.clear();
+    members.clear();
 }
 
 void MemorySelectionSet::Add(const std::shared_ptr<CadEntity>& entity) {
-    if (std::find(items.begin(), items.end(), entity) == items.end()) items.push_back(entity);
+    if (members.insert(entity.get()).second) items.push_back(entity);
 }
 
 void MemorySelectionSet::Select(int mode, const CadPoint& corner1, const CadPoint& corner2,
@@ -138,6 +139,7 @@ void MemorySelectionSet::Delete() {
     }
     deleted = true;
     items.clear();
+    members.clear();
 }
 
 // ---- collection ----

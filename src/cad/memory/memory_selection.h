@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,8 @@ class MemorySelectionSet final : public CadSelectionSet {
     std::string name;
     bool deleted = false;
     std::vector<std::shared_ptr<CadEntity>> items;
+    // The entities of items, so that adding one is not a search of the whole set.
+    std::unordered_set<const CadEntity*> members;
 };
 
 // True when the entity passes every condition of the filter; CadError for conditions of group

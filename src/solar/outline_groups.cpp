@@ -1,0 +1,191 @@
+// The standard build of a large figure of many pieces, a group of neighbouring pieces at a time.
+//
+// The figure encloses what its pieces enclose together. Whatever lies on or inside the outlines
+// of a group of pieces lies on or inside the outlines of the whole figure, so a group can be
+// replaced by its outlines; the segments the group's build throws away as loose (they enclose
+// nothing within the group) may still enclose something with another group's segments, so they
+// go on as they are. Groups are joined four at a time and built again, until a join would not
+// shrink the figure any more or few groups are left: the standard build of what is left then
+// traces the same outlines as the build of the whole figure in one graph, without ever holding
+// the crossings deep inside the shadow of a dense district.
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "solar/outline_engine.h"
+
+namespace umbrant {
+
+namespace {
+
+// Fewer groups than this are built in one graph.
+constexpr std::size_t kMinGroups = 4;
+// Groups joined into one at each round.
+constexpr std::size_t kJoined = 4;
+// A round that leaves more than this share of its segments is the last one.
+constexpr double kWorthAnotherRound = 0.8;
+
+// The pieces of a figure: segments joined by ends at exactly the same place in the plan.
+std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure, std::uint32_t& pieces) {
+    const std::size_t n = figure.size();
+    std::vector<std::uint32_t> parent(n);
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto root = [&](std::uint32_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    struct End {
+        double x, y;
+        std::uint32_t segment;
+    };
+    std::vector<End> ends;
+    ends.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (const TAcadPoint* p : {&figure[i].st, &figure[i].ed})
+            ends.push_back(
+                {static_cast<double>(p->x), static_cast<double>(p->y), static_cast<std::uint32_t>(i)});
+    std::sort(ends.begin(), ends.end(),
+              [](const End& a, const End& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    for (std::size_t k = 1; k < ends.size(); ++k)
+        if (ends[k].x == ends[k - 1].x && ends[k].y == ends[k - 1].y) {
+            const std::uint32_t a = root(ends[k].segment), b = root(ends[k - 1].segment);
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        }
+    std::vector<std::uint32_t> piece(n);
+    std::vector<std::uint32_t> number(n, UINT32_MAX);
+    pieces = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t r = root(static_cast<std::uint32_t>(i));
+        if (number[r] == UINT32_MAX) number[r] = pieces++;
+        piece[i] = number[r];
+    }
+    return piece;
+}
+
+// Spreads the low 16 bits of v to the even bits.
+std::uint32_t Spread(std::uint32_t v) {
+    v &= 0xffff;
+    v = (v | (v << 8)) & 0x00ff00ff;
+    v = (v | (v << 4)) & 0x0f0f0f0f;
+    v = (v | (v << 2)) & 0x33333333;
+    v = (v | (v << 1)) & 0x55555555;
+    return v;
+}
+
+// The figure's segments by groups of neighbouring pieces (pieces in the order of a Z-curve through
+// their boxes' centres, gathered until a group holds at least groupSegments segments); within a
+// group the segments keep the figure's order.
+std::vector<std::vector<TLineEnt>> GroupsOfPieces(std::span<const TLineEnt> figure,
+                                                  std::size_t groupSegments) {
+    std::uint32_t pieces = 0;
+    const std::vector<std::uint32_t> piece = PieceOfEachSegment(figure, pieces);
+    struct Box {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        std::size_t segments = 0;
+    };
+    std::vector<Box> box(pieces);
+    for (std::size_t i = 0; i < figure.size(); ++i) {
+        Box& b = box[piece[i]];
+        const double xs[] = {static_cast<double>(figure[i].st.x), static_cast<double>(figure[i].ed.x)};
+        const double ys[] = {static_cast<double>(figure[i].st.y), static_cast<double>(figure[i].ed.y)};
+        if (b.segments == 0) {
+            b.x0 = b.x1 = xs[0];
+            b.y0 = b.y1 = ys[0];
+        }
+        b.x0 = std::min({b.x0, xs[0], xs[1]});
+        b.x1 = std::max({b.x1, xs[0], xs[1]});
+        b.y0 = std::min({b.y0, ys[0], ys[1]});
+        b.y1 = std::max({b.y1, ys[0], ys[1]});
+        ++b.segments;
+    }
+    double x0 = box[0].x0, x1 = box[0].x1, y0 = box[0].y0, y1 = box[0].y1;
+    for (const Box& b : box) {
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
+    const double span = std::max({x1 - x0, y1 - y0, 1e-9});
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> order(pieces);  // Z-curve key, piece
+    for (std::uint32_t p = 0; p < pieces; ++p) {
+        const double cx = (box[p].x0 + box[p].x1) / 2, cy = (box[p].y0 + box[p].y1) / 2;
+        const auto qx = static_cast<std::uint32_t>(std::clamp((cx - x0) / span * 65535.0, 0.0, 65535.0));
+        const auto qy = static_cast<std::uint32_t>(std::clamp((cy - y0) / span * 65535.0, 0.0, 65535.0));
+        order[p] = {Spread(qx) | (Spread(qy) << 1), p};
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<std::uint32_t> groupOf(pieces);
+    std::uint32_t groups = 0;
+    std::size_t filled = 0;
+    for (const auto& [key, p] : order) {
+        groupOf[p] = groups;
+        filled += box[p].segments;
+        if (filled >= groupSegments) {
+            ++groups;
+            filled = 0;
+        }
+    }
+    if (filled > 0) ++groups;
+    std::vector<std::vector<TLineEnt>> grouped(groups);
+    for (std::size_t i = 0; i < figure.size(); ++i) grouped[groupOf[piece[i]]].push_back(figure[i]);
+    return grouped;
+}
+
+std::size_t TotalSize(const std::vector<std::vector<TLineEnt>>& lists) {
+    std::size_t total = 0;
+    for (const auto& l : lists) total += l.size();
+    return total;
+}
+
+}  // namespace
+
+bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
+                                   std::vector<TLineEnt>& reduced, bool& stopped) const {
+    reduced.clear();
+    stopped = false;
+    std::vector<std::vector<TLineEnt>> groups =
+        GroupsOfPieces(figure, std::max<std::size_t>(GroupSegments, 1));
+    if (groups.size() < kMinGroups) return false;
+    for (;;) {
+        const std::size_t before = TotalSize(groups);
+        // Each group is replaced by its outlines and its loose pieces.
+        for (std::vector<TLineEnt>& group : groups) {
+            if (keepGoing && !keepGoing()) {
+                stopped = true;
+                return false;
+            }
+            std::vector<TLineEnt> left;
+            OutlineEngine engine;
+            engine.loosePieces_ = &left;
+            const BuildResult built =
+                engine.BuildInOneGraph(group,
+                                       [&](const OutlineEngine& e) {
+                                           left.insert(left.end(), e.WorkSegs.begin(), e.WorkSegs.end());
+                                           return true;
+                                       },
+                                       {});
+            if (built.stopped) {
+                stopped = true;
+                return false;
+            }
+            group = std::move(left);
+        }
+        const std::size_t after = TotalSize(groups);
+        if (groups.size() <= kJoined ||
+            static_cast<double>(after) > kWorthAnotherRound * static_cast<double>(before))
+            break;
+        std::vector<std::vector<TLineEnt>> joined((groups.size() + kJoined - 1) / kJoined);
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            std::vector<TLineEnt>& into = joined[g / kJoined];
+            into.insert(into.end(), groups[g].begin(), groups[g].end());
+            std::vector<TLineEnt>().swap(groups[g]);
+        }
+        groups = std::move(joined);
+    }
+    reduced.reserve(TotalSize(groups));
+    for (const auto& group : groups) reduced.insert(reduced.end(), group.begin(), group.end());
+    return true;
+}
+
+}  // namespace umbrant
