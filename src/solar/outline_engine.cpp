@@ -34,17 +34,31 @@ constexpr long double kGridMargin = 1e-3L;
 // given one lie in its cell or the next.
 constexpr long double kEndCell = 1e-3L;
 
-// The end points of a list by the cells of a fine grid, kept as one sorted array (a few bytes a
-// point, where a hashed cell costs a node and a list of its own), to find the segments with an end
-// the same as a point.
+// The end points of a list by the cells of a fine grid, filed by a hash of the cell in one array
+// (a few bytes a point, where a hashed cell of its own costs a node and a list), to find the
+// segments with an end the same as a point.
 class EndIndex {
   public:
     explicit EndIndex(std::span<const TLineEnt> segs) {
-        entries_.reserve(2 * segs.size());
+        const std::size_t n = 2 * segs.size();
+        while ((std::size_t{1} << bits_) < 2 * n) ++bits_;
+        start_.assign((std::size_t{1} << bits_) + 1, 0);
+        entries_.resize(n);
+        std::vector<std::uint32_t> slot(n);
         for (std::size_t i = 0; i < segs.size(); ++i)
-            for (const TAcadPoint* q : {&segs[i].st, &segs[i].ed})
-                entries_.push_back({CellOf(q->x), CellOf(q->y), static_cast<std::uint32_t>(i)});
-        std::sort(entries_.begin(), entries_.end());
+            for (std::size_t e = 0; e < 2; ++e) {
+                const TAcadPoint& q = e == 0 ? segs[i].st : segs[i].ed;
+                const long long cx = CellOf(q.x), cy = CellOf(q.y);
+                slot[2 * i + e] = Slot(cx, cy);
+                ++start_[slot[2 * i + e] + 1];
+                entries_[2 * i + e] = {cx, cy, static_cast<std::uint32_t>(i)};
+            }
+        for (std::size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+        // Filed by slot, each slot in list order.
+        std::vector<Entry> filed(n);
+        std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+        for (std::size_t k = 0; k < n; ++k) filed[fill[slot[k]]++] = entries_[k];
+        entries_ = std::move(filed);
     }
     // The segments with an end that may be the same as p, in list order, each once.
     const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
@@ -53,8 +67,9 @@ class EndIndex {
         const long long y0 = CellOf(p.y - 2 * kSame), y1 = CellOf(p.y + 2 * kSame);
         for (long long cx = x0; cx <= x1; ++cx)
             for (long long cy = y0; cy <= y1; ++cy) {
-                auto it = std::lower_bound(entries_.begin(), entries_.end(), Entry{cx, cy, 0});
-                for (; it != entries_.end() && it->cx == cx && it->cy == cy; ++it) found_.push_back(it->item);
+                const std::uint32_t s = Slot(cx, cy);
+                for (std::uint32_t k = start_[s]; k < start_[s + 1]; ++k)
+                    if (entries_[k].cx == cx && entries_[k].cy == cy) found_.push_back(entries_[k].item);
             }
         std::sort(found_.begin(), found_.end());
         found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
@@ -65,13 +80,20 @@ class EndIndex {
     struct Entry {
         long long cx, cy;
         std::uint32_t item;
-        auto operator<=>(const Entry&) const = default;
     };
     static long long CellOf(long double v) {
         const double c = static_cast<double>(v) / static_cast<double>(kEndCell);
         const long long i = static_cast<long long>(c);
         return c < static_cast<double>(i) ? i - 1 : i;
     }
+    std::uint32_t Slot(long long cx, long long cy) const {
+        const std::uint64_t h =
+            static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+            (static_cast<std::uint64_t>(cy) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<std::uint32_t>((h ^ (h >> 29)) & ((std::uint64_t{1} << bits_) - 1));
+    }
+    int bits_ = 1;
+    std::vector<std::uint32_t> start_;  // per slot: its first entry; one more at the end
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> found_;
 };
@@ -641,6 +663,24 @@ bool CrossingOfPair(const TLineEnt& a, const TLineEnt& b, TAcadPoint& onA, TAcad
 }
 }  // namespace
 
+namespace {
+// Orders key (a distance from a point and the place of the point at that distance) by distance.
+// Short lists are sorted by the rule's own exchanges; long ones (a segment crossed many times) by
+// a stable sort, which differs from the exchanges only in the order of points at exactly the same
+// distance, i.e. of the same point on the segment, which the cut then takes as one.
+void SortByDistance(std::vector<std::pair<long double, std::uint32_t>>& key) {
+    const std::size_t n = key.size();
+    if (n <= 64) {
+        for (std::size_t b = 0; b + 1 < n; ++b)
+            for (std::size_t g = b + 1; g < n; ++g)
+                if (key[g].first < key[b].first) std::swap(key[b], key[g]);
+    } else {
+        std::stable_sort(key.begin(), key.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+}
+}  // namespace
+
 void OutlineEngine::SplitEdgesAtCrossings() {
     const std::size_t n = WorkSegs.size();
     // Copies lengthened by the coincidence tolerance at both ends, so that crossings exactly at
@@ -717,22 +757,35 @@ void OutlineEngine::SplitEdgesAtCrossings() {
             order[fill[found[k].owner]++] = static_cast<std::uint32_t>(k);
     }
     OutlineSegs.reserve(n + found.size() / 2);
+    std::vector<TAcadPoint> points;
+    std::vector<std::pair<long double, std::uint32_t>> key;
     for (std::size_t i = 0; i < n; ++i) {
         progress.Item();
         const TLineEnt& si = WorkSegs[i];
         const auto first = order.begin() + start[i], last = order.begin() + start[i + 1];
+        if (first == last) {
+            // Not crossed: the segment itself, unless it is as short as a point.
+            if (!Same(si.st, si.ed)) OutlineSegs.push_back(si);
+            continue;
+        }
         std::sort(first, last,
                   [&](std::uint32_t a, std::uint32_t b) { return found[a].other < found[b].other; });
-        TempPoints.clear();
-        TempPoints.push_back(TTempPoint{0, si.st, {}});
-        for (auto it = first; it != last; ++it) TempPoints.push_back(TTempPoint{0, found[*it].x, {}});
-        TempPoints.push_back(TTempPoint{0, si.ed, {}});
-        SortPointsByDistance(si.st);
-        for (std::size_t k = 0; k + 1 < TempPoints.size(); ++k) {
-            if (Same(TempPoints[k].pt, TempPoints[k + 1].pt)) continue;
+        // Its end points and crossings ordered by their distance from its start.
+        points.clear();
+        points.push_back(si.st);
+        for (auto it = first; it != last; ++it) points.push_back(found[*it].x);
+        points.push_back(si.ed);
+        key.resize(points.size());
+        for (std::size_t k = 0; k < points.size(); ++k)
+            key[k] = {Distance2D(si.st, points[k]), static_cast<std::uint32_t>(k)};
+        SortByDistance(key);
+        for (std::size_t k = 0; k + 1 < key.size(); ++k) {
+            const TAcadPoint& a = points[key[k].second];
+            const TAcadPoint& b = points[key[k + 1].second];
+            if (Same(a, b)) continue;
             TLineEnt piece = si;
-            piece.st = TempPoints[k].pt;
-            piece.ed = TempPoints[k + 1].pt;
+            piece.st = a;
+            piece.ed = b;
             OutlineSegs.push_back(piece);
         }
     }
@@ -741,21 +794,11 @@ void OutlineEngine::SplitEdgesAtCrossings() {
 void OutlineEngine::SortPointsByDistance(const TAcadPoint& p) {
     const std::size_t n = TempPoints.size();
     if (n < 2) return;
-    // Each distance is worked out once. Short lists are sorted by the rule's own exchanges; long
-    // ones (a segment crossed many times) by a stable sort, which differs from the exchanges only
-    // in the order of points at exactly the same distance from p, i.e. of the same point on the
-    // segment, which the cut then takes as one.
+    // Each distance is worked out once.
     std::vector<std::pair<long double, std::uint32_t>> key(n);
     for (std::size_t k = 0; k < n; ++k)
         key[k] = {Distance2D(p, TempPoints[k].pt), static_cast<std::uint32_t>(k)};
-    if (n <= 64) {
-        for (std::size_t b = 0; b + 1 < n; ++b)
-            for (std::size_t g = b + 1; g < n; ++g)
-                if (key[g].first < key[b].first) std::swap(key[b], key[g]);
-    } else {
-        std::stable_sort(key.begin(), key.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
+    SortByDistance(key);
     std::vector<TTempPoint> sorted;
     sorted.reserve(n);
     for (const auto& [d, k] : key) sorted.push_back(std::move(TempPoints[k]));
