@@ -9,8 +9,11 @@
 // traces the same outlines as the build of the whole figure in one graph, without ever holding
 // the crossings deep inside the shadow of a dense district.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "solar/outline_engine.h"
@@ -26,7 +29,8 @@ constexpr std::size_t kJoined = 4;
 // A round that leaves more than this share of its segments is the last one.
 constexpr double kWorthAnotherRound = 0.8;
 
-// The pieces of a figure: segments joined by ends at exactly the same place in the plan.
+// The pieces of a figure: segments joined by ends at exactly the same place in the plan (the ends
+// are filed by their coordinates in an open hash table, so a figure of one piece costs one pass).
 std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure, std::uint32_t& pieces) {
     const std::size_t n = figure.size();
     std::vector<std::uint32_t> parent(n);
@@ -35,22 +39,34 @@ std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure, 
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
-    struct End {
-        double x, y;
-        std::uint32_t segment;
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 4 * n) ++bits;
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    struct Slot {
+        double x = 0, y = 0;
+        std::uint32_t segment = UINT32_MAX;  // UINT32_MAX: empty
     };
-    std::vector<End> ends;
-    ends.reserve(2 * n);
+    std::vector<Slot> table(mask + 1);
     for (std::size_t i = 0; i < n; ++i)
-        for (const TAcadPoint* p : {&figure[i].st, &figure[i].ed})
-            ends.push_back(
-                {static_cast<double>(p->x), static_cast<double>(p->y), static_cast<std::uint32_t>(i)});
-    std::sort(ends.begin(), ends.end(),
-              [](const End& a, const End& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    for (std::size_t k = 1; k < ends.size(); ++k)
-        if (ends[k].x == ends[k - 1].x && ends[k].y == ends[k - 1].y) {
-            const std::uint32_t a = root(ends[k].segment), b = root(ends[k - 1].segment);
-            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        for (const TAcadPoint* p : {&figure[i].st, &figure[i].ed}) {
+            // + 0.0 makes -0 the same as 0.
+            const double x = static_cast<double>(p->x) + 0.0, y = static_cast<double>(p->y) + 0.0;
+            std::uint64_t bx = 0, by = 0;
+            std::memcpy(&bx, &x, sizeof bx);
+            std::memcpy(&by, &y, sizeof by);
+            std::uint64_t h = (bx * 0x9E3779B97F4A7C15ull) ^ (by * 0xC2B2AE3D27D4EB4Full);
+            for (h = (h ^ (h >> 31)) & mask;; h = (h + 1) & mask) {
+                Slot& slot = table[h];
+                if (slot.segment == UINT32_MAX) {
+                    slot = {x, y, static_cast<std::uint32_t>(i)};
+                    break;
+                }
+                if (slot.x == x && slot.y == y) {
+                    const std::uint32_t a = root(slot.segment), b = root(static_cast<std::uint32_t>(i));
+                    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+                    break;
+                }
+            }
         }
     std::vector<std::uint32_t> piece(n);
     std::vector<std::uint32_t> number(n, UINT32_MAX);
@@ -73,13 +89,14 @@ std::uint32_t Spread(std::uint32_t v) {
     return v;
 }
 
-// The figure's segments by groups of neighbouring pieces (pieces in the order of a Z-curve through
-// their boxes' centres, gathered until a group holds at least groupSegments segments); within a
-// group the segments keep the figure's order.
-std::vector<std::vector<TLineEnt>> GroupsOfPieces(std::span<const TLineEnt> figure,
-                                                  std::size_t groupSegments) {
+// The places of the figure's segments by groups of neighbouring pieces (pieces in the order of a
+// Z-curve through their boxes' centres, gathered until a group holds at least groupSegments
+// segments); within a group the segments keep the figure's order.
+std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt> figure,
+                                                       std::size_t groupSegments) {
     std::uint32_t pieces = 0;
     const std::vector<std::uint32_t> piece = PieceOfEachSegment(figure, pieces);
+    if (pieces < kMinGroups) return {};
     struct Box {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         std::size_t segments = 0;
@@ -127,8 +144,9 @@ std::vector<std::vector<TLineEnt>> GroupsOfPieces(std::span<const TLineEnt> figu
         }
     }
     if (filled > 0) ++groups;
-    std::vector<std::vector<TLineEnt>> grouped(groups);
-    for (std::size_t i = 0; i < figure.size(); ++i) grouped[groupOf[piece[i]]].push_back(figure[i]);
+    std::vector<std::vector<std::uint32_t>> grouped(groups);
+    for (std::size_t i = 0; i < figure.size(); ++i)
+        grouped[groupOf[piece[i]]].push_back(static_cast<std::uint32_t>(i));
     return grouped;
 }
 
@@ -144,33 +162,53 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
                                    std::vector<TLineEnt>& reduced, bool& stopped) const {
     reduced.clear();
     stopped = false;
-    std::vector<std::vector<TLineEnt>> groups =
+    std::vector<std::vector<std::uint32_t>> places =
         GroupsOfPieces(figure, std::max<std::size_t>(GroupSegments, 1));
-    if (groups.size() < kMinGroups) return false;
+    if (places.size() < kMinGroups) return false;
+    // The groups of the first round are copied from the figure one at a time, as they are built.
+    std::vector<std::vector<TLineEnt>> groups(places.size());
+    bool firstRound = true;
+    const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     for (;;) {
-        const std::size_t before = TotalSize(groups);
-        // Each group is replaced by its outlines and its loose pieces.
-        for (std::vector<TLineEnt>& group : groups) {
-            if (keepGoing && !keepGoing()) {
-                stopped = true;
-                return false;
-            }
-            std::vector<TLineEnt> left;
-            OutlineEngine engine;
-            engine.loosePieces_ = &left;
-            const BuildResult built =
-                engine.BuildInOneGraph(group,
+        std::size_t before = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            before += firstRound ? places[g].size() : groups[g].size();
+        // Each group is replaced by its outlines and its loose pieces; the groups are shared out
+        // among the cores, and only this thread asks whether to go on.
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        auto work = [&](bool asks) {
+            for (;;) {
+                if (asks && keepGoing && !keepGoing()) stop = true;
+                if (stop) return;
+                const std::size_t g = next++;
+                if (g >= groups.size()) return;
+                if (firstRound) {
+                    groups[g].reserve(places[g].size());
+                    for (std::uint32_t i : places[g]) groups[g].push_back(figure[i]);
+                    std::vector<std::uint32_t>().swap(places[g]);
+                }
+                std::vector<TLineEnt> left;
+                OutlineEngine engine;
+                engine.loosePieces_ = &left;
+                engine.BuildInOneGraph(groups[g],
                                        [&](const OutlineEngine& e) {
                                            left.insert(left.end(), e.WorkSegs.begin(), e.WorkSegs.end());
                                            return true;
                                        },
                                        {});
-            if (built.stopped) {
-                stopped = true;
-                return false;
+                groups[g] = std::move(left);
             }
-            group = std::move(left);
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned k = 1; k < workers && k < groups.size(); ++k) helpers.emplace_back(work, false);
+        work(true);
+        for (std::thread& t : helpers) t.join();
+        if (stop) {
+            stopped = true;
+            return false;
         }
+        firstRound = false;
         const std::size_t after = TotalSize(groups);
         if (groups.size() <= kJoined ||
             static_cast<double>(after) > kWorthAnotherRound * static_cast<double>(before))
