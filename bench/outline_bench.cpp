@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <type_traits>
 #include <vector>
 
 #include <geos_c.h>
@@ -72,10 +74,16 @@ std::vector<TLineEnt> HourlyFigure(const std::vector<TLineEnt>& model) {
     return ShadowFigure(model, kPlane, R, theta);
 }
 
+// Any number of outlines is right.
+constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
+
 template <class Engine>
-void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model, std::size_t expectedOutlines = 1) {
+void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model, std::size_t expectedOutlines = 1,
+              std::size_t groupedFrom = 0) {
     const std::vector<TLineEnt> figure = HourlyFigure(model);
     Engine engine;
+    if constexpr (std::is_same_v<Engine, OutlineEngine>)
+        if (groupedFrom > 0) engine.GroupedBuildFrom = groupedFrom;
     std::size_t outlines = 0;
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -84,7 +92,9 @@ void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model, std::
         vertices = result.empty() ? 0 : result.front().size();
         benchmark::DoNotOptimize(result.data());
     }
-    if (outlines != expectedOutlines) state.SkipWithError("wrong number of outlines");
+    if (expectedOutlines != kAnyCount && outlines != expectedOutlines)
+        state.SkipWithError("wrong number of outlines");
+    state.counters["outlines"] = static_cast<double>(outlines);
     state.counters["edges"] = static_cast<double>(model.size());
     state.counters["segments"] = static_cast<double>(figure.size());
     state.counters["outline_vertices"] = static_cast<double>(vertices);
@@ -142,6 +152,32 @@ std::vector<TLineEnt> District() {
     return model;
 }
 
+// A dense district as a site plan of thin walls gives it: `count` walls (thick lines: bottom, top and
+// two verticals) 1 to 8 m long and 6 to 30 m tall, at random on a square of 250 m a side per 2 500
+// walls. Their shadows cross each other many times over.
+std::vector<TLineEnt> ThinWalls(int count) {
+    std::mt19937_64 rng(20261216);
+    const double side = 250000.0 * std::sqrt(count / 2500.0);
+    std::uniform_real_distribution<double> at(0, side), length(1000, 8000), turn(0, 2 * std::numbers::pi),
+        height(6000, 30000);
+    std::vector<TLineEnt> model;
+    auto edge = [&](double x1, double y1, double z1, double x2, double y2, double z2) {
+        TLineEnt e;
+        e.st = MakeAcadPoint(x1, y1, z1);
+        e.ed = MakeAcadPoint(x2, y2, z2);
+        model.push_back(e);
+    };
+    for (int i = 0; i < count; ++i) {
+        const double x = at(rng), y = at(rng), len = length(rng), a = turn(rng), h = height(rng);
+        const double x2 = x + len * std::cos(a), y2 = y + len * std::sin(a);
+        edge(x, y, 0, x2, y2, 0);
+        edge(x, y, h, x2, y2, h);
+        edge(x, y, 0, x, y, h);
+        edge(x2, y2, 0, x2, y2, h);
+    }
+    return model;
+}
+
 // Corners of the plans: 3 edges a corner, so 33, 133, 533, 2133 and 8533 corners give 99, 399,
 // 1 599, 6 399 and 25 599 edges (the stepped plan has 2 * steps + 3 corners).
 void BM_SteppedBuilding(benchmark::State& state) {
@@ -164,6 +200,19 @@ void BM_District(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, District(), 400);
 }
 BENCHMARK(BM_District)->Unit(benchmark::kMillisecond);
+
+// Walls: 2 500 and 10 000 (10 000 and 40 000 edges; figures of 40 000 and 160 000 segments), built
+// in groups as the engine does; and the same figures cut into one graph, the straightforward way.
+void BM_ThinWalls(benchmark::State& state) {
+    RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount);
+}
+BENCHMARK(BM_ThinWalls)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ThinWallsInOneGraph(benchmark::State& state) {
+    RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount,
+                            static_cast<std::size_t>(-1));
+}
+BENCHMARK(BM_ThinWallsInOneGraph)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The quadratic build, where it still runs in reasonable time.
 void BM_RoundBuildingQuadratic(benchmark::State& state) {
@@ -193,6 +242,11 @@ BENCHMARK(BM_SteppedBuildingGeos)
     ->Arg(1065)
     ->Arg(4265)
     ->Unit(benchmark::kMillisecond);
+
+void BM_ThinWallsGeos(benchmark::State& state) {
+    RunGeos(state, ThinWalls(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ThinWallsGeos)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_DistrictGeos(benchmark::State& state) {
     RunGeos(state, District());
