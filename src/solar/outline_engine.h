@@ -52,7 +52,7 @@ class OutlineEngine {
     // Figures of at least this many segments are built in groups when they fall into at least
     // kMinGroups groups of GroupSegments segments.
     std::size_t GroupedBuildFrom = 32768;
-    std::size_t GroupSegments = 4096;
+    std::size_t GroupSegments = 1024;
     // The standard build, returning each outline as its chain of segments.
     std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
                                                         BuildResult* result = nullptr);

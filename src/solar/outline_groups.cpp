@@ -14,6 +14,7 @@
 #include <cstring>
 #include <numeric>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "solar/outline_engine.h"
@@ -39,30 +40,33 @@ std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure, 
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
+    // The table holds ends (2 * segment + 0 for st, 1 for ed), four bytes a slot.
     int bits = 4;
     while ((std::size_t{1} << bits) < 4 * n) ++bits;
     const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-    struct Slot {
-        double x = 0, y = 0;
-        std::uint32_t segment = UINT32_MAX;  // UINT32_MAX: empty
+    constexpr std::uint32_t kEmpty = UINT32_MAX;
+    std::vector<std::uint32_t> table(mask + 1, kEmpty);
+    auto endOf = [&](std::uint32_t end) -> const TAcadPoint& {
+        return end % 2 == 0 ? figure[end / 2].st : figure[end / 2].ed;
     };
-    std::vector<Slot> table(mask + 1);
     for (std::size_t i = 0; i < n; ++i)
-        for (const TAcadPoint* p : {&figure[i].st, &figure[i].ed}) {
+        for (std::uint32_t e = 0; e < 2; ++e) {
+            const TAcadPoint& p = endOf(static_cast<std::uint32_t>(2 * i + e));
             // + 0.0 makes -0 the same as 0.
-            const double x = static_cast<double>(p->x) + 0.0, y = static_cast<double>(p->y) + 0.0;
+            const double x = static_cast<double>(p.x) + 0.0, y = static_cast<double>(p.y) + 0.0;
             std::uint64_t bx = 0, by = 0;
             std::memcpy(&bx, &x, sizeof bx);
             std::memcpy(&by, &y, sizeof by);
             std::uint64_t h = (bx * 0x9E3779B97F4A7C15ull) ^ (by * 0xC2B2AE3D27D4EB4Full);
             for (h = (h ^ (h >> 31)) & mask;; h = (h + 1) & mask) {
-                Slot& slot = table[h];
-                if (slot.segment == UINT32_MAX) {
-                    slot = {x, y, static_cast<std::uint32_t>(i)};
+                std::uint32_t& slot = table[h];
+                if (slot == kEmpty) {
+                    slot = static_cast<std::uint32_t>(2 * i + e);
                     break;
                 }
-                if (slot.x == x && slot.y == y) {
-                    const std::uint32_t a = root(slot.segment), b = root(static_cast<std::uint32_t>(i));
+                const TAcadPoint& q = endOf(slot);
+                if (static_cast<double>(q.x) == x && static_cast<double>(q.y) == y) {
+                    const std::uint32_t a = root(slot / 2), b = root(static_cast<std::uint32_t>(i));
                     if (a != b) parent[std::max(a, b)] = std::min(a, b);
                     break;
                 }
@@ -150,6 +154,42 @@ std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt>
     return grouped;
 }
 
+// The segments at the given places of the figure, in that order, without those whose ends are the
+// same point and without exact repeats of a segment met before (either way round). The figure of a
+// wall repeats most of its sides: the plan of its foot, its top and its verticals, and the shadow
+// sides of its verticals and its top all lie on the same four lines. The engine would merge them
+// into one each; a group is spared that work.
+std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
+                                     const std::vector<std::uint32_t>& places) {
+    struct Key {
+        long double x0, y0, x1, y1;  // the ends, the lower (x, then y) first
+        std::uint32_t place;
+    };
+    std::vector<Key> keys;
+    keys.reserve(places.size());
+    for (std::uint32_t i : places) {
+        const TLineEnt& s = figure[i];
+        if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;
+        const bool stFirst = s.st.x < s.ed.x || (s.st.x == s.ed.x && s.st.y < s.ed.y);
+        const TAcadPoint& a = stFirst ? s.st : s.ed;
+        const TAcadPoint& b = stFirst ? s.ed : s.st;
+        keys.push_back({a.x, a.y, b.x, b.y, i});
+    }
+    auto ends = [](const Key& k) { return std::tie(k.x0, k.y0, k.x1, k.y1); };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        return ends(a) < ends(b) || (ends(a) == ends(b) && a.place < b.place);
+    });
+    std::vector<std::uint32_t> kept;
+    kept.reserve(keys.size());
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        if (k == 0 || ends(keys[k]) != ends(keys[k - 1])) kept.push_back(keys[k].place);
+    std::sort(kept.begin(), kept.end());
+    std::vector<TLineEnt> segments;
+    segments.reserve(kept.size());
+    for (std::uint32_t i : kept) segments.push_back(figure[i]);
+    return segments;
+}
+
 std::size_t TotalSize(const std::vector<std::vector<TLineEnt>>& lists) {
     std::size_t total = 0;
     for (const auto& l : lists) total += l.size();
@@ -184,8 +224,7 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
                 const std::size_t g = next++;
                 if (g >= groups.size()) return;
                 if (firstRound) {
-                    groups[g].reserve(places[g].size());
-                    for (std::uint32_t i : places[g]) groups[g].push_back(figure[i]);
+                    groups[g] = WithoutRepeats(figure, places[g]);
                     std::vector<std::uint32_t>().swap(places[g]);
                 }
                 std::vector<TLineEnt> left;
