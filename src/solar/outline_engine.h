@@ -51,7 +51,7 @@ class OutlineEngine {
                               const KeepGoing& keepGoing = {});
     // Figures of at least this many segments are built in groups when they fall into at least
     // kMinGroups groups of GroupSegments segments.
-    std::size_t GroupedBuildFrom = 32768;
+    std::size_t GroupedBuildFrom = 4096;
     std::size_t GroupSegments = 1024;
     // The standard build, returning each outline as its chain of segments.
     std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
@@ -120,8 +120,8 @@ class OutlineEngine {
     BuildResult BuildInOneGraph(std::span<const TLineEnt> figure, const OutlineHandler& onOutline,
                                 const KeepGoing& keepGoing);
     // Builds the figure a group of neighbouring pieces at a time and then the groups together,
-    // until what is left is to be built in one graph: that goes to reduced. False when there are
-    // too few groups to gain anything (reduced is then empty) or keepGoing stopped the work.
+    // until what is left is to be built in one graph: that goes to reduced (with too few groups to
+    // gain anything, the figure without its exact repeats). False when keepGoing stopped the work.
     bool ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
                         std::vector<TLineEnt>& reduced, bool& stopped) const;
     // When set, the graph segments the build removes as loose (dangling, or left over when the

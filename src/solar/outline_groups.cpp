@@ -204,7 +204,13 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
     stopped = false;
     std::vector<std::vector<std::uint32_t>> places =
         GroupsOfPieces(figure, std::max<std::size_t>(GroupSegments, 1));
-    if (places.size() < kMinGroups) return false;
+    if (places.size() < kMinGroups) {
+        // Too few groups to gain anything: the figure goes to one graph, spared its repeats.
+        std::vector<std::uint32_t> all(figure.size());
+        std::iota(all.begin(), all.end(), 0u);
+        reduced = WithoutRepeats(figure, all);
+        return true;
+    }
     // The groups of the first round are copied from the figure one at a time, as they are built.
     std::vector<std::vector<TLineEnt>> groups(places.size());
     bool firstRound = true;

@@ -970,8 +970,14 @@ TEST(OutlineEngineGeosTest, FigureTouchingAtTheStartVertexIsKept) {
 // vertex. Every case counts here, also those too close to the tolerances for the GEOS comparison.
 
 // A difference between the two engines' outlines, or nothing.
-std::optional<std::string> DiffersFromReference(const std::vector<TLineEnt>& figure) {
+// groupedFrom, groupSegments: the fast engine's GroupedBuildFrom and GroupSegments (from that size
+// on it leaves out exact repeats, and builds figures of many pieces in groups of that many segments).
+std::optional<std::string> DiffersFromReference(const std::vector<TLineEnt>& figure,
+                                                std::size_t groupedFrom = static_cast<std::size_t>(-1),
+                                                std::size_t groupSegments = 1024) {
     OutlineEngine fast;
+    fast.GroupedBuildFrom = groupedFrom;
+    fast.GroupSegments = groupSegments;
     testing::ReferenceOutlineEngine reference;
     OutlineEngine::BuildResult fastResult;
     testing::ReferenceOutlineEngine::BuildResult referenceResult;
@@ -1076,6 +1082,10 @@ TEST(OutlineEngineReference, LargeShadowFiguresAsTheQuadraticBuild) {
             const std::vector<TLineEnt> figure = ShadowFigure(model, 4000, R, ctx.ShadowDirection(A));
             if (auto diff = DiffersFromReference(figure))
                 ADD_FAILURE() << name << " at " << t << ": " << *diff;
+            // Without the figure's exact repeats (and for the blocks, in groups of a few blocks):
+            // the same outlines, vertex for vertex.
+            if (auto diff = DiffersFromReference(figure, 0, 200))
+                ADD_FAILURE() << name << " at " << t << " without repeats: " << *diff;
         }
     }
 }
