@@ -11,6 +11,7 @@
 
 #include <geos_c.h>
 
+#include "base/memory_reuse.h"
 #include "hourly/hourly_shadow.h"
 #include "solar/outline_engine.h"
 #include "solar/solar_context.h"
@@ -18,6 +19,10 @@
 
 namespace umbrant {
 namespace {
+
+// The engine runs with the allocator setting of umbrant-cli, before the first benchmark (GEOS's
+// unions run under it too).
+const bool kMemoryKept = (KeepFreedMemoryForReuse(), true);
 
 // Measurement plane height, mm.
 constexpr double kPlane = 4000;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_reuse.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 
@@ -31,6 +32,7 @@ std::string CommandList(const std::vector<umbrant::cli::Command>& commands) {
 
 int main(int argc, char** argv) {
     using namespace umbrant::cli;
+    umbrant::KeepFreedMemoryForReuse();
     CLI::App app("Runs the sunlight studies of Japanese building regulations on DXF drawings.",
                  "umbrant-cli");
     app.set_help_flag("-h,--help", "show this help and exit");
