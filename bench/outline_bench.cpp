@@ -184,7 +184,8 @@ std::vector<TLineEnt> ThinWalls(int count) {
 }
 
 // Corners of the plans: 3 edges a corner, so 33, 133, 533, 2133 and 8533 corners give 99, 399,
-// 1 599, 6 399 and 25 599 edges (the stepped plan has 2 * steps + 3 corners).
+// 1 599, 6 399 and 25 599 edges (the stepped plan has 2 * steps + 3 corners); the round plan of
+// 6 400 corners has 19 200 edges, the size of a detailed plan with round parts.
 void BM_SteppedBuilding(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
 }
@@ -199,7 +200,7 @@ BENCHMARK(BM_SteppedBuilding)
 void BM_RoundBuilding(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
 }
-BENCHMARK(BM_RoundBuilding)->Arg(33)->Arg(133)->Arg(533)->Arg(2133)->Arg(8533)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundBuilding)->Arg(33)->Arg(133)->Arg(533)->Arg(2133)->Arg(6400)->Arg(8533)->Unit(benchmark::kMillisecond);
 
 void BM_District(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, District(), 400);
@@ -234,6 +235,7 @@ BENCHMARK(BM_RoundBuildingGeos)
     ->Arg(133)
     ->Arg(533)
     ->Arg(2133)
+    ->Arg(6400)
     ->Arg(8533)
     ->Unit(benchmark::kMillisecond);
 
