@@ -159,34 +159,48 @@ std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt>
 // wall repeats most of its sides: the plan of its foot, its top and its verticals, and the shadow
 // sides of its verticals and its top all lie on the same four lines. The engine would merge them
 // into one each; a group is spared that work.
-std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
-                                     const std::vector<std::uint32_t>& places) {
-    struct Key {
-        long double x0, y0, x1, y1;  // the ends, the lower (x, then y) first
-        std::uint32_t place;
+std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure, const std::vector<std::uint32_t>& places) {
+    // The segments met so far, filed by a hash of their ends (the lower end, by x then y, first) in
+    // an open table of places.
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * places.size()) ++bits;
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    constexpr std::uint32_t kEmpty = UINT32_MAX;
+    std::vector<std::uint32_t> table(mask + 1, kEmpty);
+    auto ordered = [](const TLineEnt& s) {
+        const bool stFirst = s.st.x < s.ed.x || (s.st.x == s.ed.x && s.st.y < s.ed.y);
+        return stFirst ? std::pair<const TAcadPoint*, const TAcadPoint*>{&s.st, &s.ed}
+                       : std::pair<const TAcadPoint*, const TAcadPoint*>{&s.ed, &s.st};
     };
-    std::vector<Key> keys;
-    keys.reserve(places.size());
+    auto bitsOf = [](long double v) {
+        const double d = static_cast<double>(v) + 0.0;  // + 0.0 makes -0 the same as 0
+        std::uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    };
+    std::vector<TLineEnt> segments;
+    segments.reserve(places.size());
     for (std::uint32_t i : places) {
         const TLineEnt& s = figure[i];
         if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;
-        const bool stFirst = s.st.x < s.ed.x || (s.st.x == s.ed.x && s.st.y < s.ed.y);
-        const TAcadPoint& a = stFirst ? s.st : s.ed;
-        const TAcadPoint& b = stFirst ? s.ed : s.st;
-        keys.push_back({a.x, a.y, b.x, b.y, i});
+        const auto [a, b] = ordered(s);
+        std::uint64_t h = bitsOf(a->x) * 0x9E3779B97F4A7C15ull ^ bitsOf(a->y) * 0xC2B2AE3D27D4EB4Full ^
+                          bitsOf(b->x) * 0x165667B19E3779F9ull ^ bitsOf(b->y) * 0x27D4EB2F165667C5ull;
+        bool repeat = false;
+        for (h = (h ^ (h >> 29)) & mask;; h = (h + 1) & mask) {
+            std::uint32_t& slot = table[h];
+            if (slot == kEmpty) {
+                slot = i;
+                break;
+            }
+            const auto [c, d] = ordered(figure[slot]);
+            if (a->x == c->x && a->y == c->y && b->x == d->x && b->y == d->y) {
+                repeat = true;
+                break;
+            }
+        }
+        if (!repeat) segments.push_back(s);
     }
-    auto ends = [](const Key& k) { return std::tie(k.x0, k.y0, k.x1, k.y1); };
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        return ends(a) < ends(b) || (ends(a) == ends(b) && a.place < b.place);
-    });
-    std::vector<std::uint32_t> kept;
-    kept.reserve(keys.size());
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        if (k == 0 || ends(keys[k]) != ends(keys[k - 1])) kept.push_back(keys[k].place);
-    std::sort(kept.begin(), kept.end());
-    std::vector<TLineEnt> segments;
-    segments.reserve(kept.size());
-    for (std::uint32_t i : kept) segments.push_back(figure[i]);
     return segments;
 }
 
