@@ -2,7 +2,14 @@
 #include "hourly/hourly_command.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "base/app_texts.h"
 #include "cad/command_scope.h"
@@ -43,6 +50,82 @@ DrawnOutline DrawOutline(CadBlock& modelSpace, const HourlySettings& s, const Ho
     drawn.label->SetLayer(s.layer);
     return drawn;
 }
+// Buildings of this many edges and more have their instants worked out on several cores at once,
+// ahead of the drawing; up to kParallelUpTo edges, above which each instant's own build already
+// uses the cores and several figures at once would cost too much memory.
+constexpr std::size_t kParallelFrom = 1000;
+constexpr std::size_t kParallelUpTo = 100000;
+
+// The steps of a run worked out ahead on worker threads and handed to the drawing in time order.
+class StepsAhead {
+  public:
+    StepsAhead(std::span<const TLineEnt> model, const SolarContext& ctx, const std::vector<double>& times,
+               double planeHeightMm, double northDeg, unsigned workers)
+        : done_(times.size()) {
+        for (unsigned k = 0; k < workers; ++k)
+            threads_.emplace_back([this, model, &ctx, &times, planeHeightMm, northDeg] {
+                OutlineEngine engine;
+                const std::function<bool()> keepGoing = [this] { return !stop_; };
+                for (;;) {
+                    const std::size_t i = next_++;
+                    if (i >= times.size() || stop_) return;
+                    Done done;
+                    try {
+                        done.step = ComputeHourlyStep(engine, model, ctx, times[i], planeHeightMm, northDeg,
+                                                      keepGoing);
+                    } catch (...) {
+                        done.error = std::current_exception();
+                    }
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    done_[i] = std::move(done);
+                    ready_.notify_all();
+                }
+            });
+    }
+    ~StepsAhead() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+    StepsAhead(const StepsAhead&) = delete;
+    StepsAhead& operator=(const StepsAhead&) = delete;
+
+    // Step i once it is worked out (what went wrong working it out is thrown here); while waiting,
+    // stillWanted is asked every 20 ms, and when it answers false the workers stop and nothing is
+    // returned.
+    std::optional<HourlyStep> Take(std::size_t i, const std::function<bool()>& stillWanted) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_[i]) {
+            if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
+                lock.unlock();
+                const bool wanted = stillWanted();
+                lock.lock();
+                if (!wanted) {
+                    stop_ = true;
+                    return std::nullopt;
+                }
+            }
+        }
+        Done done = std::move(*done_[i]);
+        done_[i].reset();
+        if (done.error) {
+            stop_ = true;
+            std::rethrow_exception(done.error);
+        }
+        return std::move(done.step);
+    }
+
+  private:
+    struct Done {
+        HourlyStep step;
+        std::exception_ptr error;
+    };
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::optional<Done>> done_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 }  // namespace
 
 HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shell& shell,
@@ -85,7 +168,13 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
         shell.ProcessPendingEvents();
         return true;
     };
-    for (double t : times) {
+    std::optional<StepsAhead> ahead;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores > 1 && times.size() > 1 && model.size() >= kParallelFrom && model.size() <= kParallelUpTo)
+        ahead.emplace(model, ctx, times, planeHeightMm, s.northDeg,
+                      std::min<unsigned>(cores, static_cast<unsigned>(times.size())));
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double t = times[i];
         shell.SetProgressPosition(shell.ProgressPosition() + 1);
         if (!shell.RunFlag()) break;
         shell.ProcessPendingEvents();
@@ -99,8 +188,18 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
             }
             return true;
         };
-        HourlyStep step =
-            ComputeHourlyStep(engine, model, ctx, t, planeHeightMm, s.northDeg, keepGoing, draw);
+        HourlyStep step;
+        if (ahead) {
+            std::optional<HourlyStep> got = ahead->Take(i, [&] {
+                shell.ProcessPendingEvents();
+                return shell.RunFlag();
+            });
+            if (!got) break;
+            step = std::move(*got);
+            for (const HourlyOutline& outline : step.outlines) draw(step, outline);
+        } else {
+            step = ComputeHourlyStep(engine, model, ctx, t, planeHeightMm, s.northDeg, keepGoing, draw);
+        }
         if (step.failed && shell.RunFlag())
             shell.ShowMessage(FormatTimeHMS(t) + " 日影作成に失敗しました．", kAppTitle);
         if (step.overlap && shell.RunFlag())

@@ -235,5 +235,53 @@ TEST(GetShadowHani, WholeHoursOnly) {
     EXPECT_EQ(untouched.xmin, 1);
 }
 
+// A round building of 2 400 chords (7 200 edges) is worked out on several cores ahead of the
+// drawing: the outlines drawn are those of each instant worked out on its own, in time order.
+BuildingModel RoundTower() {
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i < 2400; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / 2400;
+        ring.emplace_back(15000 * std::cos(a), 15000 * std::sin(a));
+    }
+    BuildingModel m;
+    testing::AddPrism(m, ring, 25000);
+    return m;
+}
+
+TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
+    const BuildingModel tower = RoundTower();
+    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, tower);
+    ASSERT_TRUE(r.ran);
+    EXPECT_FALSE(r.stopped);
+    ASSERT_EQ(r.steps.size(), 9u);
+    const Drawn d = Collect(doc());
+    ASSERT_EQ(d.polylines.size(), 9u);
+    const SolarContext ctx(settings.season, settings.latitude, settings.northDeg);
+    for (std::size_t i = 0; i < 9; ++i) {
+        OutlineEngine engine;
+        const HourlyStep alone =
+            ComputeHourlyStep(engine, tower, ctx, 8.0 + static_cast<double>(i), 4000, 90);
+        ASSERT_EQ(alone.outlines.size(), 1u) << i;
+        EXPECT_DOUBLE_EQ(r.steps[i].t, 8.0 + static_cast<double>(i));
+        const std::vector<double> xy = d.polylines[i]->GetCoordinates();
+        const std::vector<TLineEnt>& chain = alone.outlines[0].chain;
+        ASSERT_EQ(xy.size(), 2 * chain.size()) << i;
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            EXPECT_EQ(xy[2 * k], static_cast<double>(chain[k].st.x)) << i << " vertex " << k;
+            EXPECT_EQ(xy[2 * k + 1], static_cast<double>(chain[k].st.y)) << i << " vertex " << k;
+        }
+        EXPECT_EQ(d.texts[i]->GetTextString(), FormatTimeHM(8.0 + static_cast<double>(i)));
+    }
+}
+
+TEST_F(HourlyTest, StopWhileInstantsAreWorkedOutAhead) {
+    shell.stopAtEventCall = 0;  // the stop button is pressed at once
+    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, RoundTower());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_LT(r.steps.size(), 9u);
+    EXPECT_EQ(shell.progressPosition, 0);
+    EXPECT_EQ(Collect(doc()).polylines.size(), r.steps.size());
+}
+
 }  // namespace
 }  // namespace umbrant
