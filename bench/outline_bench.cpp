@@ -200,7 +200,14 @@ BENCHMARK(BM_SteppedBuilding)
 void BM_RoundBuilding(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
 }
-BENCHMARK(BM_RoundBuilding)->Arg(33)->Arg(133)->Arg(533)->Arg(2133)->Arg(6400)->Arg(8533)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundBuilding)
+    ->Arg(33)
+    ->Arg(133)
+    ->Arg(533)
+    ->Arg(2133)
+    ->Arg(6400)
+    ->Arg(8533)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_District(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, District(), 400);

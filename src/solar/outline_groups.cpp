@@ -159,7 +159,8 @@ std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt>
 // wall repeats most of its sides: the plan of its foot, its top and its verticals, and the shadow
 // sides of its verticals and its top all lie on the same four lines. The engine would merge them
 // into one each; a group is spared that work.
-std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure, const std::vector<std::uint32_t>& places) {
+std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
+                                     const std::vector<std::uint32_t>& places) {
     // The segments met so far, filed by a hash of their ends (the lower end, by x then y, first) in
     // an open table of places.
     int bits = 4;
