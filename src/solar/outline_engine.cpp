@@ -811,7 +811,8 @@ void OutlineEngine::RemoveDuplicateEdges() {
     ItemProgress progress(Sink(), static_cast<long long>(n));
     // A repeat of segment i has an end the same as st_i: only the segments with an end in the grid
     // cells around st_i are candidates, and each gets the full test.
-    EndIndex ends(OutlineSegs);
+    auto filed = std::make_shared<GraphEnds>(OutlineSegs);
+    EndIndex& ends = filed->ends;
     WorkSegs.clear();
     for (std::size_t i = 0; i + 1 < n; ++i) {
         progress.Item();
@@ -827,6 +828,9 @@ void OutlineEngine::RemoveDuplicateEdges() {
         if (!repeated) WorkSegs.push_back(si);
     }
     WorkSegs.push_back(OutlineSegs[n - 1]);
+    // Without repeats (as is usual once collinear segments are merged) the ends filed here are
+    // those of the graph as it now stands, and the build takes them over.
+    if (WorkSegs.size() == n) preparedEnds_ = std::move(filed);
     OutlineSegs = std::move(WorkSegs);
     WorkSegs.clear();
 }
@@ -1370,6 +1374,7 @@ void OutlineEngine::PrepareGraph(std::span<const TLineEnt> figure) {
 }
 
 void OutlineEngine::CutIntoGraph() {
+    preparedEnds_.reset();
     MergeCollinearEdges();
     OutlineSegs.clear();
     SplitEdgesAtCrossings();
@@ -1412,7 +1417,11 @@ OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineE
                                                           const KeepGoing& keepGoing) {
     BuildResult result;
     PrepareGraph(figure);
-    graphEnds_ = std::make_shared<GraphEnds>(OutlineSegs);
+    if (preparedEnds_ && preparedEnds_->number.size() == OutlineSegs.size())
+        graphEnds_ = std::move(preparedEnds_);
+    else
+        graphEnds_ = std::make_shared<GraphEnds>(OutlineSegs);
+    preparedEnds_.reset();
     do {
         if (keepGoing && !keepGoing()) {
             result.stopped = true;

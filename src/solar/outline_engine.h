@@ -132,6 +132,8 @@ class OutlineEngine {
     // follow need not file them again (outline_engine.cpp); unset when a step runs on its own.
     struct GraphEnds;
     std::shared_ptr<GraphEnds> graphEnds_;
+    // The ends filed by the removal of repeats when it found none: the graph's own.
+    std::shared_ptr<GraphEnds> preparedEnds_;
     // Keeps the graph segments whose flag is set, in their order.
     void KeepGraphSegments(const std::vector<char>& keep);
 
