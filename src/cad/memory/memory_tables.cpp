@@ -47,9 +47,14 @@ void MemoryBlock::Append(const std::shared_ptr<MemEntityCore>& entity, bool curr
     auto self = shared_from_this();
     document->RecordUndo([self, entity] {
         auto& list = self->entities;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](const auto& e) { return &Core(*e) == entity.get(); }),
-                   list.end());
+        // Undone in reverse order, the entity is the last one (a search of the whole list per
+        // entity would make undoing a large drawing's load quadratic).
+        if (!list.empty() && &Core(*list.back()) == entity.get())
+            list.pop_back();
+        else
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const auto& e) { return &Core(*e) == entity.get(); }),
+                       list.end());
         entity->erased = true;
     });
 }
