@@ -186,28 +186,27 @@ std::vector<TLineEnt> ThinWalls(int count) {
 // Corners of the plans: 3 edges a corner, so 33, 133, 533, 2133 and 8533 corners give 99, 399,
 // 1 599, 6 399 and 25 599 edges (the stepped plan has 2 * steps + 3 corners); the round plan of
 // 6 400 corners has 19 200 edges, the size of a detailed plan with round parts.
+// The sizes of the stepped plans, in steps.
+void SteppedPlans(benchmark::internal::Benchmark* b) {
+    for (int steps : {15, 65, 265, 1065, 4265}) b->Arg(steps);
+    b->Unit(benchmark::kMillisecond);
+}
+
+// The sizes of the round plans, in corners.
+void RoundPlans(benchmark::internal::Benchmark* b) {
+    for (int corners : {33, 133, 533, 2133, 6400, 8533}) b->Arg(corners);
+    b->Unit(benchmark::kMillisecond);
+}
+
 void BM_SteppedBuilding(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
 }
-BENCHMARK(BM_SteppedBuilding)
-    ->Arg(15)
-    ->Arg(65)
-    ->Arg(265)
-    ->Arg(1065)
-    ->Arg(4265)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteppedBuilding)->Apply(SteppedPlans);
 
 void BM_RoundBuilding(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
 }
-BENCHMARK(BM_RoundBuilding)
-    ->Arg(33)
-    ->Arg(133)
-    ->Arg(533)
-    ->Arg(2133)
-    ->Arg(6400)
-    ->Arg(8533)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundBuilding)->Apply(RoundPlans);
 
 void BM_District(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, District(), 400);
@@ -237,25 +236,12 @@ BENCHMARK(BM_RoundBuildingQuadratic)->Arg(33)->Arg(133)->Arg(533)->Unit(benchmar
 void BM_RoundBuildingGeos(benchmark::State& state) {
     RunGeos(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
 }
-BENCHMARK(BM_RoundBuildingGeos)
-    ->Arg(33)
-    ->Arg(133)
-    ->Arg(533)
-    ->Arg(2133)
-    ->Arg(6400)
-    ->Arg(8533)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundBuildingGeos)->Apply(RoundPlans);
 
 void BM_SteppedBuildingGeos(benchmark::State& state) {
     RunGeos(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
 }
-BENCHMARK(BM_SteppedBuildingGeos)
-    ->Arg(15)
-    ->Arg(65)
-    ->Arg(265)
-    ->Arg(1065)
-    ->Arg(4265)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteppedBuildingGeos)->Apply(SteppedPlans);
 
 void BM_ThinWallsGeos(benchmark::State& state) {
     RunGeos(state, ThinWalls(static_cast<int>(state.range(0))));
