@@ -158,7 +158,7 @@ std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt>
 // same point and without exact repeats of a segment met before (either way round). The figure of a
 // wall repeats most of its sides: the plan of its foot, its top and its verticals, and the shadow
 // sides of its verticals and its top all lie on the same four lines. The engine would merge them
-// into one each; a group is spared that work.
+// into one each; the build is spared that work.
 std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
                                      const std::vector<std::uint32_t>& places) {
     // The segments met so far, filed by a hash of their ends (the lower end, by x then y, first) in
