@@ -385,9 +385,20 @@ TEST(HourlyShadowGeos, NoExtraOutlinesInsideTheMainOne) {
 // edge's plan ends and shadow ends), largest first: far cheaper for GEOS than noding the whole
 // figure, and the same region when the sweeps of the walls cover the plan, as for a tall building.
 // A polygon of the union standing in another's hole is inside that one's outline, not an outline.
+// Where the sweeps leave part of a plan uncovered (the middle of a round building at noon, when its
+// shadow is shorter than it is wide), its footprints are given as well: the plan edges enclose them.
+using PlanRing = std::vector<std::pair<double, double>>;
+
 std::vector<double> QuadrilateralUnionRingAreas(GEOSContextHandle_t g, const BuildingModel& model,
-                                                double planeMm, double R, double theta) {
+                                                double planeMm, double R, double theta,
+                                                const std::vector<PlanRing>& footprints = {}) {
     std::vector<GEOSGeometry*> quads;
+    for (const PlanRing& r : footprints) {
+        GEOSCoordSequence* seq = GEOSCoordSeq_create_r(g, static_cast<unsigned>(r.size() + 1), 2);
+        for (unsigned i = 0; i <= r.size(); ++i)
+            GEOSCoordSeq_setXY_r(g, seq, i, r[i % r.size()].first, r[i % r.size()].second);
+        quads.push_back(GEOSGeom_createPolygon_r(g, GEOSGeom_createLinearRing_r(g, seq), nullptr, 0));
+    }
     for (const TLineEnt& e : model) {
         const TAcadPoint a = ShadowOfPoint(e.st, planeMm, R, theta),
                          b = ShadowOfPoint(e.ed, planeMm, R, theta);
@@ -427,8 +438,8 @@ std::vector<double> QuadrilateralUnionRingAreas(GEOSContextHandle_t g, const Bui
 }
 
 // A rounded building as a detailed plan gives it once its circle is cut into chords: 6 400 chords
-// of a circle of 20 m radius, 20 m tall (19 200 edges), at the first and the last hour, where the
-// quadratic build once returned two overlapping outlines.
+// of a circle of 20 m radius, 20 m tall (19 200 edges), at every hour (the quadratic build once
+// returned two overlapping outlines at the first and the last).
 TEST(HourlyShadowGeos, RoundBuildingOf6400Chords) {
     BuildingModel m;
     std::vector<std::pair<double, double>> ring;
@@ -439,13 +450,13 @@ TEST(HourlyShadowGeos, RoundBuildingOf6400Chords) {
     AddPrism(m, ring, 20000);
     const testing::GeosContext geos;
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
-    for (double hours : {8.0, 16.0}) {
+    for (double hours : HourlyTimes(8, 16, 1)) {
         OutlineEngine engine;
         const HourlyStep step = ComputeHourlyStep(engine, m, ctx, hours, 4000, 90);
         EXPECT_FALSE(step.failed) << hours;
         EXPECT_FALSE(step.overlap) << hours;
         const std::vector<double> expected =
-            QuadrilateralUnionRingAreas(geos.Handle(), m, 4000, step.R, ctx.ShadowDirection(step.A));
+            QuadrilateralUnionRingAreas(geos.Handle(), m, 4000, step.R, ctx.ShadowDirection(step.A), {ring});
         ASSERT_EQ(expected.size(), 1u) << hours;
         ASSERT_EQ(step.outlines.size(), 1u) << hours;
         EXPECT_NEAR(ChainArea(step.outlines[0].chain), expected[0], 1e-9 * expected[0]) << hours;
@@ -490,6 +501,71 @@ TEST(HourlyShadowGeos, DenseDistrictOfThinWalls) {
         ASSERT_EQ(traced.size(), expected.size()) << hours;
         for (std::size_t i = 0; i < traced.size(); ++i)
             EXPECT_NEAR(traced[i], expected[i], 1e-9 * expected[i]) << hours << " outline " << i;
+    }
+}
+
+// The benchmark's buildings at every size, from 99 to 25 599 edges: a stepped L-shaped plan, 40 m
+// by 40 m and 20 m tall, whose inner side is a staircase; a rounded plan (an ellipse of 36 m by
+// 22 m cut into chords), 30 m tall; and a district of 400 separate boxes. At 10:00 and 15:00 the
+// outlines must be those of the hole-filled union of the shadow quadrilaterals.
+TEST(HourlyShadowGeos, BenchmarkBuildingsAtEverySize) {
+    struct Scene {
+        std::string name;
+        BuildingModel model;
+        std::vector<PlanRing> footprints;
+        std::size_t outlines;
+    };
+    std::vector<Scene> scenes;
+    for (int steps : {15, 65, 265, 1065, 4265}) {
+        std::vector<std::pair<double, double>> plan{{0, 0}, {40000, 0}};
+        const double step = 30000.0 / steps;
+        for (int i = 0; i < steps; ++i) {
+            plan.emplace_back(40000 - i * step, 10000 + (i + 1) * step);
+            plan.emplace_back(40000 - (i + 1) * step, 10000 + (i + 1) * step);
+        }
+        plan.emplace_back(0, 40000);
+        BuildingModel m;
+        AddPrism(m, plan, 20000);
+        scenes.push_back({"stepped plan of " + std::to_string(m.size()) + " edges", m, {plan}, 1});
+    }
+    for (int corners : {33, 133, 533, 2133, 8533}) {
+        std::vector<std::pair<double, double>> plan;
+        for (int i = 0; i < corners; ++i) {
+            const double a = 2 * 3.14159265358979323846 * i / corners;
+            plan.emplace_back(20000 + 18000 * std::cos(a), 15000 + 11000 * std::sin(a));
+        }
+        BuildingModel m;
+        AddPrism(m, plan, 30000);
+        scenes.push_back({"rounded plan of " + std::to_string(m.size()) + " edges", m, {plan}, 1});
+    }
+    {
+        BuildingModel m;
+        std::vector<PlanRing> footprints;
+        for (int i = 0; i < 400; ++i) {
+            const double x = 40000.0 * (i % 20), y = 80000.0 * (i / 20);
+            footprints.push_back({{x, y}, {x + 12000, y}, {x + 12000, y + 8000}, {x, y + 8000}});
+            AddPrism(m, footprints.back(), 6000.0 + 1000.0 * (i % 19));
+        }
+        scenes.push_back({"district of 400 boxes", m, footprints, 400});
+    }
+    const testing::GeosContext geos;
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    for (const Scene& scene : scenes) {
+        for (double hours : {10.0, 15.0}) {
+            OutlineEngine engine;
+            const HourlyStep step = ComputeHourlyStep(engine, scene.model, ctx, hours, 4000, 90);
+            EXPECT_FALSE(step.failed) << scene.name << " at " << hours;
+            EXPECT_FALSE(step.overlap) << scene.name << " at " << hours;
+            const std::vector<double> expected = QuadrilateralUnionRingAreas(
+                geos.Handle(), scene.model, 4000, step.R, ctx.ShadowDirection(step.A), scene.footprints);
+            std::vector<double> traced;
+            for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
+            std::sort(traced.rbegin(), traced.rend());
+            ASSERT_EQ(traced.size(), scene.outlines) << scene.name << " at " << hours;
+            ASSERT_EQ(expected.size(), traced.size()) << scene.name << " at " << hours;
+            for (std::size_t i = 0; i < traced.size(); ++i)
+                EXPECT_NEAR(traced[i], expected[i], 1e-9 * expected[i]) << scene.name << " at " << hours;
+        }
     }
 }
 
