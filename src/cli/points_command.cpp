@@ -58,13 +58,7 @@ void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run
 }
 
 int RunPoints(const OptionSet& options) {
-    const bool byPoint = options.Given(Opt::Point);
-    const bool byMarks = options.Given(Opt::Marks);
-    if (!byPoint && !byMarks)
-        throw UsageError(
-            "points: give the points with --point X,Y[,NAME] (repeatable) or take them from the "
-            "circles of a layer with --marks LAYER");
-    if (byPoint && byMarks) throw UsageError("points: --point and --marks cannot be given together");
+    const bool byPoint = PointsGivenOneByOne(options, Opt::Point, "points", "points", "[,NAME]");
 
     const SolarOptions solar = ReadSolarOptions(options);
     ShadowTimesSettings s;

@@ -142,12 +142,8 @@ std::vector<SkyMapOutcome> DrawSingleMaps(DrawingSession& session, const SkySett
 }
 
 int RunSky(const OptionSet& options) {
-    const bool byPoint = options.Given(Opt::SkyPoint);
-    const bool byMarks = options.Given(Opt::Marks);
-    if (!byPoint && !byMarks)
-        throw UsageError(
-            "sky: give the measurement points with --point X,Y[,NAME[,PLANE_M]] (repeatable) or take them "
-            "from the circles of a layer with --marks LAYER");
+    const bool byPoint =
+        PointsGivenOneByOne(options, Opt::SkyPoint, "sky", "measurement points", "[,NAME[,PLANE_M]]");
     if (options.Flag(Opt::Tables) && !options.Flag(Opt::Draw)) throw UsageError("sky: --tables needs --draw");
 
     const SolarOptions solar = ReadSolarOptions(options, false);
@@ -163,7 +159,7 @@ int RunSky(const OptionSet& options) {
     std::vector<TTempPoint> points =
         byPoint ? GivenPoints(options.Texts(Opt::SkyPoint), planeM)
                 : MarkPoints(session, options.Text(Opt::Marks), "measurement points");
-    if (byMarks)
+    if (!byPoint)
         for (TTempPoint& p : points) p.pt.z = planeM * 1000;
     PointTable table = MakeSokuteiTable();
     TempPointsToSG(points, table);

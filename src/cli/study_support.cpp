@@ -69,6 +69,15 @@ void WriteXY(JsonWriter& w, const TAcadPoint& p) {
     w.BeginArray().Value(static_cast<double>(p.x)).Value(static_cast<double>(p.y)).EndArray();
 }
 
+bool PointsGivenOneByOne(const OptionSet& options, Opt point, const std::string& command,
+                         const std::string& what, const std::string& fields) {
+    const bool byPoint = options.Given(point);
+    if (!byPoint && !options.Given(Opt::Marks))
+        throw UsageError(command + ": give the " + what + " with --point X,Y" + fields +
+                         " (repeatable) or take them from the circles of a layer with --marks LAYER");
+    return byPoint;
+}
+
 std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& layer,
                                    const std::string& what) {
     if (!session.Document().FindLayer(layer))

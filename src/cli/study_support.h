@@ -32,6 +32,12 @@ SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const
 // selection holds no building edges.
 BuildingModel Acquire(DrawingSession& session);
 
+// Whether the points are given one by one (the option `point`, X,Y then `fields`) rather than
+// taken from the marks of a layer (--marks; the options exclude each other); UsageError naming the
+// command when neither is given. `what` names the points in that message.
+bool PointsGivenOneByOne(const OptionSet& options, Opt point, const std::string& command,
+                         const std::string& what, const std::string& fields);
+
 // The circles of the layer, each named by a text of the layer beside it, selected as the user
 // would select point marks; UsageError when the layer is missing or has no circle. `what` names
 // the points in that message.

@@ -190,10 +190,7 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
         };
         HourlyStep step;
         if (ahead) {
-            std::optional<HourlyStep> got = ahead->Take(i, [&] {
-                shell.ProcessPendingEvents();
-                return shell.RunFlag();
-            });
+            std::optional<HourlyStep> got = ahead->Take(i, keepGoing);
             if (!got) break;
             step = std::move(*got);
             for (const HourlyOutline& outline : step.outlines) draw(step, outline);

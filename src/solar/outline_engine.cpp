@@ -1400,14 +1400,10 @@ OutlineEngine::BuildResult OutlineEngine::StandardBuild(std::span<const TLineEnt
                                                         const KeepGoing& keepGoing) {
     if (figure.size() >= GroupedBuildFrom) {
         std::vector<TLineEnt> reduced;
-        bool stopped = false;
-        if (ReduceInGroups(figure, keepGoing, reduced, stopped))
-            return BuildInOneGraph(reduced, onOutline, keepGoing);
-        if (stopped) {
-            BuildResult result;
-            result.stopped = true;
-            return result;
-        }
+        if (ReduceInGroups(figure, keepGoing, reduced)) return BuildInOneGraph(reduced, onOutline, keepGoing);
+        BuildResult result;
+        result.stopped = true;
+        return result;
     }
     return BuildInOneGraph(figure, onOutline, keepGoing);
 }

@@ -49,8 +49,8 @@ class OutlineEngine {
     // deep inside the shadow never enter one graph.
     BuildResult StandardBuild(std::span<const TLineEnt> figure, const OutlineHandler& onOutline,
                               const KeepGoing& keepGoing = {});
-    // Figures of at least this many segments are built in groups when they fall into at least
-    // kMinGroups groups of GroupSegments segments.
+    // Figures of at least this many segments are built without their exact repeats, and in groups
+    // of at least GroupSegments segments when they fall into several such groups.
     std::size_t GroupedBuildFrom = 4096;
     std::size_t GroupSegments = 1024;
     // The standard build, returning each outline as its chain of segments.
@@ -123,7 +123,7 @@ class OutlineEngine {
     // until what is left is to be built in one graph: that goes to reduced (with too few groups to
     // gain anything, the figure without its exact repeats). False when keepGoing stopped the work.
     bool ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
-                        std::vector<TLineEnt>& reduced, bool& stopped) const;
+                        std::vector<TLineEnt>& reduced) const;
     // When set, the graph segments the build removes as loose (dangling, or left over when the
     // build ends) are added to it: they enclose nothing alone but may with another group.
     std::vector<TLineEnt>* loosePieces_ = nullptr;

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <numeric>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "solar/outline_engine.h"
@@ -30,6 +29,40 @@ constexpr std::size_t kJoined = 4;
 // A round that leaves more than this share of its segments is the last one.
 constexpr double kWorthAnotherRound = 0.8;
 
+// The bits of a coordinate as a double, -0 taken as 0: a key for exact matches.
+std::uint64_t BitsOf(long double v) {
+    const double d = static_cast<double>(v) + 0.0;
+    std::uint64_t u = 0;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// An open hash table of numbers, four bytes a slot, at most half full with `count` numbers filed.
+class NumberTable {
+  public:
+    explicit NumberTable(std::size_t count) {
+        int bits = 4;
+        while ((std::size_t{1} << bits) < 2 * count) ++bits;
+        mask_ = (std::uint64_t{1} << bits) - 1;
+        slots_.assign(mask_ + 1, kEmpty);
+    }
+    // The number filed under hash h for which same(number) holds; when there is none, number is
+    // filed there and returned.
+    template <class Same>
+    std::uint32_t FindOrFile(std::uint64_t h, std::uint32_t number, Same same) {
+        for (h = (h ^ (h >> 31)) & mask_;; h = (h + 1) & mask_) {
+            std::uint32_t& slot = slots_[h];
+            if (slot == kEmpty) return slot = number;
+            if (same(slot)) return slot;
+        }
+    }
+
+  private:
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    std::uint64_t mask_ = 0;
+    std::vector<std::uint32_t> slots_;
+};
+
 // The pieces of a figure: segments joined by ends at exactly the same place in the plan (the ends
 // are filed by their coordinates in an open hash table, so a figure of one piece costs one pass).
 std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure, std::uint32_t& pieces) {
@@ -40,38 +73,22 @@ std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure, 
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
-    // The table holds ends (2 * segment + 0 for st, 1 for ed), four bytes a slot.
-    int bits = 4;
-    while ((std::size_t{1} << bits) < 4 * n) ++bits;
-    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-    constexpr std::uint32_t kEmpty = UINT32_MAX;
-    std::vector<std::uint32_t> table(mask + 1, kEmpty);
+    // The table holds ends: 2 * segment + 0 for st, 1 for ed.
+    NumberTable table(2 * n);
     auto endOf = [&](std::uint32_t end) -> const TAcadPoint& {
         return end % 2 == 0 ? figure[end / 2].st : figure[end / 2].ed;
     };
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::uint32_t e = 0; e < 2; ++e) {
-            const TAcadPoint& p = endOf(static_cast<std::uint32_t>(2 * i + e));
-            // + 0.0 makes -0 the same as 0.
-            const double x = static_cast<double>(p.x) + 0.0, y = static_cast<double>(p.y) + 0.0;
-            std::uint64_t bx = 0, by = 0;
-            std::memcpy(&bx, &x, sizeof bx);
-            std::memcpy(&by, &y, sizeof by);
-            std::uint64_t h = (bx * 0x9E3779B97F4A7C15ull) ^ (by * 0xC2B2AE3D27D4EB4Full);
-            for (h = (h ^ (h >> 31)) & mask;; h = (h + 1) & mask) {
-                std::uint32_t& slot = table[h];
-                if (slot == kEmpty) {
-                    slot = static_cast<std::uint32_t>(2 * i + e);
-                    break;
-                }
-                const TAcadPoint& q = endOf(slot);
-                if (static_cast<double>(q.x) == x && static_cast<double>(q.y) == y) {
-                    const std::uint32_t a = root(slot / 2), b = root(static_cast<std::uint32_t>(i));
-                    if (a != b) parent[std::max(a, b)] = std::min(a, b);
-                    break;
-                }
-            }
-        }
+    for (std::uint32_t end = 0; end < 2 * n; ++end) {
+        const TAcadPoint& p = endOf(end);
+        const std::uint64_t h = BitsOf(p.x) * 0x9E3779B97F4A7C15ull ^ BitsOf(p.y) * 0xC2B2AE3D27D4EB4Full;
+        const std::uint32_t first = table.FindOrFile(h, end, [&](std::uint32_t other) {
+            const TAcadPoint& q = endOf(other);
+            return BitsOf(q.x) == BitsOf(p.x) && BitsOf(q.y) == BitsOf(p.y);
+        });
+        if (first == end) continue;
+        const std::uint32_t a = root(first / 2), b = root(end / 2);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
     std::vector<std::uint32_t> piece(n);
     std::vector<std::uint32_t> number(n, UINT32_MAX);
     pieces = 0;
@@ -161,23 +178,12 @@ std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt>
 // into one each; the build is spared that work.
 std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
                                      const std::vector<std::uint32_t>& places) {
-    // The segments met so far, filed by a hash of their ends (the lower end, by x then y, first) in
-    // an open table of places.
-    int bits = 4;
-    while ((std::size_t{1} << bits) < 2 * places.size()) ++bits;
-    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-    constexpr std::uint32_t kEmpty = UINT32_MAX;
-    std::vector<std::uint32_t> table(mask + 1, kEmpty);
+    // The segments met so far, filed by a hash of their ends (the lower end, by x then y, first).
+    NumberTable table(places.size());
     auto ordered = [](const TLineEnt& s) {
         const bool stFirst = s.st.x < s.ed.x || (s.st.x == s.ed.x && s.st.y < s.ed.y);
         return stFirst ? std::pair<const TAcadPoint*, const TAcadPoint*>{&s.st, &s.ed}
                        : std::pair<const TAcadPoint*, const TAcadPoint*>{&s.ed, &s.st};
-    };
-    auto bitsOf = [](long double v) {
-        const double d = static_cast<double>(v) + 0.0;  // + 0.0 makes -0 the same as 0
-        std::uint64_t u = 0;
-        std::memcpy(&u, &d, sizeof u);
-        return u;
     };
     std::vector<TLineEnt> segments;
     segments.reserve(places.size());
@@ -185,21 +191,12 @@ std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
         const TLineEnt& s = figure[i];
         if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;
         const auto [a, b] = ordered(s);
-        std::uint64_t h = bitsOf(a->x) * 0x9E3779B97F4A7C15ull ^ bitsOf(a->y) * 0xC2B2AE3D27D4EB4Full ^
-                          bitsOf(b->x) * 0x165667B19E3779F9ull ^ bitsOf(b->y) * 0x27D4EB2F165667C5ull;
-        bool repeat = false;
-        for (h = (h ^ (h >> 29)) & mask;; h = (h + 1) & mask) {
-            std::uint32_t& slot = table[h];
-            if (slot == kEmpty) {
-                slot = i;
-                break;
-            }
-            const auto [c, d] = ordered(figure[slot]);
-            if (a->x == c->x && a->y == c->y && b->x == d->x && b->y == d->y) {
-                repeat = true;
-                break;
-            }
-        }
+        const std::uint64_t h = BitsOf(a->x) * 0x9E3779B97F4A7C15ull ^ BitsOf(a->y) * 0xC2B2AE3D27D4EB4Full ^
+                                BitsOf(b->x) * 0x165667B19E3779F9ull ^ BitsOf(b->y) * 0x27D4EB2F165667C5ull;
+        const bool repeat = table.FindOrFile(h, i, [&](std::uint32_t other) {
+            const auto [c, d] = ordered(figure[other]);
+            return a->x == c->x && a->y == c->y && b->x == d->x && b->y == d->y;
+        }) != i;
         if (!repeat) segments.push_back(s);
     }
     return segments;
@@ -214,9 +211,8 @@ std::size_t TotalSize(const std::vector<std::vector<TLineEnt>>& lists) {
 }  // namespace
 
 bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
-                                   std::vector<TLineEnt>& reduced, bool& stopped) const {
+                                   std::vector<TLineEnt>& reduced) const {
     reduced.clear();
-    stopped = false;
     std::vector<std::vector<std::uint32_t>> places =
         GroupsOfPieces(figure, std::max<std::size_t>(GroupSegments, 1));
     if (places.size() < kMinGroups) {
@@ -264,10 +260,7 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
         for (unsigned k = 1; k < workers && k < groups.size(); ++k) helpers.emplace_back(work, false);
         work(true);
         for (std::thread& t : helpers) t.join();
-        if (stop) {
-            stopped = true;
-            return false;
-        }
+        if (stop) return false;
         firstRound = false;
         const std::size_t after = TotalSize(groups);
         if (groups.size() <= kJoined ||
