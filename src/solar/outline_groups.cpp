@@ -190,7 +190,8 @@ std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
     for (std::uint32_t i : places) {
         const TLineEnt& s = figure[i];
         if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;
-        const auto [a, b] = ordered(s);
+        const TAcadPoint* a = ordered(s).first;
+        const TAcadPoint* b = ordered(s).second;
         const std::uint64_t h = BitsOf(a->x) * 0x9E3779B97F4A7C15ull ^ BitsOf(a->y) * 0xC2B2AE3D27D4EB4Full ^
                                 BitsOf(b->x) * 0x165667B19E3779F9ull ^ BitsOf(b->y) * 0x27D4EB2F165667C5ull;
         const bool repeat = table.FindOrFile(h, i, [&](std::uint32_t other) {
