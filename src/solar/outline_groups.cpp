@@ -63,20 +63,24 @@ class NumberTable {
     std::vector<std::uint32_t> slots_;
 };
 
-// The pieces of a figure: segments joined by ends at exactly the same place in the plan (the ends
-// are filed by their coordinates in an open hash table, so a figure of one piece costs one pass).
-std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure, std::uint32_t& pieces) {
-    const std::size_t n = figure.size();
+// The pieces of the segments at the given places of a figure: segments joined by ends at exactly the
+// same place in the plan (the ends are filed by their coordinates in an open hash table, so a
+// figure of one piece costs one pass). Gives each place's piece.
+std::vector<std::uint32_t> PieceOfEachSegment(std::span<const TLineEnt> figure,
+                                              const std::vector<std::uint32_t>& places,
+                                              std::uint32_t& pieces) {
+    const std::size_t n = places.size();
     std::vector<std::uint32_t> parent(n);
     std::iota(parent.begin(), parent.end(), 0u);
     auto root = [&](std::uint32_t i) {
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
-    // The table holds ends: 2 * segment + 0 for st, 1 for ed.
+    // The table holds ends: 2 * place + 0 for st, 1 for ed.
     NumberTable table(2 * n);
     auto endOf = [&](std::uint32_t end) -> const TAcadPoint& {
-        return end % 2 == 0 ? figure[end / 2].st : figure[end / 2].ed;
+        const TLineEnt& s = figure[places[end / 2]];
+        return end % 2 == 0 ? s.st : s.ed;
     };
     for (std::uint32_t end = 0; end < 2 * n; ++end) {
         const TAcadPoint& p = endOf(end);
@@ -112,21 +116,24 @@ std::uint32_t Spread(std::uint32_t v) {
 
 // The places of the figure's segments by groups of neighbouring pieces (pieces in the order of a
 // Z-curve through their boxes' centres, gathered until a group holds at least groupSegments
-// segments); within a group the segments keep the figure's order.
+// segments), of the segments at the given places; within a group the segments keep the figure's
+// order.
 std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt> figure,
+                                                       const std::vector<std::uint32_t>& places,
                                                        std::size_t groupSegments) {
     std::uint32_t pieces = 0;
-    const std::vector<std::uint32_t> piece = PieceOfEachSegment(figure, pieces);
+    const std::vector<std::uint32_t> piece = PieceOfEachSegment(figure, places, pieces);
     if (pieces < kMinGroups) return {};
     struct Box {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         std::size_t segments = 0;
     };
     std::vector<Box> box(pieces);
-    for (std::size_t i = 0; i < figure.size(); ++i) {
-        Box& b = box[piece[i]];
-        const double xs[] = {static_cast<double>(figure[i].st.x), static_cast<double>(figure[i].ed.x)};
-        const double ys[] = {static_cast<double>(figure[i].st.y), static_cast<double>(figure[i].ed.y)};
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        Box& b = box[piece[k]];
+        const TLineEnt& s = figure[places[k]];
+        const double xs[] = {static_cast<double>(s.st.x), static_cast<double>(s.ed.x)};
+        const double ys[] = {static_cast<double>(s.st.y), static_cast<double>(s.ed.y)};
         if (b.segments == 0) {
             b.x0 = b.x1 = xs[0];
             b.y0 = b.y1 = ys[0];
@@ -166,28 +173,26 @@ std::vector<std::vector<std::uint32_t>> GroupsOfPieces(std::span<const TLineEnt>
     }
     if (filled > 0) ++groups;
     std::vector<std::vector<std::uint32_t>> grouped(groups);
-    for (std::size_t i = 0; i < figure.size(); ++i)
-        grouped[groupOf[piece[i]]].push_back(static_cast<std::uint32_t>(i));
+    for (std::size_t k = 0; k < places.size(); ++k) grouped[groupOf[piece[k]]].push_back(places[k]);
     return grouped;
 }
 
-// The segments at the given places of the figure, in that order, without those whose ends are the
-// same point and without exact repeats of a segment met before (either way round). The figure of a
-// wall repeats most of its sides: the plan of its foot, its top and its verticals, and the shadow
-// sides of its verticals and its top all lie on the same four lines. The engine would merge them
-// into one each; the build is spared that work.
-std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
-                                     const std::vector<std::uint32_t>& places) {
+// The places of the figure's segments, in order, without those whose ends are the same point and
+// without exact repeats of a segment met before (either way round). The figure of a wall repeats
+// most of its sides: the plan of its foot, its top and its verticals, and the shadow sides of its
+// verticals and its top all lie on the same four lines. The engine would merge them into one each;
+// the build is spared that work, and the search for pieces looks at each segment once.
+std::vector<std::uint32_t> PlacesWithoutRepeats(std::span<const TLineEnt> figure) {
     // The segments met so far, filed by a hash of their ends (the lower end, by x then y, first).
-    NumberTable table(places.size());
+    NumberTable table(figure.size());
     auto ordered = [](const TLineEnt& s) {
         const bool stFirst = s.st.x < s.ed.x || (s.st.x == s.ed.x && s.st.y < s.ed.y);
         return stFirst ? std::pair<const TAcadPoint*, const TAcadPoint*>{&s.st, &s.ed}
                        : std::pair<const TAcadPoint*, const TAcadPoint*>{&s.ed, &s.st};
     };
-    std::vector<TLineEnt> segments;
-    segments.reserve(places.size());
-    for (std::uint32_t i : places) {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(figure.size());
+    for (std::uint32_t i = 0; i < figure.size(); ++i) {
         const TLineEnt& s = figure[i];
         if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;
         const TAcadPoint* a = ordered(s).first;
@@ -198,8 +203,16 @@ std::vector<TLineEnt> WithoutRepeats(std::span<const TLineEnt> figure,
             const auto [c, d] = ordered(figure[other]);
             return a->x == c->x && a->y == c->y && b->x == d->x && b->y == d->y;
         }) != i;
-        if (!repeat) segments.push_back(s);
+        if (!repeat) kept.push_back(i);
     }
+    return kept;
+}
+
+// The segments at the given places of the figure, in that order.
+std::vector<TLineEnt> SegmentsAt(std::span<const TLineEnt> figure, const std::vector<std::uint32_t>& places) {
+    std::vector<TLineEnt> segments;
+    segments.reserve(places.size());
+    for (std::uint32_t i : places) segments.push_back(figure[i]);
     return segments;
 }
 
@@ -214,14 +227,15 @@ std::size_t TotalSize(const std::vector<std::vector<TLineEnt>>& lists) {
 bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
                                    std::vector<TLineEnt>& reduced) const {
     reduced.clear();
-    std::vector<std::vector<std::uint32_t>> places =
-        GroupsOfPieces(figure, std::max<std::size_t>(GroupSegments, 1));
-    if (places.size() < kMinGroups) {
-        // Too few groups to gain anything: the figure goes to one graph, spared its repeats.
-        std::vector<std::uint32_t> all(figure.size());
-        std::iota(all.begin(), all.end(), 0u);
-        reduced = WithoutRepeats(figure, all);
-        return true;
+    std::vector<std::vector<std::uint32_t>> places;
+    {
+        const std::vector<std::uint32_t> kept = PlacesWithoutRepeats(figure);
+        places = GroupsOfPieces(figure, kept, std::max<std::size_t>(GroupSegments, 1));
+        if (places.size() < kMinGroups) {
+            // Too few groups to gain anything: the figure goes to one graph, spared its repeats.
+            reduced = SegmentsAt(figure, kept);
+            return true;
+        }
     }
     // The groups of the first round are copied from the figure one at a time, as they are built.
     std::vector<std::vector<TLineEnt>> groups(places.size());
@@ -242,7 +256,7 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
                 const std::size_t g = next++;
                 if (g >= groups.size()) return;
                 if (firstRound) {
-                    groups[g] = WithoutRepeats(figure, places[g]);
+                    groups[g] = SegmentsAt(figure, places[g]);
                     std::vector<std::uint32_t>().swap(places[g]);
                 }
                 std::vector<TLineEnt> left;
