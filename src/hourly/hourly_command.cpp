@@ -65,6 +65,7 @@ class StepsAhead {
         for (unsigned k = 0; k < workers; ++k)
             threads_.emplace_back([this, model, &ctx, &times, planeHeightMm, northDeg] {
                 OutlineEngine engine;
+                engine.Threads = 1;  // the instants keep the cores busy
                 const std::function<bool()> keepGoing = [this] { return !stop_; };
                 for (;;) {
                     const std::size_t i = next_++;

@@ -2,6 +2,7 @@
 #include "solar/outline_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/parallel.h"
 #include "solar/plan_grid.h"
 
 namespace umbrant {
@@ -30,6 +32,9 @@ constexpr long double kMergeReach = 1e-3L;
 // The collinearity tolerance of PointsOnLine, mm.
 constexpr long double kLineTolerance = 0.01L;
 constexpr long double kGridMargin = 1e-3L;
+// A graph is cut on several threads only when each has at least this many segments to cut: below
+// that, starting a thread costs more than it saves.
+constexpr std::size_t kLeastPerThread = 2048;
 // Cells of the end point grids: many times the point tolerance, so that the points the same as a
 // given one lie in its cell or the next.
 constexpr long double kEndCell = 1e-3L;
@@ -683,43 +688,38 @@ void SortByDistance(std::vector<std::pair<long double, std::uint32_t>>& key) {
 
 void OutlineEngine::SplitEdgesAtCrossings() {
     const std::size_t n = WorkSegs.size();
+    // Each loop below is shared among the threads in parts; every part writes only its own
+    // entries, and what the parts find is put together in the order of the list, so the graph is
+    // the one a single thread cuts.
+    const unsigned parts = PartsFor(n, kLeastPerThread, Threads);
     // Copies lengthened by the coincidence tolerance at both ends, so that crossings exactly at
-    // end points are found by the crossing test (which excludes a segment's first end).
+    // end points are found by the crossing test (which excludes a segment's first end), and their
+    // boxes, a little widened (a crossing lies on both copies).
     std::vector<TLineEnt> extended(n);
-    Lengthener lengthener;
-    for (std::size_t i = 0; i < n; ++i) extended[i] = lengthener.Copy(WorkSegs[i]);
-    OutlineSegs.clear();
-    // The boxes of the lengthened copies, a little widened (a crossing lies on both copies).
     struct Box {
         double x0, y0, x1, y1;
     };
     std::vector<Box> box(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const TLineEnt& e = extended[i];
-        const double slack =
-            1e-6 + 1e-12 * static_cast<double>(std::max(
-                               {std::fabs(e.st.x), std::fabs(e.st.y), std::fabs(e.ed.x), std::fabs(e.ed.y)}));
-        box[i] = {static_cast<double>(std::min(e.st.x, e.ed.x)) - slack,
-                  static_cast<double>(std::min(e.st.y, e.ed.y)) - slack,
-                  static_cast<double>(std::max(e.st.x, e.ed.x)) + slack,
-                  static_cast<double>(std::max(e.st.y, e.ed.y)) + slack};
-    }
+    RunInParts(parts, [&](unsigned part) {
+        Lengthener lengthener;
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+            const TLineEnt& e = extended[i] = lengthener.Copy(WorkSegs[i]);
+            const double slack =
+                1e-6 + 1e-12 * static_cast<double>(std::max({std::fabs(e.st.x), std::fabs(e.st.y),
+                                                             std::fabs(e.ed.x), std::fabs(e.ed.y)}));
+            box[i] = {static_cast<double>(std::min(e.st.x, e.ed.x)) - slack,
+                      static_cast<double>(std::min(e.st.y, e.ed.y)) - slack,
+                      static_cast<double>(std::max(e.st.x, e.ed.x)) + slack,
+                      static_cast<double>(std::max(e.st.y, e.ed.y)) + slack};
+        }
+    });
+    OutlineSegs.clear();
     // Every pair that may cross is tested once and gives each of its two segments the crossing as
     // seen from that segment; the crossings of a segment are then taken in the order of the other
     // segments in the list, as a search of every pair would find them.
     struct Crossing {
         std::uint32_t owner, other;
         TAcadPoint x;
-    };
-    std::vector<Crossing> found;
-    auto test = [&](std::size_t i, std::size_t j) {
-        // Segments whose boxes lie apart cannot cross.
-        if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 || box[i].y0 > box[j].y1)
-            return;
-        TAcadPoint onI, onJ;
-        if (!CrossingOfPair(extended[i], extended[j], onI, onJ)) return;
-        found.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), onI});
-        found.push_back({static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i), onJ});
     };
     // The sides of a shadow figure that run along the shadows are many, long and parallel, so a
     // search along one of them meets all its neighbours. Segments of that one direction are kept
@@ -733,20 +733,52 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     for (std::size_t j = 0; j < n; ++j)
         if (!family.used || !family.member[j])
             grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
+    // The first part reports progress for all: each of its items stands for one of every part.
     ItemProgress progress(Sink(), static_cast<long long>(2 * n));
-    for (std::size_t i = 0; i < n; ++i) {
-        progress.Item();
-        if (family.used && family.member[i]) {
-            family.ForNearlySameLine(i, [&](std::size_t j) {
-                if (j > i) test(i, j);
-            });
-            continue;
+    auto items = [&](unsigned part) {
+        if (part == 0)
+            for (unsigned k = 0; k < parts; ++k) progress.Item();
+    };
+    // The segments are handed out in blocks: the work of one differs widely from another's.
+    constexpr std::size_t kBlock = 256;
+    std::atomic<std::size_t> nextBlock{0};
+    std::vector<std::vector<Crossing>> foundIn(parts);
+    RunInParts(parts, [&](unsigned part) {
+        std::vector<Crossing>& found = foundIn[part];
+        PlanGrid::Search search;
+        auto test = [&](std::size_t i, std::size_t j) {
+            // Segments whose boxes lie apart cannot cross.
+            if (box[j].x0 > box[i].x1 || box[i].x0 > box[j].x1 || box[j].y0 > box[i].y1 ||
+                box[i].y0 > box[j].y1)
+                return;
+            TAcadPoint onI, onJ;
+            if (!CrossingOfPair(extended[i], extended[j], onI, onJ)) return;
+            found.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), onI});
+            found.push_back({static_cast<std::uint32_t>(j), static_cast<std::uint32_t>(i), onJ});
+        };
+        for (std::size_t from; (from = nextBlock.fetch_add(kBlock)) < n;) {
+            for (std::size_t i = from; i < std::min(n, from + kBlock); ++i) {
+                items(part);
+                if (family.used && family.member[i]) {
+                    family.ForNearlySameLine(i, [&](std::size_t j) {
+                        if (j > i) test(i, j);
+                    });
+                    continue;
+                }
+                for (std::uint32_t j :
+                     grid.NearSegment(search, extended[i].st, extended[i].ed, kGridMargin, false))
+                    if (j > i) test(i, j);
+                if (family.used) family.ForCrossingSpan(extended[i], [&](std::size_t j) { test(i, j); });
+            }
         }
-        for (std::uint32_t j : grid.NearSegment(extended[i].st, extended[i].ed, kGridMargin, false))
-            if (j > i) test(i, j);
-        if (family.used) family.ForCrossingSpan(extended[i], [&](std::size_t j) { test(i, j); });
+    });
+    std::vector<Crossing> found = std::move(foundIn[0]);
+    for (unsigned part = 1; part < parts; ++part) {
+        found.insert(found.end(), foundIn[part].begin(), foundIn[part].end());
+        std::vector<Crossing>().swap(foundIn[part]);
     }
-    // The crossings grouped by segment (a stable counting sort), each group by the other segment.
+    // The crossings grouped by segment (a stable counting sort), each group by the other segment
+    // (a pair is tested once, so no segment meets the same other segment twice).
     std::vector<std::uint32_t> start(n + 1, 0);
     for (const Crossing& c : found) ++start[c.owner + 1];
     for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
@@ -756,38 +788,55 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         for (std::size_t k = 0; k < found.size(); ++k)
             order[fill[found[k].owner]++] = static_cast<std::uint32_t>(k);
     }
+    // Each part cuts a run of the list whose segments and crossings are about a part's share.
+    std::vector<std::size_t> runStart(parts + 1, n);
+    runStart[0] = 0;
+    {
+        const std::size_t total = n + found.size();
+        unsigned part = 1;
+        for (std::size_t i = 0; i < n && part < parts; ++i)
+            if (i + start[i] >= total * part / parts) runStart[part++] = i;
+    }
     OutlineSegs.reserve(n + found.size() / 2);
-    std::vector<TAcadPoint> points;
-    std::vector<std::pair<long double, std::uint32_t>> key;
-    for (std::size_t i = 0; i < n; ++i) {
-        progress.Item();
-        const TLineEnt& si = WorkSegs[i];
-        const auto first = order.begin() + start[i], last = order.begin() + start[i + 1];
-        if (first == last) {
-            // Not crossed: the segment itself, unless it is as short as a point.
-            if (!Same(si.st, si.ed)) OutlineSegs.push_back(si);
-            continue;
+    std::vector<std::vector<TLineEnt>> piecesIn(parts);
+    RunInParts(parts, [&](unsigned part) {
+        std::vector<TLineEnt>& pieces = part == 0 ? OutlineSegs : piecesIn[part];
+        std::vector<TAcadPoint> points;
+        std::vector<std::pair<long double, std::uint32_t>> key;
+        for (std::size_t i = runStart[part]; i < runStart[part + 1]; ++i) {
+            items(part);
+            const TLineEnt& si = WorkSegs[i];
+            const auto first = order.begin() + start[i], last = order.begin() + start[i + 1];
+            if (first == last) {
+                // Not crossed: the segment itself, unless it is as short as a point.
+                if (!Same(si.st, si.ed)) pieces.push_back(si);
+                continue;
+            }
+            std::sort(first, last,
+                      [&](std::uint32_t a, std::uint32_t b) { return found[a].other < found[b].other; });
+            // Its end points and crossings ordered by their distance from its start.
+            points.clear();
+            points.push_back(si.st);
+            for (auto it = first; it != last; ++it) points.push_back(found[*it].x);
+            points.push_back(si.ed);
+            key.resize(points.size());
+            for (std::size_t k = 0; k < points.size(); ++k)
+                key[k] = {Distance2D(si.st, points[k]), static_cast<std::uint32_t>(k)};
+            SortByDistance(key);
+            for (std::size_t k = 0; k + 1 < key.size(); ++k) {
+                const TAcadPoint& a = points[key[k].second];
+                const TAcadPoint& b = points[key[k + 1].second];
+                if (Same(a, b)) continue;
+                TLineEnt piece = si;
+                piece.st = a;
+                piece.ed = b;
+                pieces.push_back(piece);
+            }
         }
-        std::sort(first, last,
-                  [&](std::uint32_t a, std::uint32_t b) { return found[a].other < found[b].other; });
-        // Its end points and crossings ordered by their distance from its start.
-        points.clear();
-        points.push_back(si.st);
-        for (auto it = first; it != last; ++it) points.push_back(found[*it].x);
-        points.push_back(si.ed);
-        key.resize(points.size());
-        for (std::size_t k = 0; k < points.size(); ++k)
-            key[k] = {Distance2D(si.st, points[k]), static_cast<std::uint32_t>(k)};
-        SortByDistance(key);
-        for (std::size_t k = 0; k + 1 < key.size(); ++k) {
-            const TAcadPoint& a = points[key[k].second];
-            const TAcadPoint& b = points[key[k + 1].second];
-            if (Same(a, b)) continue;
-            TLineEnt piece = si;
-            piece.st = a;
-            piece.ed = b;
-            OutlineSegs.push_back(piece);
-        }
+    });
+    for (unsigned part = 1; part < parts; ++part) {
+        OutlineSegs.insert(OutlineSegs.end(), piecesIn[part].begin(), piecesIn[part].end());
+        std::vector<TLineEnt>().swap(piecesIn[part]);
     }
 }
 

@@ -53,6 +53,9 @@ class OutlineEngine {
     // of at least GroupSegments segments when they fall into several such groups.
     std::size_t GroupedBuildFrom = 4096;
     std::size_t GroupSegments = 1024;
+    // Threads the cutting of a large graph is shared among: 0 for one per core (at most four), 1
+    // where the caller already keeps the cores busy. The outlines are the same whatever the number.
+    unsigned Threads = 0;
     // The standard build, returning each outline as its chain of segments.
     std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
                                                         BuildResult* result = nullptr);

@@ -261,6 +261,7 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
                 }
                 std::vector<TLineEnt> left;
                 OutlineEngine engine;
+                engine.Threads = 1;  // the groups keep the cores busy
                 engine.loosePieces_ = &left;
                 engine.BuildInOneGraph(groups[g],
                                        [&](const OutlineEngine& e) {

@@ -70,24 +70,27 @@ bool PlanGrid::CellOf(const TAcadPoint& p, long long& ix, long long& iy) const {
     return array_ && ix >= 0 && iy >= 0 && ix < columns_ && iy < rows_;
 }
 
-std::vector<std::uint32_t>* PlanGrid::Cell(long long ix, long long iy, bool create) {
-    if (array_) {
-        if (create) {  // items lie in the box; rounding at its edge stays in the border cells
-            ix = std::clamp(ix, 0LL, columns_ - 1);
-            iy = std::clamp(iy, 0LL, rows_ - 1);
-        } else if (ix < 0 || iy < 0 || ix >= columns_ || iy >= rows_) {
-            return nullptr;
-        }
+std::vector<std::uint32_t>* PlanGrid::Cell(long long ix, long long iy) {
+    if (array_) {  // items lie in the box; rounding at its edge stays in the border cells
+        ix = std::clamp(ix, 0LL, columns_ - 1);
+        iy = std::clamp(iy, 0LL, rows_ - 1);
         return &array_cells_[static_cast<std::size_t>(iy * columns_ + ix)];
     }
-    if (create) return &cells_[{ix, iy}];
+    return &cells_[{ix, iy}];
+}
+
+const std::vector<std::uint32_t>* PlanGrid::FindCell(long long ix, long long iy) const {
+    if (array_) {
+        if (ix < 0 || iy < 0 || ix >= columns_ || iy >= rows_) return nullptr;
+        return &array_cells_[static_cast<std::size_t>(iy * columns_ + ix)];
+    }
     const auto it = cells_.find({ix, iy});
     return it == cells_.end() ? nullptr : &it->second;
 }
 
 void PlanGrid::AddPoint(std::uint32_t item, const TAcadPoint& p) {
-    Cell(CellX(p.x), CellY(p.y), true)->push_back(item);
-    if (seen_.size() <= item) seen_.resize(item + 1, 0);
+    Cell(CellX(p.x), CellY(p.y))->push_back(item);
+    items_ = std::max<std::size_t>(items_, std::size_t{item} + 1);
 }
 
 template <class Visit>
@@ -131,46 +134,50 @@ void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double ma
 
 void PlanGrid::AddSegment(std::uint32_t item, const TAcadPoint& a, const TAcadPoint& b,
                           long double marginMm) {
-    ForCells(a, b, marginMm, [&](long long ix, long long iy) { Cell(ix, iy, true)->push_back(item); });
-    if (seen_.size() <= item) seen_.resize(item + 1, 0);
+    ForCells(a, b, marginMm, [&](long long ix, long long iy) { Cell(ix, iy)->push_back(item); });
+    items_ = std::max<std::size_t>(items_, std::size_t{item} + 1);
 }
 
-void PlanGrid::Collect(long long ix, long long iy) {
-    const std::vector<std::uint32_t>* cell = Cell(ix, iy, false);
-    if (!cell) return;
-    for (std::uint32_t item : *cell) {
-        if (seen_[item] == query_) continue;
-        seen_[item] = query_;
-        found_.push_back(item);
+void PlanGrid::Begin(Search& search) const {
+    search.found.clear();
+    if (search.seen.size() < items_) search.seen.resize(items_, 0);
+    if (++search.query == 0) {
+        std::fill(search.seen.begin(), search.seen.end(), 0);
+        search.query = 1;
     }
 }
 
-const std::vector<std::uint32_t>& PlanGrid::Finish(bool sorted) {
-    if (sorted) std::sort(found_.begin(), found_.end());
-    return found_;
+void PlanGrid::Collect(Search& search, long long ix, long long iy) const {
+    const std::vector<std::uint32_t>* cell = FindCell(ix, iy);
+    if (!cell) return;
+    for (std::uint32_t item : *cell) {
+        if (search.seen[item] == search.query) continue;
+        search.seen[item] = search.query;
+        search.found.push_back(item);
+    }
 }
 
 const std::vector<std::uint32_t>& PlanGrid::NearBox(long double x0, long double y0, long double x1,
                                                     long double y1) {
-    found_.clear();
-    if (++query_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        query_ = 1;
-    }
+    Begin(search_);
     for (long long iy = CellY(y0); iy <= CellY(y1); ++iy)
-        for (long long ix = CellX(x0); ix <= CellX(x1); ++ix) Collect(ix, iy);
-    return Finish(true);
+        for (long long ix = CellX(x0); ix <= CellX(x1); ++ix) Collect(search_, ix, iy);
+    std::sort(search_.found.begin(), search_.found.end());
+    return search_.found;
 }
 
 const std::vector<std::uint32_t>& PlanGrid::NearSegment(const TAcadPoint& a, const TAcadPoint& b,
                                                         long double marginMm, bool sorted) {
-    found_.clear();
-    if (++query_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        query_ = 1;
-    }
-    ForCells(a, b, marginMm, [&](long long ix, long long iy) { Collect(ix, iy); });
-    return Finish(sorted);
+    return NearSegment(search_, a, b, marginMm, sorted);
+}
+
+const std::vector<std::uint32_t>& PlanGrid::NearSegment(Search& search, const TAcadPoint& a,
+                                                        const TAcadPoint& b, long double marginMm,
+                                                        bool sorted) const {
+    Begin(search);
+    ForCells(a, b, marginMm, [&](long long ix, long long iy) { Collect(search, ix, iy); });
+    if (sorted) std::sort(search.found.begin(), search.found.end());
+    return search.found;
 }
 
 }  // namespace umbrant

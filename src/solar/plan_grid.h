@@ -38,6 +38,16 @@ class PlanGrid {
     const std::vector<std::uint32_t>& NearSegment(const TAcadPoint& a, const TAcadPoint& b,
                                                   long double marginMm, bool sorted = true);
 
+    // What a search collects, kept apart from the grid: threads that each have their own search
+    // may look through the same grid at once, once nothing more is filed.
+    struct Search {
+        std::vector<std::uint32_t> found;
+        std::vector<std::uint32_t> seen;  // per item: the query that last found it
+        std::uint32_t query = 0;
+    };
+    const std::vector<std::uint32_t>& NearSegment(Search& search, const TAcadPoint& a, const TAcadPoint& b,
+                                                  long double marginMm, bool sorted) const;
+
     // Cells of an array grid, by column and row: the cell of a point (false outside the grid), the
     // items of a cell, the grid's size and where a column's cells begin in x.
     bool CellOf(const TAcadPoint& p, long long& ix, long long& iy) const;
@@ -62,13 +72,16 @@ class PlanGrid {
     };
     long long CellX(long double x) const;
     long long CellY(long double y) const;
+    // The items of a cell, made when missing; an array grid's border cell for a place outside it.
+    std::vector<std::uint32_t>* Cell(long long ix, long long iy);
     // The items of a cell; null when it holds none (or lies outside an array grid).
-    std::vector<std::uint32_t>* Cell(long long ix, long long iy, bool create);
+    const std::vector<std::uint32_t>* FindCell(long long ix, long long iy) const;
     // Calls visit(ix, iy) for every cell the widened segment touches.
     template <class Visit>
     void ForCells(const TAcadPoint& a, const TAcadPoint& b, long double marginMm, Visit visit) const;
-    void Collect(long long ix, long long iy);
-    const std::vector<std::uint32_t>& Finish(bool sorted);
+    void Collect(Search& search, long long ix, long long iy) const;
+    // Starts a query of the search (its marks made as long as the items filed).
+    void Begin(Search& search) const;
 
     long double cell_;
     bool array_ = false;
@@ -76,9 +89,8 @@ class PlanGrid {
     long long columns_ = 0, rows_ = 0;
     std::vector<std::vector<std::uint32_t>> array_cells_;
     std::unordered_map<std::pair<long long, long long>, std::vector<std::uint32_t>, KeyHash> cells_;
-    std::vector<std::uint32_t> found_;
-    std::vector<std::uint32_t> seen_;  // per item: the query that last found it
-    std::uint32_t query_ = 0;
+    std::size_t items_ = 0;  // one more than the greatest item filed
+    Search search_;          // the search of the grid's own queries
 };
 
 }  // namespace umbrant

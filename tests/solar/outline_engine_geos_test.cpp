@@ -1090,5 +1090,77 @@ TEST(OutlineEngineReference, LargeShadowFiguresAsTheQuadraticBuild) {
     }
 }
 
+// A graph large enough to be cut on several threads is, bit for bit, the graph that one thread cuts,
+// and gives the same outlines: a rounded plan of 3 000 corners (9 000 edges; about 9 000 segments
+// reach the cut) and 400 scattered blocks, each at 9:00 and 14:00, cut in three parts and in one.
+TEST(OutlineEngine, GraphCutOnSeveralThreadsAsOnOne) {
+    std::vector<std::pair<std::string, std::vector<TLineEnt>>> models;
+    auto prism = [](const std::vector<P2>& plan, double height, std::vector<TLineEnt>& model) {
+        const std::size_t n = plan.size();
+        auto edge = [&](P2 a, double za, P2 b, double zb) {
+            TLineEnt e;
+            e.st = MakeAcadPoint(a.x, a.y, za);
+            e.ed = MakeAcadPoint(b.x, b.y, zb);
+            model.push_back(e);
+        };
+        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[(i + 1) % n], 0);
+        for (std::size_t i = 0; i < n; ++i) edge(plan[i], height, plan[(i + 1) % n], height);
+        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[i], height);
+    };
+    {
+        std::vector<P2> plan;
+        for (int i = 0; i < 3000; ++i) {
+            const double a = 2 * 3.14159265358979323846 * i / 3000;
+            plan.push_back({20000 + 18000 * std::cos(a), 15000 + 11000 * std::sin(a)});
+        }
+        std::vector<TLineEnt> model;
+        prism(plan, 30000, model);
+        models.emplace_back("rounded plan", std::move(model));
+    }
+    {
+        Rng rng(11);
+        std::vector<TLineEnt> model;
+        for (int i = 0; i < 400; ++i) {
+            const double x = Uniform(rng, 0, 400000), y = Uniform(rng, 0, 400000);
+            prism({{x, y}, {x + 9000, y}, {x + 9000, y + 7000}, {x, y + 7000}}, Uniform(rng, 5000, 40000),
+                  model);
+        }
+        models.emplace_back("scattered blocks", std::move(model));
+    }
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    for (const auto& [name, model] : models) {
+        for (double t : {9.0, 14.0}) {
+            double A = 0, R = 1;
+            ctx.SunPosition(t, A, R);
+            const std::vector<TLineEnt> figure = ShadowFigure(model, 4000, R, ctx.ShadowDirection(A));
+            OutlineEngineInternals one, three;
+            one.Threads = 1;
+            three.Threads = 3;
+            // The blocks go to one graph, so that their cut is large too.
+            one.GroupedBuildFrom = three.GroupedBuildFrom = static_cast<std::size_t>(-1);
+            auto same = [](const TLineEnt& a, const TLineEnt& b) {
+                return a.st.x == b.st.x && a.st.y == b.st.y && a.ed.x == b.ed.x && a.ed.y == b.ed.y;
+            };
+            one.PrepareGraph(figure);
+            three.PrepareGraph(figure);
+            ASSERT_GT(one.OutlineSegs.size(), 3 * 2048u) << name;  // enough for three parts
+            ASSERT_EQ(three.OutlineSegs.size(), one.OutlineSegs.size()) << name << " at " << t;
+            for (std::size_t i = 0; i < one.OutlineSegs.size(); ++i)
+                ASSERT_TRUE(same(three.OutlineSegs[i], one.OutlineSegs[i]))
+                    << name << " at " << t << ", graph segment " << i;
+            const auto want = one.TraceAllOutlines(figure);
+            const auto got = three.TraceAllOutlines(figure);
+            ASSERT_FALSE(want.empty()) << name;
+            ASSERT_EQ(got.size(), want.size()) << name << " at " << t;
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                ASSERT_EQ(got[k].size(), want[k].size()) << name << " at " << t << ", outline " << k;
+                for (std::size_t i = 0; i < got[k].size(); ++i)
+                    ASSERT_TRUE(same(got[k][i], want[k][i]))
+                        << name << " at " << t << ", outline " << k << ", segment " << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace umbrant
