@@ -1,6 +1,8 @@
 // Reading the selected entities through the CAD host and turning them into the building model.
 #include "cad/acquisition.h"
 
+#include <utility>
+
 #include "cad/command_scope.h"
 
 namespace umbrant {
@@ -30,6 +32,7 @@ TAcadPoint VariantToPoint(const CadPoint& p) {
 int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vector<TLineEnt>& workSegs) {
     raw = acq::RawEntities{};
     workSegs.clear();
+    workSegs.reserve(static_cast<std::size_t>(set.Count()));
     int count = 0;
     for (int i = 0; i < set.Count(); ++i) {
         const std::shared_ptr<CadEntity> e = set.Item(i);
@@ -111,7 +114,7 @@ AcquireResult AcquireBuilding(CadConnection& cad, Shell& shell, BuildingModel& m
         std::vector<TLineEnt> workSegs;
         result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
         ConvertAcquiredEntities(raw, workSegs);
-        model = workSegs;
+        model = std::move(workSegs);
         result.selected = true;
     }
     set.Delete();

@@ -1,6 +1,7 @@
 // Conversions from raw CAD entities to the edges of the building model.
 #include "geometry/building.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,9 @@ void PlaceInWorld(std::vector<TLineEnt>& segs, std::size_t from, const TAcadPoin
 void ExtrudeLines(std::vector<TLineEnt>& workSegs) {
     const TAcadPoint up{0, 0, 1};
     const std::size_t n = workSegs.size();
+    const auto thick =
+        std::count_if(workSegs.begin(), workSegs.end(), [](const TLineEnt& s) { return s.atumi != 0; });
+    workSegs.reserve(n + 3 * static_cast<std::size_t>(thick));
     for (std::size_t i = 0; i < n; ++i) {
         const double t = workSegs[i].atumi;
         if (t == 0) continue;

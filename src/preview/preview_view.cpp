@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/parallel.h"
+
 namespace umbrant {
 
 namespace {
 // The preview scale leaves a fifth of margin around the projected extent.
 constexpr double kPreviewMargin = 1.2;
+// A model is projected on several threads only when each has at least this many edges.
+constexpr std::size_t kLeastEdgesPerThread = 20000;
 
 struct Projected {
     double x, y;
@@ -57,23 +61,33 @@ void SetPreviewGround(PreviewState& state, bool checked) {
 std::vector<PreviewSegment> ProjectPreview(std::span<const TLineEnt> model, const PreviewState& state) {
     const long double v = state.GB_Draw3dVdeg * kDegToRadL;
     const long double h = (360 - state.GB_Draw3dHdeg) * kDegToRadL;
-    std::vector<PreviewSegment> out;
-    auto add = [&](int kind, const TAcadPoint& a, const TAcadPoint& b) {
+    auto projected = [&](int kind, const TAcadPoint& a, const TAcadPoint& b) {
         const Projected pa = Project(a, h, v);
         const Projected pb = Project(b, h, v);
-        out.push_back({kind, pa.x, pa.y, pb.x, pb.y});
+        return PreviewSegment{kind, pa.x, pa.y, pb.x, pb.y};
     };
     auto ground = [](TAcadPoint p) {
         p.z = 0;
         return p;
     };
-    for (const TLineEnt& e : model) add(kPreviewEdge, e.st, e.ed);
-    if (!state.ground) return out;
-    for (const TLineEnt& e : model) add(kPreviewGround, ground(e.st), ground(e.ed));
-    for (const TLineEnt& e : model) {
-        if (e.st.z > 0) add(kPreviewDrop, e.st, ground(e.st));
-        if (e.ed.z > 0) add(kPreviewDrop, e.ed, ground(e.ed));
-    }
+    // The edges, then their plans on the ground, then the drops from their raised ends to the
+    // ground. Each point's projection takes long-double trigonometry: a large model is projected
+    // on every core, a run of edges on each, and the drops put together in the edges' order.
+    const std::size_t n = model.size();
+    std::vector<PreviewSegment> out(state.ground ? 2 * n : n);
+    const unsigned parts = PartsFor(n, kLeastEdgesPerThread, 0);
+    std::vector<std::vector<PreviewSegment>> drops(parts);
+    RunInParts(parts, [&](unsigned part) {
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+            const TLineEnt& e = model[i];
+            out[i] = projected(kPreviewEdge, e.st, e.ed);
+            if (!state.ground) continue;
+            out[n + i] = projected(kPreviewGround, ground(e.st), ground(e.ed));
+            if (e.st.z > 0) drops[part].push_back(projected(kPreviewDrop, e.st, ground(e.st)));
+            if (e.ed.z > 0) drops[part].push_back(projected(kPreviewDrop, e.ed, ground(e.ed)));
+        }
+    });
+    for (const std::vector<PreviewSegment>& d : drops) out.insert(out.end(), d.begin(), d.end());
     return out;
 }
 

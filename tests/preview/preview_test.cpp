@@ -68,6 +68,48 @@ TEST(ProjectPreview, GroundCopiesAndDropLines) {
     EXPECT_EQ(ProjectPreview(flat, s).size(), 2u);  // drawn twice, no drops
 }
 
+// A model large enough to be projected on several threads comes out in the model's order: the
+// edges, their ground copies, then the drops of the raised ends, each where the rotation by H and
+// the tilt by V put it (x' = x cos H + y sin H, y' = (y cos H - x sin H) cos V + z sin V).
+TEST(ProjectPreview, LargeModelInTheModelsOrder) {
+    PreviewState s;
+    ResetPreviewAfterAcquisition(s);  // H = 45 degrees, V = 60 degrees
+    s.ground = true;
+    std::vector<TLineEnt> model;
+    for (int i = 0; i < 50000; ++i)
+        model.push_back(Edge(10.0 * (i % 97), 10.0 * (i % 89), i % 3 == 0 ? 3000 : 0, 5.0 * (i % 31) - 70,
+                             -7.0 * (i % 53), i % 5 == 0 ? 2000 : 0));
+    const auto segs = ProjectPreview(model, s);
+    const double c = std::cos(3.14159265358979323846 / 4), sn = c;
+    auto px = [&](const TAcadPoint& p) {
+        return static_cast<double>(p.x) * c + static_cast<double>(p.y) * sn;
+    };
+    auto py = [&](const TAcadPoint& p, bool onGround) {
+        return (static_cast<double>(p.y) * c - static_cast<double>(p.x) * sn) * 0.5 +
+               (onGround ? 0.0 : static_cast<double>(p.z) * std::sqrt(3) / 2);
+    };
+    std::size_t drops = 0;
+    for (const TLineEnt& e : model) drops += (e.st.z > 0) + (e.ed.z > 0);
+    ASSERT_EQ(segs.size(), 2 * model.size() + drops);
+    auto expect = [&](std::size_t k, int kind, const TAcadPoint& a, bool aGround, const TAcadPoint& b,
+                      bool bGround) {
+        ASSERT_EQ(segs[k].kind, kind) << k;
+        ASSERT_NEAR(segs[k].x1, px(a), 1e-6) << k;
+        ASSERT_NEAR(segs[k].y1, py(a, aGround), 1e-6) << k;
+        ASSERT_NEAR(segs[k].x2, px(b), 1e-6) << k;
+        ASSERT_NEAR(segs[k].y2, py(b, bGround), 1e-6) << k;
+    };
+    const std::size_t n = model.size();
+    std::size_t d = 2 * n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const TLineEnt& e = model[i];
+        expect(i, kPreviewEdge, e.st, false, e.ed, false);
+        expect(n + i, kPreviewGround, e.st, true, e.ed, true);
+        if (e.st.z > 0) expect(d++, kPreviewDrop, e.st, false, e.st, true);
+        if (e.ed.z > 0) expect(d++, kPreviewDrop, e.ed, false, e.ed, true);
+    }
+}
+
 TEST(PreviewPixels, ScaleAndCentre) {
     PreviewState s;
     // Extent 0..1000 in x, 0..500 in y: the scale is 1.2 * 1000 / 100 = 12 units per pixel.
