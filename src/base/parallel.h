@@ -13,7 +13,9 @@ namespace umbrant {
 // core (at most four; one when the machine tells nothing of its cores); never a part of fewer than
 // `leastPerPart` items.
 inline unsigned PartsFor(std::size_t items, std::size_t leastPerPart, unsigned wanted) {
-    const unsigned parts = wanted > 0 ? wanted : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // The system is asked once: the answer may take a file read.
+    static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const unsigned parts = wanted > 0 ? wanted : cores;
     const std::size_t byItems = std::max<std::size_t>(1, items / std::max<std::size_t>(leastPerPart, 1));
     return static_cast<unsigned>(std::min<std::size_t>(parts, byItems));
 }

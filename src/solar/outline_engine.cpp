@@ -1094,7 +1094,8 @@ constexpr long double kOutsideBox = 1e-4L;
 // the ray or have an end seen within 1e-5 radians of its direction (ends seen at exact axis angles
 // lie within 1e-5 of an axis line, which the margin covers too).
 bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const OutlineBox& box,
-                     std::span<const PerpendicularStep> steps, PlanGrid* grid = nullptr) {
+                     std::span<const PerpendicularStep> steps, const PlanGrid* grid = nullptr,
+                     PlanGrid::Search* search = nullptr) {
     if (used.empty()) return false;
     if (p.x < box.xmin - kOutsideBox || p.x > box.xmax + kOutsideBox || p.y < box.ymin - kOutsideBox ||
         p.y > box.ymax + kOutsideBox)
@@ -1115,7 +1116,8 @@ bool PointInSegments(const TAcadPoint& p, std::span<const TLineEnt> used, const 
             order = everySegment();
             break;
         }
-        order = grid ? grid->NearSegment(p, PolarPoint(p, static_cast<double>(box.rayLength), theta), margin)
+        order = grid ? grid->NearSegment(*search, p, PolarPoint(p, static_cast<double>(box.rayLength), theta),
+                                         margin, true)
                      : everySegment();
         const long double c = std::cos(static_cast<long double>(theta));
         const long double sn = std::sin(static_cast<long double>(theta));
@@ -1189,18 +1191,17 @@ double SquaredDistanceToSegment(double px, double py, const TLineEnt& s) {
 // that size (sixteen per segment) keep those few.
 constexpr long double kInsideCellDivisor = 4;
 
+// Whether points lie on or inside an outline. A copy shares the outline's grid and keeps its own
+// notes of the searches, so that each thread may ask its own copy.
 class OutlineInside {
   public:
-    explicit OutlineInside(std::span<const TLineEnt> outline)
-        : outline_(outline),
-          steps_(PerpendicularSteps(outline)),
-          box_(BoxOf(outline)),
-          grid_(PlanGrid::CellFor(outline, 1) / kInsideCellDivisor, outline, 2 * kGridMargin) {
-        for (std::size_t i = 0; i < outline.size(); ++i)
-            grid_.AddSegment(static_cast<std::uint32_t>(i), outline[i].st, outline[i].ed, kGridMargin);
+    explicit OutlineInside(std::span<const TLineEnt> outline) : filed_(std::make_shared<Filed>(outline)) {
         state_.assign(static_cast<std::size_t>(grid_.Columns() * grid_.Rows()), kUnknown);
         seen_.assign(outline.size(), 0);
     }
+    OutlineInside(const OutlineInside& other)
+        : filed_(other.filed_), state_(other.state_.size(), kUnknown), seen_(other.seen_.size(), 0) {}
+    OutlineInside& operator=(const OutlineInside&) = delete;
 
     bool operator()(const TAcadPoint& p) {
         if (outline_.empty()) return false;
@@ -1259,7 +1260,9 @@ class OutlineInside {
   private:
     static constexpr signed char kUnknown = -1;
 
-    bool FullTest(const TAcadPoint& p) { return PointInSegments(p, outline_, box_, steps_, &grid_); }
+    bool FullTest(const TAcadPoint& p) {
+        return PointInSegments(p, outline_, box_, steps_, &grid_, &search_);
+    }
 
     bool CellState(long long ix, long long iy) {
         signed char& state = state_[static_cast<std::size_t>(iy * grid_.Columns() + ix)];
@@ -1270,14 +1273,33 @@ class OutlineInside {
         return state == 1;
     }
 
-    std::span<const TLineEnt> outline_;
-    std::vector<PerpendicularStep> steps_;
-    OutlineBox box_;
-    PlanGrid grid_;
+    // The outline and what is worked out of it once.
+    struct Filed {
+        explicit Filed(std::span<const TLineEnt> o)
+            : outline(o),
+              steps(PerpendicularSteps(o)),
+              box(BoxOf(o)),
+              grid(PlanGrid::CellFor(o, 1) / kInsideCellDivisor, o, 2 * kGridMargin) {
+            for (std::size_t i = 0; i < o.size(); ++i)
+                grid.AddSegment(static_cast<std::uint32_t>(i), o[i].st, o[i].ed, kGridMargin);
+        }
+        std::span<const TLineEnt> outline;
+        std::vector<PerpendicularStep> steps;
+        OutlineBox box;
+        PlanGrid grid;
+    };
+    std::shared_ptr<const Filed> filed_;
+    const std::span<const TLineEnt>& outline_ = filed_->outline;
+    const std::vector<PerpendicularStep>& steps_ = filed_->steps;
+    const OutlineBox& box_ = filed_->box;
+    const PlanGrid& grid_ = filed_->grid;
+    // Notes of this copy's searches: the state of each empty cell once worked out, the outline
+    // segments met by the present query, the crossings of its ray, the grid search.
     std::vector<signed char> state_;
     std::vector<std::uint32_t> seen_;
     std::uint32_t mark_ = 0;
     std::vector<double> crossings_;
+    PlanGrid::Search search_;
 };
 }  // namespace
 
@@ -1288,11 +1310,24 @@ class OutlineInside {
 void OutlineEngine::RemoveEnclosedEdges() {
     OutlineInside inside(WorkSegs);
     std::vector<char> keep(OutlineSegs.size(), 1);
-    auto test = [&](std::size_t i) {
-        const TLineEnt& s = OutlineSegs[i];
-        bool enclosed = inside(s.st) || inside(s.ed);
-        if (enclosed) enclosed = inside(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
-        if (enclosed) keep[i] = 0;
+    // The segments at these places (all when null) are tested, in parts on several threads when
+    // there are many, each part asking its own copy of the inside test.
+    auto testAll = [&](const std::vector<std::uint32_t>* places) {
+        const std::size_t count = places ? places->size() : OutlineSegs.size();
+        const unsigned parts = PartsFor(count, kLeastPerThread, Threads);
+        RunInParts(parts, [&](unsigned part) {
+            std::optional<OutlineInside> copy;
+            if (part > 0) copy.emplace(inside);
+            OutlineInside& ask = part > 0 ? *copy : inside;
+            for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k) {
+                const std::size_t i = places ? (*places)[k] : k;
+                const TLineEnt& s = OutlineSegs[i];
+                bool enclosed = ask(s.st) || ask(s.ed);
+                if (enclosed)
+                    enclosed = ask(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
+                if (enclosed) keep[i] = 0;
+            }
+        });
     };
     if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !WorkSegs.empty()) {
         // A segment with neither end in the outline's box (as widened by the inside test) is not
@@ -1312,9 +1347,9 @@ void OutlineEngine::RemoveEnclosedEdges() {
         }
         std::sort(places.begin(), places.end());
         places.erase(std::unique(places.begin(), places.end()), places.end());
-        for (std::uint32_t i : places) test(i);
+        testAll(&places);
     } else {
-        for (std::size_t i = 0; i < OutlineSegs.size(); ++i) test(i);
+        testAll(nullptr);
     }
     KeepGraphSegments(keep);
 }

@@ -29,6 +29,7 @@ class OutlineEngineInternals : public OutlineEngine {
     using OutlineEngine::RemoveTracedOutline;
     using OutlineEngine::SortPointsByDistance;
     using OutlineEngine::SplitEdgesAtCrossings;
+    using OutlineEngine::TraceFromLowerLeft;
     using OutlineEngine::TraceOutline;
     using OutlineEngine::TurnAngle;
 };

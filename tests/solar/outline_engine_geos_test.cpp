@@ -1090,8 +1090,9 @@ TEST(OutlineEngineReference, LargeShadowFiguresAsTheQuadraticBuild) {
     }
 }
 
-// A graph large enough to be cut on several threads is, bit for bit, the graph that one thread cuts,
-// and gives the same outlines: a rounded plan of 3 000 corners (9 000 edges; about 9 000 segments
+// A graph large enough to be cut on several threads is, bit for bit, the graph that one thread cuts;
+// the removal of what an outline encloses, tested on several threads, leaves the same graph; and the
+// builds give the same outlines: a rounded plan of 3 000 corners (9 000 edges; about 9 000 segments
 // reach the cut) and 400 scattered blocks, each at 9:00 and 14:00, cut in three parts and in one.
 TEST(OutlineEngine, GraphCutOnSeveralThreadsAsOnOne) {
     std::vector<std::pair<std::string, std::vector<TLineEnt>>> models;
@@ -1144,10 +1145,21 @@ TEST(OutlineEngine, GraphCutOnSeveralThreadsAsOnOne) {
             one.PrepareGraph(figure);
             three.PrepareGraph(figure);
             ASSERT_GT(one.OutlineSegs.size(), 3 * 2048u) << name;  // enough for three parts
-            ASSERT_EQ(three.OutlineSegs.size(), one.OutlineSegs.size()) << name << " at " << t;
-            for (std::size_t i = 0; i < one.OutlineSegs.size(); ++i)
-                ASSERT_TRUE(same(three.OutlineSegs[i], one.OutlineSegs[i]))
-                    << name << " at " << t << ", graph segment " << i;
+            const std::size_t n = one.OutlineSegs.size();
+            auto sameGraph = [&](const char* step) {
+                ASSERT_EQ(three.OutlineSegs.size(), one.OutlineSegs.size()) << name << " at " << t << step;
+                for (std::size_t i = 0; i < one.OutlineSegs.size(); ++i)
+                    ASSERT_TRUE(same(three.OutlineSegs[i], one.OutlineSegs[i]))
+                        << name << " at " << t << step << ", graph segment " << i;
+            };
+            sameGraph(", cut");
+            // What the first outline encloses is found in parts too.
+            ASSERT_TRUE(one.TraceFromLowerLeft());
+            ASSERT_TRUE(three.TraceFromLowerLeft());
+            one.RemoveEnclosedEdges();
+            three.RemoveEnclosedEdges();
+            ASSERT_LT(one.OutlineSegs.size(), n) << name;
+            sameGraph(", enclosed edges removed");
             const auto want = one.TraceAllOutlines(figure);
             const auto got = three.TraceAllOutlines(figure);
             ASSERT_FALSE(want.empty()) << name;
