@@ -673,16 +673,37 @@ namespace {
 // Short lists are sorted by the rule's own exchanges; long ones (a segment crossed many times) by
 // a stable sort, which differs from the exchanges only in the order of points at exactly the same
 // distance, i.e. of the same point on the segment, which the cut then takes as one.
-void SortByDistance(std::vector<std::pair<long double, std::uint32_t>>& key) {
+//
+// Where no two distances are equal every sort gives the one order, and where the only equal
+// distances are those of the very same point (given the points), any order of those gives the same
+// pieces: a list of more than a few is sorted fast into scratch, and the exchanges are left for
+// lists where the order of equally distant points could show.
+void SortByDistance(std::vector<std::pair<long double, std::uint32_t>>& key,
+                    std::vector<std::pair<long double, std::uint32_t>>& scratch,
+                    const std::vector<TAcadPoint>* points = nullptr) {
     const std::size_t n = key.size();
-    if (n <= 64) {
-        for (std::size_t b = 0; b + 1 < n; ++b)
-            for (std::size_t g = b + 1; g < n; ++g)
-                if (key[g].first < key[b].first) std::swap(key[b], key[g]);
-    } else {
-        std::stable_sort(key.begin(), key.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto nearer = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (n > 64) {
+        std::stable_sort(key.begin(), key.end(), nearer);
+        return;
     }
+    if (n > 4) {
+        scratch.assign(key.begin(), key.end());
+        std::sort(scratch.begin(), scratch.end(), nearer);
+        auto unlikeAtSameDistance = [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return false;
+            if (!points) return true;
+            const TAcadPoint &p = (*points)[a.second], &q = (*points)[b.second];
+            return !(p.x == q.x && p.y == q.y && p.z == q.z);
+        };
+        if (std::adjacent_find(scratch.begin(), scratch.end(), unlikeAtSameDistance) == scratch.end()) {
+            key.swap(scratch);
+            return;
+        }
+    }
+    for (std::size_t b = 0; b + 1 < n; ++b)
+        for (std::size_t g = b + 1; g < n; ++g)
+            if (key[g].first < key[b].first) std::swap(key[b], key[g]);
 }
 }  // namespace
 
@@ -802,7 +823,7 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     RunInParts(parts, [&](unsigned part) {
         std::vector<TLineEnt>& pieces = part == 0 ? OutlineSegs : piecesIn[part];
         std::vector<TAcadPoint> points;
-        std::vector<std::pair<long double, std::uint32_t>> key;
+        std::vector<std::pair<long double, std::uint32_t>> key, scratch;
         for (std::size_t i = runStart[part]; i < runStart[part + 1]; ++i) {
             items(part);
             const TLineEnt& si = WorkSegs[i];
@@ -822,7 +843,7 @@ void OutlineEngine::SplitEdgesAtCrossings() {
             key.resize(points.size());
             for (std::size_t k = 0; k < points.size(); ++k)
                 key[k] = {Distance2D(si.st, points[k]), static_cast<std::uint32_t>(k)};
-            SortByDistance(key);
+            SortByDistance(key, scratch, &points);
             for (std::size_t k = 0; k + 1 < key.size(); ++k) {
                 const TAcadPoint& a = points[key[k].second];
                 const TAcadPoint& b = points[key[k + 1].second];
@@ -847,7 +868,8 @@ void OutlineEngine::SortPointsByDistance(const TAcadPoint& p) {
     std::vector<std::pair<long double, std::uint32_t>> key(n);
     for (std::size_t k = 0; k < n; ++k)
         key[k] = {Distance2D(p, TempPoints[k].pt), static_cast<std::uint32_t>(k)};
-    SortByDistance(key);
+    std::vector<std::pair<long double, std::uint32_t>> scratch;
+    SortByDistance(key, scratch);
     std::vector<TTempPoint> sorted;
     sorted.reserve(n);
     for (const auto& [d, k] : key) sorted.push_back(std::move(TempPoints[k]));
