@@ -14,13 +14,20 @@ std::string DxfHandleText(std::uint64_t value) {
     return buffer;
 }
 
+void AppendDxfGroup(std::string& out, int code, std::string_view value) {
+    char buffer[16];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, code).ptr;
+    const auto digits = static_cast<std::size_t>(end - buffer);
+    if (digits < 3) out.append(3 - digits, ' ');
+    out.append(buffer, digits);
+    out += '\n';
+    out += value;
+    out += '\n';
+}
+
 void DxfOut::Raw(int code, std::string_view value) {
     if (r12_ && (code == 100 || code == 330 || code == 370 || code == 74 || (code == 5 && !handles_))) return;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%3d\n", code);
-    text_ += buffer;
-    text_ += value;
-    text_ += '\n';
+    AppendDxfGroup(text_, code, value);
 }
 
 void DxfOut::Str(int code, const std::string& value) {
@@ -43,11 +50,14 @@ void DxfOut::Int(int code, long long value) {
 
 void DxfOut::Num(int code, double value) {
     if (value == 0) value = 0;  // no "-0.0"
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string s(buffer, result.ptr);
-    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-    Raw(code, s);
+    char buffer[40];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer - 2, value).ptr;
+    if (std::string_view(buffer, static_cast<std::size_t>(end - buffer)).find_first_of(".eEn") ==
+        std::string_view::npos) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    Raw(code, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 }  // namespace umbrant

@@ -11,6 +11,9 @@ namespace umbrant {
 // A handle as DXF writes it: upper-case hexadecimal without leading zeros.
 std::string DxfHandleText(std::uint64_t value);
 
+// Appends a group: the code right-aligned in three columns, then the value, each on its own line.
+void AppendDxfGroup(std::string& out, int code, std::string_view value);
+
 class DxfOut {
   public:
     // How strings of the drawing are written: as they are (UTF-8, AC1021 and later), in code page
@@ -51,6 +54,10 @@ class DxfOut {
     std::string NewHandle() { return DxfHandleText(next_++); }
     std::uint64_t NextHandle() const { return next_; }
     std::string Take() { return std::move(text_); }
+    // The text written since the last Take or Clear; Clear keeps the room it took.
+    std::string_view Written() const { return text_; }
+    void Clear() { text_.clear(); }
+    void Reserve(std::size_t bytes) { text_.reserve(text_.size() + bytes); }
 
   private:
     std::string text_;

@@ -694,14 +694,6 @@ SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
 }
 
 // The text of groups as ASCII DXF.
-void AppendGroup(std::string& out, int code, std::string_view value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%3d\n", code);
-    out += buffer;
-    out += value;
-    out += '\n';
-}
-
 // Whether the file has the table, with its handle unless it is an R12 file.
 bool Has(const std::map<std::string, SourceLayout::Table>& tables, const char* name, bool r12) {
     const auto it = tables.find(name);
@@ -720,15 +712,26 @@ std::uint64_t FirstFree(const SourceLayout& l, const std::vector<DxfGroup>& grou
 }
 
 std::size_t Writer::Fingerprint(const DxfSource& source) {
+    // The text is hashed a stretch at a time as it is written, never held whole: the same
+    // content gives the same stretches.
+    constexpr std::size_t kStretch = 1 << 16;
+    std::size_t hash = 0;
+    auto fold = [&] {
+        hash = hash * 0x100000001B3ull ^ std::hash<std::string_view>()(out_.Written());
+        out_.Clear();
+    };
     const auto& blocks = doc_.Blocks();
     for (std::size_t i = 0; i < blocks.size() && i < source.loadedBlocks; ++i) {
         out_.Raw(0, blocks[i]->name);
-        for (const auto& entity : blocks[i]->entities)
+        for (const auto& entity : blocks[i]->entities) {
             if (entity->GetObjectId() <= source.lastLoadedId) Entity(*entity, "", blocks[i]->paperSpace);
+            if (out_.Written().size() >= kStretch) fold();
+        }
     }
     const auto& layers = doc_.Layers();
     for (std::size_t i = 0; i < layers.size() && i < source.loadedLayers; ++i) LayerRecord(*layers[i], "");
-    return std::hash<std::string>()(out_.Take());
+    fold();
+    return hash;
 }
 
 std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceLayout& l) {
@@ -800,6 +803,16 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
         BlockDefinition(*blocks[i], blockRecords[i]);
     }
     const std::string blockText = out_.Take();
+    {
+        // Room for the added entities' text at once (a line takes about 200 bytes), rather than
+        // by doubling, which copies a large drawing's additions again and again.
+        std::size_t added = 0;
+        for (const auto& block : doc_.Blocks())
+            if (block->modelSpace || block->paperSpace)
+                for (const auto& entity : block->entities)
+                    added += entity->GetObjectId() > source.lastLoadedId;
+        out_.Reserve(added * 200);
+    }
     for (const auto& block : doc_.Blocks()) {
         if (!block->modelSpace && !block->paperSpace) continue;
         for (const auto& entity : block->entities) {
@@ -815,6 +828,10 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
     const std::string entityText = out_.Take();
 
     std::string text;
+    std::size_t size = linetypeText.size() + layerText.size() + recordText.size() + blockText.size() +
+                       entityText.size() + 32;
+    for (const DxfGroup& g : source.groups) size += g.value.size() + 5;
+    text.reserve(size);
     for (std::size_t i = 0; i < source.groups.size(); ++i) {
         if (ltypes != l.tables.end() && i == ltypes->second.endtab) text += linetypeText;
         if (layerTable != l.tables.end() && i == layerTable->second.endtab) text += layerText;
@@ -822,9 +839,9 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
         if (i == l.blocksEnd) text += blockText;
         if (i == l.entitiesEnd) text += entityText;
         if (i == l.handseed)
-            AppendGroup(text, 5, DxfHandleText(out_.NextHandle()));
+            AppendDxfGroup(text, 5, DxfHandleText(out_.NextHandle()));
         else
-            AppendGroup(text, source.groups[i].code, source.groups[i].value);
+            AppendDxfGroup(text, source.groups[i].code, source.groups[i].value);
     }
     return text;
 }
