@@ -295,16 +295,61 @@ void MemoryDocument::RecordUndo(std::function<void()> undo) {
     }
 }
 
+void MemoryDocument::RecordAppend(const std::shared_ptr<MemoryBlock>& block,
+                                  const std::shared_ptr<MemEntityCore>& entity) {
+    entity->bornInGroup = openGroup_;
+    if (undoing_) return;
+    if (appendRun_ && appendRun_->block == block && undoDepth_ > 0 && !undo_.empty() &&
+        undo_.back().actions.size() == appendRunAction_ + 1) {
+        appendRun_->entities.push_back(entity);
+        return;
+    }
+    auto run = std::make_shared<AppendRun>();
+    run->block = block;
+    run->entities.push_back(entity);
+    RecordUndo([run] { run->Undo(); });
+    appendRun_.reset();
+    if (undoDepth_ > 0) {
+        appendRun_ = std::move(run);
+        appendRunAction_ = undo_.back().actions.size() - 1;
+    }
+}
+
+void MemoryDocument::AppendRun::Undo() const {
+    auto& list = block->entities;
+    for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+        MemEntityCore* entity = it->get();
+        // Undone in reverse order, the entity is the last one (a search of the whole list per
+        // entity would make undoing a large drawing's load quadratic).
+        if (!list.empty() && &Core(*list.back()) == entity)
+            list.pop_back();
+        else
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [&](const auto& e) { return &Core(*e) == entity; }),
+                list.end());
+        entity->erased = true;
+    }
+}
+
 void MemoryDocument::StartUndoMark() {
-    if (undoDepth_++ == 0) undo_.push_back(UndoGroup{});
+    if (undoDepth_++ == 0) {
+        undo_.push_back(UndoGroup{});
+        openGroup_ = ++groupsOpened_;
+    }
 }
 
 void MemoryDocument::EndUndoMark() {
-    if (undoDepth_ > 0) --undoDepth_;
+    if (undoDepth_ > 0 && --undoDepth_ == 0) CloseUndoGroup();
+}
+
+void MemoryDocument::CloseUndoGroup() {
+    openGroup_ = 0;
+    appendRun_.reset();
 }
 
 bool MemoryDocument::Undo() {
     undoDepth_ = 0;
+    CloseUndoGroup();
     if (undo_.empty()) return false;
     UndoGroup group = std::move(undo_.back());
     undo_.pop_back();

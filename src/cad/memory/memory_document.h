@@ -18,6 +18,7 @@ namespace umbrant {
 
 struct DxfSource;
 
+class MemEntityCore;
 class MemoryBlock;
 class MemoryLayer;
 class MemoryLinetype;
@@ -131,6 +132,13 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     // Gives a new entity its id and handle and the current layer, colour and linetype.
     void Register(CadEntity& entity, bool currentProperties);
     void RecordUndo(std::function<void()> undo);
+    // Records the addition of entity to block. Additions to one block one after another within an
+    // open undo group make one undo step (a large drawing's load or a block of a million lines
+    // would otherwise hold an undo action each).
+    void RecordAppend(const std::shared_ptr<MemoryBlock>& block,
+                      const std::shared_ptr<MemEntityCore>& entity);
+    // The undo group now open (numbered from 1), or 0 when none is.
+    std::uint64_t OpenUndoGroup() const { return openGroup_; }
     std::shared_ptr<MemoryBlock> AddBlockDefinition(const CadPoint& origin, const std::string& name);
     void RemoveBlockDefinition(const std::shared_ptr<MemoryBlock>& block);
     std::shared_ptr<MemoryLayer> AddLayerRecord(const std::string& name);
@@ -170,6 +178,13 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     struct UndoGroup {
         std::vector<std::function<void()>> actions;
     };
+    // Entities added to one block one after another: undone together, the last first.
+    struct AppendRun {
+        std::shared_ptr<MemoryBlock> block;
+        std::vector<std::shared_ptr<MemEntityCore>> entities;
+        void Undo() const;
+    };
+    void CloseUndoGroup();
 
     std::string name_;
     std::vector<std::shared_ptr<MemoryBlock>> blocks_;  // model space, paper space, definitions
@@ -180,6 +195,11 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     std::uint64_t nextHandle_ = 0x30;
     std::vector<UndoGroup> undo_;
     int undoDepth_ = 0;
+    std::uint64_t openGroup_ = 0;     // see OpenUndoGroup
+    std::uint64_t groupsOpened_ = 0;  // undo groups opened so far
+    // The run of additions that the next addition may join: the last action of the open group.
+    std::shared_ptr<AppendRun> appendRun_;
+    std::size_t appendRunAction_ = 0;  // its place in the group's actions
     bool undoing_ = false;
     std::deque<ScriptedInput> input_;
     std::vector<std::string> log_;

@@ -68,6 +68,12 @@ void MemEntityCore::Record(std::function<void()> undo) const {
     if (auto d = doc.lock()) d->RecordUndo(std::move(undo));
 }
 
+bool MemEntityCore::BornInOpenUndoGroup() const {
+    if (bornInGroup == 0 || erased) return false;
+    const auto d = doc.lock();
+    return d && d->OpenUndoGroup() == bornInGroup;
+}
+
 MemEntityCore& Core(CadEntity& entity) {
     auto* core = dynamic_cast<MemEntityCore*>(&entity);
     if (!core) throw CadError("the entity belongs to another host");

@@ -37,15 +37,21 @@ class MemEntityCore : public std::enable_shared_from_this<MemEntityCore> {
     void Assign(T& field, const T& value) {
         CheckLive();
         if (field == value) return;
-        auto self = shared_from_this();
-        T* target = &field;
-        Record([self, target, old = field] { *target = old; });
+        // An entity added in the undo group still open disappears when the group is undone:
+        // what it was before is of no use.
+        if (!BornInOpenUndoGroup()) {
+            auto self = shared_from_this();
+            T* target = &field;
+            Record([self, target, old = field] { *target = old; });
+        }
         field = value;
     }
+    bool BornInOpenUndoGroup() const;
 
     std::weak_ptr<MemoryDocument> doc;
     std::weak_ptr<MemoryBlock> owner;
     std::int64_t id = 0;
+    std::uint64_t bornInGroup = 0;  // the undo group it was added in (0: none was open)
     std::string handle;
     std::string layer = "0";
     std::string linetype = "ByLayer";

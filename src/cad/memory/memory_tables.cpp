@@ -44,19 +44,7 @@ void MemoryBlock::Append(const std::shared_ptr<MemEntityCore>& entity, bool curr
     entity->erased = false;
     document->Register(entity->Self(), currentProperties);
     entities.push_back(entity->SelfPtr());
-    auto self = shared_from_this();
-    document->RecordUndo([self, entity] {
-        auto& list = self->entities;
-        // Undone in reverse order, the entity is the last one (a search of the whole list per
-        // entity would make undoing a large drawing's load quadratic).
-        if (!list.empty() && &Core(*list.back()) == entity.get())
-            list.pop_back();
-        else
-            list.erase(std::remove_if(list.begin(), list.end(),
-                                      [&](const auto& e) { return &Core(*e) == entity.get(); }),
-                       list.end());
-        entity->erased = true;
-    });
+    document->RecordAppend(shared_from_this(), entity);
 }
 
 void MemoryBlock::Remove(MemEntityCore& entity) {

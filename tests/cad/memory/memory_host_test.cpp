@@ -304,6 +304,47 @@ TEST_F(MemoryHostTest, UndoRemovesWhatAGroupAddedAndRestoresWhatItDeleted) {
     EXPECT_EQ(doc.GetSystemVariable("BLIPMODE"), CadValue(0));
 }
 
+// Additions one after another are undone as one step, in their place among the group's other
+// steps: additions to model space around a change of an older line, additions to a block, the
+// deletion of a line the group added, and the colour of a line the group added (which goes with the
+// line). A later group's change to a line of this group is undone on its own.
+TEST_F(MemoryHostTest, RunsOfAdditionsAreUndoneInTheirPlace) {
+    auto old = ms->AddLine({0, 0, 0}, {1, 0, 0});  // outside any group: a step of its own
+    doc.StartUndoMark();
+    auto a = ms->AddLine({0, 0, 0}, {2, 0, 0});
+    old->SetColor(3);
+    auto b = ms->AddLine({0, 0, 0}, {3, 0, 0});
+    auto c = ms->AddLine({0, 0, 0}, {4, 0, 0});
+    auto block = doc.GetBlocks()->AddBlock({0, 0, 0}, "UMBRANT_1");
+    block->AddLine({0, 0, 0}, {5, 0, 0});
+    block->AddLine({0, 0, 0}, {6, 0, 0});
+    auto d = ms->AddLine({0, 0, 0}, {7, 0, 0});
+    b->Delete();
+    d->SetColor(5);
+    doc.EndUndoMark();
+    ASSERT_EQ(ms->Count(), 4);  // old, a, c, d
+    EXPECT_EQ(ms->Item(2), c);
+    doc.StartUndoMark();
+    a->SetColor(4);
+    ms->AddLine({0, 0, 0}, {8, 0, 0});
+    doc.EndUndoMark();
+
+    EXPECT_TRUE(doc.Undo());
+    EXPECT_EQ(ms->Count(), 4);
+    EXPECT_EQ(a->GetColor(), kCadColorByLayer);
+    EXPECT_EQ(d->GetColor(), 5);
+    EXPECT_TRUE(doc.Undo());
+    ASSERT_EQ(ms->Count(), 1);
+    EXPECT_EQ(ms->Item(0), old);
+    EXPECT_EQ(old->GetColor(), kCadColorByLayer);
+    EXPECT_EQ(doc.GetBlocks()->Count(), 2);
+    EXPECT_THROW(d->SetColor(1), CadError);  // gone with its group
+    EXPECT_THROW(b->SetColor(1), CadError);
+    EXPECT_TRUE(doc.Undo());
+    EXPECT_EQ(ms->Count(), 0);
+    EXPECT_FALSE(doc.Undo());
+}
+
 TEST_F(MemoryHostTest, UndoOutsideGroupsTakesOneStepAtATime) {
     ms->AddLine({0, 0, 0}, {1, 0, 0});
     ms->AddLine({0, 0, 0}, {2, 0, 0});
