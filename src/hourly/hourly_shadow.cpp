@@ -2,14 +2,19 @@
 #include "hourly/hourly_shadow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
+#include "base/parallel.h"
 #include "solar/outline_overlap.h"
 
 namespace umbrant {
 
 namespace {
+// A model's shadow figure is made on several threads only when each has at least this many edges.
+constexpr std::size_t kLeastEdgesPerThread = 20000;
+
 TAcadPoint Plan(const TAcadPoint& p) {
     return MakeAcadPoint(p.x, p.y, 0);
 }
@@ -47,17 +52,28 @@ bool SunIsUp(const SolarContext& ctx, double hours) {
 
 std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
                                    double thetaRad, const std::function<bool()>& keepGoing) {
-    std::vector<TLineEnt> figure;
-    figure.reserve(model.size() * 4);
-    for (const TLineEnt& e : model) figure.push_back(Seg(Plan(e.st), Plan(e.ed)));
-    for (const TLineEnt& e : model) {
-        if (keepGoing && !keepGoing()) return {};
-        const TAcadPoint st = ShadowOfPoint(e.st, planeHeightMm, R, thetaRad);
-        const TAcadPoint ed = ShadowOfPoint(e.ed, planeHeightMm, R, thetaRad);
-        figure.push_back(Seg(st, ed));
-        figure.push_back(Seg(st, Plan(e.st)));
-        figure.push_back(Seg(ed, Plan(e.ed)));
-    }
+    // Every edge's plan, then for each edge its shadow and the two sides from the shadow's ends to
+    // the plan's. A large model's figure is made on every core, a run of edges on each; only this
+    // thread asks whether to go on.
+    const std::size_t n = model.size();
+    const PlaneShadow cast(planeHeightMm, R, thetaRad);
+    std::vector<TLineEnt> figure(4 * n);
+    std::atomic<bool> stop{false};
+    const unsigned parts = PartsFor(n, kLeastEdgesPerThread, 0);
+    RunInParts(parts, [&](unsigned part) {
+        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+            if (part == 0 && keepGoing && !keepGoing()) stop = true;
+            if (stop) return;
+            const TLineEnt& e = model[i];
+            const TAcadPoint st = cast(e.st);
+            const TAcadPoint ed = cast(e.ed);
+            figure[i] = Seg(Plan(e.st), Plan(e.ed));
+            figure[n + 3 * i] = Seg(st, ed);
+            figure[n + 3 * i + 1] = Seg(st, Plan(e.st));
+            figure[n + 3 * i + 2] = Seg(ed, Plan(e.ed));
+        }
+    });
+    if (stop) return {};
     return figure;
 }
 

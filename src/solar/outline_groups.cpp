@@ -290,8 +290,31 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
         }
         groups = std::move(joined);
     }
-    reduced.reserve(TotalSize(groups));
-    for (const auto& group : groups) reduced.insert(reduced.end(), group.begin(), group.end());
+    // What is left goes to one graph with its segments from right to left: the build traces the
+    // leftmost outline first and takes it out of the list with what it encloses, and a list whose
+    // last segments go first closes its gaps by moving few others. (Many groups may leave many
+    // separate outlines, each traced and taken out in turn.)
+    std::vector<std::pair<double, std::uint32_t>> order;
+    order.reserve(TotalSize(groups));
+    for (std::uint32_t g = 0; g < groups.size(); ++g)
+        for (std::uint32_t i = 0; i < groups[g].size(); ++i) {
+            const TLineEnt& s = groups[g][i];
+            order.push_back({-static_cast<double>(std::min(s.st.x, s.ed.x)), 0});
+        }
+    {
+        std::uint32_t k = 0;
+        for (auto& o : order) o.second = k++;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TLineEnt> all;
+    all.reserve(order.size());
+    for (auto& group : groups) {
+        all.insert(all.end(), group.begin(), group.end());
+        std::vector<TLineEnt>().swap(group);
+    }
+    reduced.reserve(all.size());
+    for (const auto& o : order) reduced.push_back(all[o.second]);
     return true;
 }
 

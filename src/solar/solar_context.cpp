@@ -88,6 +88,29 @@ TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeightMm, double R, do
     return r;
 }
 
+PlaneShadow::PlaneShadow(double planeHeightMm, double R, double thetaRad)
+    : plane_(planeHeightMm),
+      R_(R),
+      alongX_(thetaRad == 0.0),
+      c_(std::cos(static_cast<long double>(thetaRad))),
+      s_(std::sin(static_cast<long double>(thetaRad))) {}
+
+TAcadPoint PlaneShadow::operator()(const TAcadPoint& p) const {
+    // PolarPoint's arithmetic, with its cosine and sine.
+    TAcadPoint r = p;
+    if (p.z > plane_) {
+        const double d = static_cast<double>((p.z - plane_) * R_);
+        if (alongX_) {
+            r.x = p.x + d;
+        } else {
+            r.x = p.x + static_cast<long double>(d) * c_;
+            r.y = p.y + static_cast<long double>(d) * s_;
+        }
+    }
+    r.z = 0;
+    return r;
+}
+
 std::string FormatTimeHM(double hours) {
     const double t = hours;
     const long long h = static_cast<long long>(std::trunc(t));

@@ -62,6 +62,19 @@ double NorthRotation(double northDeg);
 // in the plane z = 0 of the plan.
 TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeightMm, double R, double thetaRad);
 
+// ShadowOfPoint for one plane and one sun, with the cosine and sine of the shadow direction worked
+// out once for all points: the same points to the last bit.
+class PlaneShadow {
+  public:
+    PlaneShadow(double planeHeightMm, double R, double thetaRad);
+    TAcadPoint operator()(const TAcadPoint& p) const;
+
+  private:
+    double plane_, R_;
+    bool alongX_;        // the direction is 0: the shadow moves along +X
+    long double c_, s_;  // the direction's cosine and sine
+};
+
 // "hh:mm" of a time in hours, with minutes truncated.
 std::string FormatTimeHM(double hours);
 // "hh:mm'ss\"" of a time in hours, with seconds rounded up to the next multiple of 5 and carried.

@@ -7,6 +7,8 @@
 
 #include "cad/memory/memory_host.h"
 #include "dxf/text_encoding.h"
+#include "hourly/hourly_shadow.h"
+#include "solar/solar_context.h"
 #include "support/scenes.h"
 
 namespace umbrant {
@@ -281,6 +283,44 @@ TEST_F(HourlyTest, StopWhileInstantsAreWorkedOutAhead) {
     EXPECT_LT(r.steps.size(), 9u);
     EXPECT_EQ(shell.progressPosition, 0);
     EXPECT_EQ(Collect(doc()).polylines.size(), r.steps.size());
+}
+
+// The figure of a model large enough to be made on several threads: every edge's plan, then each
+// edge's shadow and its two sides, the shadow ends those of ShadowOfPoint to the last bit; ends at
+// or below the plane stand for themselves. Also with the sun along +X, and stopped on the way.
+TEST(ShadowFigure, LargeModelAsPointByPoint) {
+    std::vector<TLineEnt> model;
+    for (int i = 0; i < 60000; ++i) {
+        TLineEnt e;
+        e.st = MakeAcadPoint(37.5 * (i % 1009), 11.25 * (i % 997), 1000.0 * (i % 7));
+        e.ed = MakeAcadPoint(37.5 * (i % 1009) + 900, 11.25 * (i % 997) - 450, 1500.0 * (i % 5));
+        model.push_back(e);
+    }
+    const std::size_t n = model.size();
+    auto same = [](const TAcadPoint& a, const TAcadPoint& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
+    for (double theta : {2.1, 0.0}) {
+        const double plane = 4000, R = 1.7;
+        const std::vector<TLineEnt> figure = ShadowFigure(model, plane, R, theta);
+        ASSERT_EQ(figure.size(), 4 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const TLineEnt& e = model[i];
+            const TAcadPoint plan0 = MakeAcadPoint(e.st.x, e.st.y, 0),
+                             plan1 = MakeAcadPoint(e.ed.x, e.ed.y, 0);
+            const TAcadPoint s0 = ShadowOfPoint(e.st, plane, R, theta),
+                             s1 = ShadowOfPoint(e.ed, plane, R, theta);
+            ASSERT_TRUE(same(figure[i].st, plan0) && same(figure[i].ed, plan1)) << i;
+            ASSERT_TRUE(same(figure[n + 3 * i].st, s0) && same(figure[n + 3 * i].ed, s1)) << i;
+            ASSERT_TRUE(same(figure[n + 3 * i + 1].st, s0) && same(figure[n + 3 * i + 1].ed, plan0)) << i;
+            ASSERT_TRUE(same(figure[n + 3 * i + 2].st, s1) && same(figure[n + 3 * i + 2].ed, plan1)) << i;
+        }
+        // A raised end moves by its height above the plane times R along the direction.
+        EXPECT_NEAR(static_cast<double>(figure[n + 3 * 6].st.x), 37.5 * 6 + 2000 * R * std::cos(theta), 1e-9);
+    }
+    int asked = 0;
+    EXPECT_TRUE(ShadowFigure(model, 4000, 1.7, 2.1, [&] { return ++asked < 100; }).empty());
+    EXPECT_GE(asked, 100);
 }
 
 }  // namespace
