@@ -82,13 +82,16 @@ std::vector<TLineEnt> HourlyFigure(const std::vector<TLineEnt>& model) {
 // Any number of outlines is right.
 constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
 
+// threads: the engine's Threads (0: one per core).
 template <class Engine>
 void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model, std::size_t expectedOutlines = 1,
-              std::size_t groupedFrom = 0) {
+              std::size_t groupedFrom = 0, unsigned threads = 0) {
     const std::vector<TLineEnt> figure = HourlyFigure(model);
     Engine engine;
-    if constexpr (std::is_same_v<Engine, OutlineEngine>)
+    if constexpr (std::is_same_v<Engine, OutlineEngine>) {
         if (groupedFrom > 0) engine.GroupedBuildFrom = groupedFrom;
+        engine.Threads = threads;
+    }
     std::size_t outlines = 0;
     std::size_t vertices = 0;
     for (auto _ : state) {
@@ -207,6 +210,18 @@ void BM_RoundBuilding(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
 }
 BENCHMARK(BM_RoundBuilding)->Apply(RoundPlans);
+
+// The largest plans with the engine on one thread (the builds above cut large graphs on every core).
+void BM_SteppedBuildingOneThread(benchmark::State& state) {
+    RunBuild<OutlineEngine>(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000), 1, 0,
+                            1);
+}
+BENCHMARK(BM_SteppedBuildingOneThread)->Arg(1065)->Arg(4265)->Unit(benchmark::kMillisecond);
+
+void BM_RoundBuildingOneThread(benchmark::State& state) {
+    RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000), 1, 0, 1);
+}
+BENCHMARK(BM_RoundBuildingOneThread)->Arg(2133)->Arg(6400)->Arg(8533)->Unit(benchmark::kMillisecond);
 
 void BM_District(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, District(), 400);
