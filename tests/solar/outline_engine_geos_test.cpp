@@ -1027,23 +1027,36 @@ TEST(OutlineEngineReference, EveryFamilyAsTheQuadraticBuild) {
     CompareWithReference("hourly figures", kCases, [](Rng& rng, std::uint64_t) { return HourlyFigure(rng); });
 }
 
+// The building model of a plan extruded to a height: the plan's ring at the foot and at the top, and
+// the vertical edges.
+std::vector<TLineEnt> Prism(const std::vector<P2>& plan, double height) {
+    std::vector<TLineEnt> model;
+    const std::size_t n = plan.size();
+    auto edge = [&](P2 a, double za, P2 b, double zb) {
+        TLineEnt e;
+        e.st = MakeAcadPoint(a.x, a.y, za);
+        e.ed = MakeAcadPoint(b.x, b.y, zb);
+        model.push_back(e);
+    };
+    for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[(i + 1) % n], 0);
+    for (std::size_t i = 0; i < n; ++i) edge(plan[i], height, plan[(i + 1) % n], height);
+    for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[i], height);
+    return model;
+}
+
+// The hourly shadow figure of a model in winter at latitude 36 degrees, north at 90 degrees, on the
+// plane at 4 m.
+std::vector<TLineEnt> WinterFigure(const std::vector<TLineEnt>& model, double hours) {
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    double A = 0, R = 1;
+    ctx.SunPosition(hours, A, R);
+    return ShadowFigure(model, 4000, R, ctx.ShadowDirection(A));
+}
+
 // Shadow figures large enough for the engine's searches to treat the segments along the shadows
 // as one family: a rounded and a stepped plan and a group of blocks, at three hours.
 TEST(OutlineEngineReference, LargeShadowFiguresAsTheQuadraticBuild) {
-    auto prism = [](const std::vector<P2>& plan, double height) {
-        std::vector<TLineEnt> model;
-        const std::size_t n = plan.size();
-        auto edge = [&](P2 a, double za, P2 b, double zb) {
-            TLineEnt e;
-            e.st = MakeAcadPoint(a.x, a.y, za);
-            e.ed = MakeAcadPoint(b.x, b.y, zb);
-            model.push_back(e);
-        };
-        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[(i + 1) % n], 0);
-        for (std::size_t i = 0; i < n; ++i) edge(plan[i], height, plan[(i + 1) % n], height);
-        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[i], height);
-        return model;
-    };
+    const auto prism = Prism;
     std::vector<std::pair<std::string, std::vector<TLineEnt>>> models;
     {
         std::vector<P2> plan;
@@ -1074,12 +1087,9 @@ TEST(OutlineEngineReference, LargeShadowFiguresAsTheQuadraticBuild) {
         }
         models.emplace_back("group of 60 blocks", group);
     }
-    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     for (const auto& [name, model] : models) {
         for (double t : {8.0, 15.0}) {
-            double A = 0, R = 1;
-            ctx.SunPosition(t, A, R);
-            const std::vector<TLineEnt> figure = ShadowFigure(model, 4000, R, ctx.ShadowDirection(A));
+            const std::vector<TLineEnt> figure = WinterFigure(model, t);
             if (auto diff = DiffersFromReference(figure))
                 ADD_FAILURE() << name << " at " << t << ": " << *diff;
             // Without the figure's exact repeats (and for the blocks, in groups of a few blocks):
@@ -1097,16 +1107,8 @@ TEST(OutlineEngineReference, LargeShadowFiguresAsTheQuadraticBuild) {
 TEST(OutlineEngine, GraphCutOnSeveralThreadsAsOnOne) {
     std::vector<std::pair<std::string, std::vector<TLineEnt>>> models;
     auto prism = [](const std::vector<P2>& plan, double height, std::vector<TLineEnt>& model) {
-        const std::size_t n = plan.size();
-        auto edge = [&](P2 a, double za, P2 b, double zb) {
-            TLineEnt e;
-            e.st = MakeAcadPoint(a.x, a.y, za);
-            e.ed = MakeAcadPoint(b.x, b.y, zb);
-            model.push_back(e);
-        };
-        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[(i + 1) % n], 0);
-        for (std::size_t i = 0; i < n; ++i) edge(plan[i], height, plan[(i + 1) % n], height);
-        for (std::size_t i = 0; i < n; ++i) edge(plan[i], 0, plan[i], height);
+        const std::vector<TLineEnt> edges = Prism(plan, height);
+        model.insert(model.end(), edges.begin(), edges.end());
     };
     {
         std::vector<P2> plan;
@@ -1128,12 +1130,9 @@ TEST(OutlineEngine, GraphCutOnSeveralThreadsAsOnOne) {
         }
         models.emplace_back("scattered blocks", std::move(model));
     }
-    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     for (const auto& [name, model] : models) {
         for (double t : {9.0, 14.0}) {
-            double A = 0, R = 1;
-            ctx.SunPosition(t, A, R);
-            const std::vector<TLineEnt> figure = ShadowFigure(model, 4000, R, ctx.ShadowDirection(A));
+            const std::vector<TLineEnt> figure = WinterFigure(model, t);
             OutlineEngineInternals one, three;
             one.Threads = 1;
             three.Threads = 3;
