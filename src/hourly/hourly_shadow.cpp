@@ -50,31 +50,80 @@ bool SunIsUp(const SolarContext& ctx, double hours) {
     return CastsShadows(placed, R);
 }
 
-std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                   double thetaRad, const std::function<bool()>& keepGoing) {
-    // Every edge's plan, then for each edge its shadow and the two sides from the shadow's ends to
-    // the plan's. A large model's figure is made on every core, a run of edges on each; only this
-    // thread asks whether to go on.
+namespace {
+// The figure of the edges, made on every core for a large model, a run of edges on each; only this
+// thread asks whether to go on. lean: without segments whose ends are the same point and without
+// an edge's shadow where it is the edge's plan; each part then counts what it keeps first, so that
+// the parts write their runs in place.
+std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
+                                 double thetaRad, const std::function<bool()>& keepGoing, bool lean) {
     const std::size_t n = model.size();
     const PlaneShadow cast(planeHeightMm, R, thetaRad);
-    std::vector<TLineEnt> figure(4 * n);
-    std::atomic<bool> stop{false};
     const unsigned parts = PartsFor(n, kLeastEdgesPerThread, 0);
+    std::atomic<bool> stop{false};
+    auto point = [](const TAcadPoint& a, const TAcadPoint& b) { return a.x == b.x && a.y == b.y; };
+    // Calls plan(segment) and shadow(segment) for what edge i adds to either block.
+    auto segments = [&](std::size_t i, auto&& plan, auto&& shadow) {
+        const TLineEnt& e = model[i];
+        const TAcadPoint st = cast(e.st), ed = cast(e.ed);
+        const TAcadPoint p0 = Plan(e.st), p1 = Plan(e.ed);
+        if (!lean) {
+            plan(Seg(p0, p1));
+            shadow(Seg(st, ed));
+            shadow(Seg(st, p0));
+            shadow(Seg(ed, p1));
+            return;
+        }
+        if (!point(p0, p1)) plan(Seg(p0, p1));
+        if (!point(st, ed) && !(point(st, p0) && point(ed, p1))) shadow(Seg(st, ed));
+        if (!point(st, p0)) shadow(Seg(st, p0));
+        if (!point(ed, p1)) shadow(Seg(ed, p1));
+    };
+    // Where each part's plans and shadows begin.
+    std::vector<std::size_t> planAt(parts + 1, 0), shadowAt(parts + 1, 0);
+    if (lean) {
+        RunInParts(parts, [&](unsigned part) {
+            std::size_t plans = 0, shadows = 0;
+            for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+                segments(
+                    i, [&](const TLineEnt&) { ++plans; }, [&](const TLineEnt&) { ++shadows; });
+            planAt[part + 1] = plans;
+            shadowAt[part + 1] = shadows;
+        });
+    } else {
+        for (unsigned part = 0; part < parts; ++part) {
+            planAt[part + 1] = n * (part + 1) / parts - n * part / parts;
+            shadowAt[part + 1] = 3 * planAt[part + 1];
+        }
+    }
+    for (unsigned part = 0; part < parts; ++part) {
+        planAt[part + 1] += planAt[part];
+        shadowAt[part + 1] += shadowAt[part];
+    }
+    std::vector<TLineEnt> figure(planAt[parts] + shadowAt[parts]);
     RunInParts(parts, [&](unsigned part) {
+        TLineEnt* plans = figure.data() + planAt[part];
+        TLineEnt* shadows = figure.data() + planAt[parts] + shadowAt[part];
         for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
             if (part == 0 && keepGoing && !keepGoing()) stop = true;
             if (stop) return;
-            const TLineEnt& e = model[i];
-            const TAcadPoint st = cast(e.st);
-            const TAcadPoint ed = cast(e.ed);
-            figure[i] = Seg(Plan(e.st), Plan(e.ed));
-            figure[n + 3 * i] = Seg(st, ed);
-            figure[n + 3 * i + 1] = Seg(st, Plan(e.st));
-            figure[n + 3 * i + 2] = Seg(ed, Plan(e.ed));
+            segments(
+                i, [&](const TLineEnt& s) { *plans++ = s; }, [&](const TLineEnt& s) { *shadows++ = s; });
         }
     });
     if (stop) return {};
     return figure;
+}
+}  // namespace
+
+std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
+                                   double thetaRad, const std::function<bool()>& keepGoing) {
+    return MakeFigure(model, planeHeightMm, R, thetaRad, keepGoing, false);
+}
+
+std::vector<TLineEnt> LeanShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
+                                       double thetaRad, const std::function<bool()>& keepGoing) {
+    return MakeFigure(model, planeHeightMm, R, thetaRad, keepGoing, true);
 }
 
 std::string HourlyLabel(double hours, double A, bool timeOnly) {
@@ -101,7 +150,16 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
         return step;
     }
     const double theta = ctx.ShadowDirection(step.A);
-    const std::vector<TLineEnt> figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
+    // A figure the engine builds without its points and repeats is made without the points and
+    // the shadows that repeat their plans at once: the same outlines from far less memory.
+    std::vector<TLineEnt> figure;
+    if (4 * model.size() >= engine.GroupedBuildFrom) {
+        figure = LeanShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
+        if (!figure.empty() && figure.size() < engine.GroupedBuildFrom)
+            figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
+    } else {
+        figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
+    }
     if (figure.empty()) return step;
 
     const OutlineEngine::BuildResult built = engine.StandardBuild(

@@ -43,6 +43,12 @@ bool SunIsUp(const SolarContext& ctx, double hours);
 // asked before each edge; when it answers false the figure is abandoned and an empty list returned.
 std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
                                    double thetaRad, const std::function<bool()>& keepGoing = {});
+// The shadow figure without the segments whose ends are the same point and without the shadow of
+// an edge where it is the edge's plan (an edge at or below the plane): the segments that the
+// standard build of a figure of GroupedBuildFrom segments or more leaves out first, which give it
+// the same outlines. Of a wall's figure about half remains.
+std::vector<TLineEnt> LeanShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
+                                       double thetaRad, const std::function<bool()>& keepGoing = {});
 
 struct HourlyOutline {
     std::vector<TLineEnt> chain;  // closed, counter-clockwise, in walking order

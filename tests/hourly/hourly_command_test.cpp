@@ -8,6 +8,7 @@
 #include "cad/memory/memory_host.h"
 #include "dxf/text_encoding.h"
 #include "hourly/hourly_shadow.h"
+#include "solar/outline_engine.h"
 #include "solar/solar_context.h"
 #include "support/scenes.h"
 
@@ -321,6 +322,47 @@ TEST(ShadowFigure, LargeModelAsPointByPoint) {
     int asked = 0;
     EXPECT_TRUE(ShadowFigure(model, 4000, 1.7, 2.1, [&] { return ++asked < 100; }).empty());
     EXPECT_GE(asked, 100);
+}
+
+// The lean figure of walls (each a foot, a top and two verticals; 16 segments in the full figure)
+// keeps 9 a wall: the foot's plan, the top's plan, shadow and sides, each vertical's shadow and the
+// side back to its foot. Built in groups, it gives the full figure's outlines to the last bit.
+TEST(ShadowFigure, LeanFigureOfWallsGivesTheSameOutlines) {
+    std::vector<TLineEnt> model;
+    for (int i = 0; i < 2000; ++i) {
+        const double x = 40000.0 * (i % 50) + 700.0 * (i % 7), y = 30000.0 * (i / 50) + 900.0 * (i % 3);
+        const double x2 = x + 8000 + 100.0 * (i % 11), y2 = y + 3000, h = 6000 + 1000.0 * (i % 9);
+        auto edge = [&](double ax, double ay, double az, double bx, double by, double bz) {
+            TLineEnt e;
+            e.st = MakeAcadPoint(ax, ay, az);
+            e.ed = MakeAcadPoint(bx, by, bz);
+            model.push_back(e);
+        };
+        edge(x, y, 0, x2, y2, 0);
+        edge(x, y, h, x2, y2, h);
+        edge(x, y, 0, x, y, h);
+        edge(x2, y2, 0, x2, y2, h);
+    }
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    double A = 0, R = 1;
+    ctx.SunPosition(10.0, A, R);
+    const double theta = ctx.ShadowDirection(A);
+    const std::vector<TLineEnt> full = ShadowFigure(model, 4000, R, theta);
+    const std::vector<TLineEnt> lean = LeanShadowFigure(model, 4000, R, theta);
+    EXPECT_EQ(full.size(), 16u * 2000);
+    EXPECT_EQ(lean.size(), 9u * 2000);
+    OutlineEngine engine;
+    const auto want = engine.TraceAllOutlines(full);
+    const auto got = engine.TraceAllOutlines(lean);
+    ASSERT_GT(want.size(), 1u);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].size(), want[k].size()) << k;
+        for (std::size_t i = 0; i < got[k].size(); ++i)
+            ASSERT_TRUE(got[k][i].st.x == want[k][i].st.x && got[k][i].st.y == want[k][i].st.y &&
+                        got[k][i].ed.x == want[k][i].ed.x && got[k][i].ed.y == want[k][i].ed.y)
+                << k << ", " << i;
+    }
 }
 
 }  // namespace
