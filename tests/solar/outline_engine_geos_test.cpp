@@ -1130,7 +1130,9 @@ TEST(OutlineEngine, GraphCutOnSeveralThreadsAsOnOne) {
         }
         models.emplace_back("scattered blocks", std::move(model));
     }
-    for (const auto& [name, model] : models) {
+    for (const auto& entry : models) {
+        const std::string& name = entry.first;  // a plain name: the checks below capture it
+        const std::vector<TLineEnt>& model = entry.second;
         for (double t : {9.0, 14.0}) {
             const std::vector<TLineEnt> figure = WinterFigure(model, t);
             OutlineEngineInternals one, three;
