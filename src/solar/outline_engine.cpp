@@ -66,19 +66,21 @@ class EndIndex {
         entries_ = std::move(filed);
     }
     // The segments with an end that may be the same as p, in list order, each once.
-    const std::vector<std::uint32_t>& Near(const TAcadPoint& p) {
-        found_.clear();
+    const std::vector<std::uint32_t>& Near(const TAcadPoint& p) { return Near(p, found_); }
+    // The same into found, which the caller keeps: threads with their own may ask at once.
+    const std::vector<std::uint32_t>& Near(const TAcadPoint& p, std::vector<std::uint32_t>& found) const {
+        found.clear();
         const long long x0 = CellOf(p.x - 2 * kSame), x1 = CellOf(p.x + 2 * kSame);
         const long long y0 = CellOf(p.y - 2 * kSame), y1 = CellOf(p.y + 2 * kSame);
         for (long long cx = x0; cx <= x1; ++cx)
             for (long long cy = y0; cy <= y1; ++cy) {
                 const std::uint32_t s = Slot(cx, cy);
                 for (std::uint32_t k = start_[s]; k < start_[s + 1]; ++k)
-                    if (entries_[k].cx == cx && entries_[k].cy == cy) found_.push_back(entries_[k].item);
+                    if (entries_[k].cx == cx && entries_[k].cy == cy) found.push_back(entries_[k].item);
             }
-        std::sort(found_.begin(), found_.end());
-        found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
-        return found_;
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
     }
 
   private:
@@ -883,21 +885,31 @@ void OutlineEngine::RemoveDuplicateEdges() {
     // A repeat of segment i has an end the same as st_i: only the segments with an end in the grid
     // cells around st_i are candidates, and each gets the full test.
     auto filed = std::make_shared<GraphEnds>(OutlineSegs);
-    EndIndex& ends = filed->ends;
-    WorkSegs.clear();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        progress.Item();
-        const TLineEnt& si = OutlineSegs[i];
-        bool repeated = false;
-        for (std::uint32_t candidate : ends.Near(si.st)) {
-            if (candidate <= i) continue;
-            const TLineEnt& sj = OutlineSegs[candidate];
-            repeated =
-                (Same(si.st, sj.st) && Same(si.ed, sj.ed)) || (Same(si.st, sj.ed) && Same(si.ed, sj.st));
-            if (repeated) break;
+    const EndIndex& ends = filed->ends;
+    // Each segment is tested on its own (a large graph in parts on several threads; the first part
+    // reports progress for all), and the list is then taken in order.
+    std::vector<char> repeated(n, 0);
+    const unsigned parts = PartsFor(n, kLeastPerThread, Threads);
+    RunInParts(parts, [&](unsigned part) {
+        std::vector<std::uint32_t> found;
+        for (std::size_t i = n * part / parts; i < std::min(n - 1, n * (part + 1) / parts); ++i) {
+            if (part == 0)
+                for (unsigned k = 0; k < parts; ++k) progress.Item();
+            const TLineEnt& si = OutlineSegs[i];
+            for (std::uint32_t candidate : ends.Near(si.st, found)) {
+                if (candidate <= i) continue;
+                const TLineEnt& sj = OutlineSegs[candidate];
+                if ((Same(si.st, sj.st) && Same(si.ed, sj.ed)) ||
+                    (Same(si.st, sj.ed) && Same(si.ed, sj.st))) {
+                    repeated[i] = 1;
+                    break;
+                }
+            }
         }
-        if (!repeated) WorkSegs.push_back(si);
-    }
+    });
+    WorkSegs.clear();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (!repeated[i]) WorkSegs.push_back(OutlineSegs[i]);
     WorkSegs.push_back(OutlineSegs[n - 1]);
     // Without repeats (as is usual once collinear segments are merged) the ends filed here are
     // those of the graph as it now stands, and the build takes them over.
