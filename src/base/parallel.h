@@ -9,13 +9,17 @@
 
 namespace umbrant {
 
+// The cores of the machine (one when it tells nothing of them). The system is asked once: the
+// answer may take a file read.
+inline unsigned Cores() {
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return cores;
+}
+
 // The parts worth cutting a loop of `items` items into: `wanted` parts, or with `wanted` 0 one per
-// core (at most four; one when the machine tells nothing of its cores); never a part of fewer than
-// `leastPerPart` items.
+// core (at most four); never a part of fewer than `leastPerPart` items.
 inline unsigned PartsFor(std::size_t items, std::size_t leastPerPart, unsigned wanted) {
-    // The system is asked once: the answer may take a file read.
-    static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    const unsigned parts = wanted > 0 ? wanted : cores;
+    const unsigned parts = wanted > 0 ? wanted : std::min(Cores(), 4u);
     const std::size_t byItems = std::max<std::size_t>(1, items / std::max<std::size_t>(leastPerPart, 1));
     return static_cast<unsigned>(std::min<std::size_t>(parts, byItems));
 }
@@ -50,6 +54,13 @@ void RunInParts(unsigned parts, Work work) {
     for (std::thread& t : threads) t.join();
     for (const std::exception_ptr& e : errors)
         if (e) std::rethrow_exception(e);
+}
+
+// RunInParts over `items` items cut into `parts` runs of about equal length, in order:
+// work(part, begin, end) for the items from begin up to end.
+template <class Work>
+void RunOverRuns(std::size_t items, unsigned parts, Work work) {
+    RunInParts(parts, [&](unsigned part) { work(part, items * part / parts, items * (part + 1) / parts); });
 }
 
 }  // namespace umbrant

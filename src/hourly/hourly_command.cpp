@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/app_texts.h"
+#include "base/parallel.h"
 #include "cad/command_scope.h"
 #include "cad/drawing.h"
 
@@ -170,7 +171,7 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
         return true;
     };
     std::optional<StepsAhead> ahead;
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = Cores();
     if (cores > 1 && times.size() > 1 && model.size() >= kParallelFrom && model.size() <= kParallelUpTo)
         ahead.emplace(model, ctx, times, planeHeightMm, s.northDeg,
                       std::min<unsigned>(cores, static_cast<unsigned>(times.size())));

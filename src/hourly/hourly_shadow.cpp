@@ -82,9 +82,9 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
     // Where each part's plans and shadows begin.
     std::vector<std::size_t> planAt(parts + 1, 0), shadowAt(parts + 1, 0);
     if (lean) {
-        RunInParts(parts, [&](unsigned part) {
+        RunOverRuns(n, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
             std::size_t plans = 0, shadows = 0;
-            for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i)
+            for (std::size_t i = begin; i < end; ++i)
                 segments(
                     i, [&](const TLineEnt&) { ++plans; }, [&](const TLineEnt&) { ++shadows; });
             planAt[part + 1] = plans;
@@ -101,10 +101,10 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         shadowAt[part + 1] += shadowAt[part];
     }
     std::vector<TLineEnt> figure(planAt[parts] + shadowAt[parts]);
-    RunInParts(parts, [&](unsigned part) {
+    RunOverRuns(n, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
         TLineEnt* plans = figure.data() + planAt[part];
         TLineEnt* shadows = figure.data() + planAt[parts] + shadowAt[part];
-        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             if (part == 0 && keepGoing && !keepGoing()) stop = true;
             if (stop) return;
             segments(

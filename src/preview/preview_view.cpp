@@ -77,8 +77,8 @@ std::vector<PreviewSegment> ProjectPreview(std::span<const TLineEnt> model, cons
     std::vector<PreviewSegment> out(state.ground ? 2 * n : n);
     const unsigned parts = PartsFor(n, kLeastEdgesPerThread, 0);
     std::vector<std::vector<PreviewSegment>> drops(parts);
-    RunInParts(parts, [&](unsigned part) {
-        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+    RunOverRuns(n, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
             const TLineEnt& e = model[i];
             out[i] = projected(kPreviewEdge, e.st, e.ed);
             if (!state.ground) continue;

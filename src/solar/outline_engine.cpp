@@ -35,6 +35,14 @@ constexpr long double kGridMargin = 1e-3L;
 // A graph is cut on several threads only when each has at least this many segments to cut: below
 // that, starting a thread costs more than it saves.
 constexpr std::size_t kLeastPerThread = 2048;
+
+// Where a loop runs in parts, the first part reports progress for all: each of its items stands
+// for one of every part.
+void ItemOfPart(ItemProgress& progress, unsigned part, unsigned parts) {
+    if (part == 0)
+        for (unsigned k = 0; k < parts; ++k) progress.Item();
+}
+
 // Cells of the end point grids: many times the point tolerance, so that the points the same as a
 // given one lie in its cell or the next.
 constexpr long double kEndCell = 1e-3L;
@@ -723,9 +731,9 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         double x0, y0, x1, y1;
     };
     std::vector<Box> box(n);
-    RunInParts(parts, [&](unsigned part) {
+    RunOverRuns(n, parts, [&](unsigned, std::size_t begin, std::size_t end) {
         Lengthener lengthener;
-        for (std::size_t i = n * part / parts; i < n * (part + 1) / parts; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             const TLineEnt& e = extended[i] = lengthener.Copy(WorkSegs[i]);
             const double slack =
                 1e-6 + 1e-12 * static_cast<double>(std::max({std::fabs(e.st.x), std::fabs(e.st.y),
@@ -756,12 +764,7 @@ void OutlineEngine::SplitEdgesAtCrossings() {
     for (std::size_t j = 0; j < n; ++j)
         if (!family.used || !family.member[j])
             grid.AddSegment(static_cast<std::uint32_t>(j), extended[j].st, extended[j].ed, kGridMargin);
-    // The first part reports progress for all: each of its items stands for one of every part.
     ItemProgress progress(Sink(), static_cast<long long>(2 * n));
-    auto items = [&](unsigned part) {
-        if (part == 0)
-            for (unsigned k = 0; k < parts; ++k) progress.Item();
-    };
     // The segments are handed out in blocks: the work of one differs widely from another's.
     constexpr std::size_t kBlock = 256;
     std::atomic<std::size_t> nextBlock{0};
@@ -781,7 +784,7 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         };
         for (std::size_t from; (from = nextBlock.fetch_add(kBlock)) < n;) {
             for (std::size_t i = from; i < std::min(n, from + kBlock); ++i) {
-                items(part);
+                ItemOfPart(progress, part, parts);
                 if (family.used && family.member[i]) {
                     family.ForNearlySameLine(i, [&](std::size_t j) {
                         if (j > i) test(i, j);
@@ -827,7 +830,7 @@ void OutlineEngine::SplitEdgesAtCrossings() {
         std::vector<TAcadPoint> points;
         std::vector<std::pair<long double, std::uint32_t>> key, scratch;
         for (std::size_t i = runStart[part]; i < runStart[part + 1]; ++i) {
-            items(part);
+            ItemOfPart(progress, part, parts);
             const TLineEnt& si = WorkSegs[i];
             const auto first = order.begin() + start[i], last = order.begin() + start[i + 1];
             if (first == last) {
@@ -890,11 +893,10 @@ void OutlineEngine::RemoveDuplicateEdges() {
     // reports progress for all), and the list is then taken in order.
     std::vector<char> repeated(n, 0);
     const unsigned parts = PartsFor(n, kLeastPerThread, Threads);
-    RunInParts(parts, [&](unsigned part) {
+    RunOverRuns(n - 1, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
         std::vector<std::uint32_t> found;
-        for (std::size_t i = n * part / parts; i < std::min(n - 1, n * (part + 1) / parts); ++i) {
-            if (part == 0)
-                for (unsigned k = 0; k < parts; ++k) progress.Item();
+        for (std::size_t i = begin; i < end; ++i) {
+            ItemOfPart(progress, part, parts);
             const TLineEnt& si = OutlineSegs[i];
             for (std::uint32_t candidate : ends.Near(si.st, found)) {
                 if (candidate <= i) continue;
@@ -1349,11 +1351,11 @@ void OutlineEngine::RemoveEnclosedEdges() {
     auto testAll = [&](const std::vector<std::uint32_t>* places) {
         const std::size_t count = places ? places->size() : OutlineSegs.size();
         const unsigned parts = PartsFor(count, kLeastPerThread, Threads);
-        RunInParts(parts, [&](unsigned part) {
+        RunOverRuns(count, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
             std::optional<OutlineInside> copy;
             if (part > 0) copy.emplace(inside);
             OutlineInside& ask = part > 0 ? *copy : inside;
-            for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k) {
+            for (std::size_t k = begin; k < end; ++k) {
                 const std::size_t i = places ? (*places)[k] : k;
                 const TLineEnt& s = OutlineSegs[i];
                 bool enclosed = ask(s.st) || ask(s.ed);

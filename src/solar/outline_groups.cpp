@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <thread>
 #include <vector>
 
+#include "base/parallel.h"
 #include "solar/outline_engine.h"
 
 namespace umbrant {
@@ -240,7 +240,6 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
     // The groups of the first round are copied from the figure one at a time, as they are built.
     std::vector<std::vector<TLineEnt>> groups(places.size());
     bool firstRound = true;
-    const unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     for (;;) {
         std::size_t before = 0;
         for (std::size_t g = 0; g < groups.size(); ++g)
@@ -272,10 +271,7 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
                 groups[g] = std::move(left);
             }
         };
-        std::vector<std::thread> helpers;
-        for (unsigned k = 1; k < workers && k < groups.size(); ++k) helpers.emplace_back(work, false);
-        work(true);
-        for (std::thread& t : helpers) t.join();
+        RunInParts(PartsFor(groups.size(), 1, 0), [&](unsigned part) { work(part == 0); });
         if (stop) return false;
         firstRound = false;
         const std::size_t after = TotalSize(groups);
@@ -294,27 +290,14 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
     // leftmost outline first and takes it out of the list with what it encloses, and a list whose
     // last segments go first closes its gaps by moving few others. (Many groups may leave many
     // separate outlines, each traced and taken out in turn.)
-    std::vector<std::pair<double, std::uint32_t>> order;
-    order.reserve(TotalSize(groups));
-    for (std::uint32_t g = 0; g < groups.size(); ++g)
-        for (std::uint32_t i = 0; i < groups[g].size(); ++i) {
-            const TLineEnt& s = groups[g][i];
-            order.push_back({-static_cast<double>(std::min(s.st.x, s.ed.x)), 0});
-        }
-    {
-        std::uint32_t k = 0;
-        for (auto& o : order) o.second = k++;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<TLineEnt> all;
-    all.reserve(order.size());
+    reduced.reserve(TotalSize(groups));
     for (auto& group : groups) {
-        all.insert(all.end(), group.begin(), group.end());
+        reduced.insert(reduced.end(), group.begin(), group.end());
         std::vector<TLineEnt>().swap(group);
     }
-    reduced.reserve(all.size());
-    for (const auto& o : order) reduced.push_back(all[o.second]);
+    auto left = [](const TLineEnt& s) { return static_cast<double>(std::min(s.st.x, s.ed.x)); };
+    std::stable_sort(reduced.begin(), reduced.end(),
+                     [&](const TLineEnt& a, const TLineEnt& b) { return left(a) > left(b); });
     return true;
 }
 

@@ -82,8 +82,8 @@ bool SolarContext::SunPosition(double hours, double& A, double& R) const {
 }
 
 TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeightMm, double R, double thetaRad) {
-    TAcadPoint r = p;
-    if (p.z > planeHeightMm) r = PolarPoint(p, static_cast<double>((p.z - planeHeightMm) * R), thetaRad);
+    if (p.z > planeHeightMm) return PlaneShadow(planeHeightMm, R, thetaRad)(p);
+    TAcadPoint r = p;  // no trigonometry for a point that stands for itself
     r.z = 0;
     return r;
 }
@@ -96,7 +96,7 @@ PlaneShadow::PlaneShadow(double planeHeightMm, double R, double thetaRad)
       s_(std::sin(static_cast<long double>(thetaRad))) {}
 
 TAcadPoint PlaneShadow::operator()(const TAcadPoint& p) const {
-    // PolarPoint's arithmetic, with its cosine and sine.
+    // A raised point moves by PolarPoint's arithmetic, with the direction's cosine and sine.
     TAcadPoint r = p;
     if (p.z > plane_) {
         const double d = static_cast<double>((p.z - plane_) * R_);

@@ -63,7 +63,7 @@ double NorthRotation(double northDeg);
 TAcadPoint ShadowOfPoint(const TAcadPoint& p, double planeHeightMm, double R, double thetaRad);
 
 // ShadowOfPoint for one plane and one sun, with the cosine and sine of the shadow direction worked
-// out once for all points: the same points to the last bit.
+// out once for all points.
 class PlaneShadow {
   public:
     PlaneShadow(double planeHeightMm, double R, double thetaRad);

@@ -26,6 +26,14 @@ double ChainArea(const std::vector<TLineEnt>& chain) {
     return static_cast<double>(a / 2);
 }
 
+// The areas of an instant's outlines, largest first.
+std::vector<double> TracedAreas(const HourlyStep& step) {
+    std::vector<double> areas;
+    for (const auto& o : step.outlines) areas.push_back(ChainArea(o.chain));
+    std::sort(areas.rbegin(), areas.rend());
+    return areas;
+}
+
 // Areas of the exterior rings of everything the shadow figure encloses, largest first: every
 // edge's plan and its shadow quadrilateral's sides are noded and polygonized by GEOS, and the faces
 // united. (The quadrilaterals alone would leave out the building's own plan, which the plan edges
@@ -79,9 +87,7 @@ TEST(HourlyShadowGeos, SampleBuildingAtEveryHalfHour) {
             OutlineEngine engine;
             const HourlyStep step = ComputeHourlyStep(engine, model, ctx, t, 4000, 90);
             ASSERT_FALSE(step.failed) << t;
-            std::vector<double> traced;
-            for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
-            std::sort(traced.rbegin(), traced.rend());
+            const std::vector<double> traced = TracedAreas(step);
             const std::vector<double> expected =
                 EnclosedRingAreas(g, ShadowFigure(model, 4000, step.R, ctx.ShadowDirection(step.A)));
             ASSERT_EQ(traced.size(), expected.size()) << "season " << season << " t " << t;
@@ -168,9 +174,7 @@ TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
             OutlineEngine engine;
             const HourlyStep step = ComputeHourlyStep(engine, scene.model, ctx, t, 4000, 90);
             EXPECT_FALSE(step.failed) << scene.name << " t " << t;
-            std::vector<double> traced;
-            for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
-            std::sort(traced.rbegin(), traced.rend());
+            const std::vector<double> traced = TracedAreas(step);
             const std::vector<double> expected = EnclosedRingAreas(
                 geos.Handle(), ShadowFigure(scene.model, 4000, step.R, ctx.ShadowDirection(step.A)));
             EXPECT_EQ(traced.size(), expected.size()) << scene.name << " t " << t;
@@ -250,9 +254,7 @@ void ExpectLikeGeos(const std::vector<Scene>& scenes) {
             ComputeHourlyStep(engine, scene.model, ctx, scene.hours, scene.planeMm, scene.northDeg);
         EXPECT_FALSE(step.failed) << scene.name;
         EXPECT_FALSE(step.overlap) << scene.name;
-        std::vector<double> traced;
-        for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
-        std::sort(traced.rbegin(), traced.rend());
+        const std::vector<double> traced = TracedAreas(step);
         const std::vector<double> expected = EnclosedRingAreas(
             geos.Handle(), ShadowFigure(scene.model, scene.planeMm, step.R, ctx.ShadowDirection(step.A)));
         EXPECT_EQ(traced.size(), expected.size()) << scene.name;
@@ -495,9 +497,7 @@ TEST(HourlyShadowGeos, DenseDistrictOfThinWalls) {
         EXPECT_FALSE(step.overlap) << hours;
         const std::vector<double> expected =
             QuadrilateralUnionRingAreas(geos.Handle(), m, 4000, step.R, ctx.ShadowDirection(step.A));
-        std::vector<double> traced;
-        for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
-        std::sort(traced.rbegin(), traced.rend());
+        const std::vector<double> traced = TracedAreas(step);
         ASSERT_EQ(traced.size(), expected.size()) << hours;
         for (std::size_t i = 0; i < traced.size(); ++i)
             EXPECT_NEAR(traced[i], expected[i], 1e-9 * expected[i]) << hours << " outline " << i;
@@ -558,9 +558,7 @@ TEST(HourlyShadowGeos, BenchmarkBuildingsAtEverySize) {
             EXPECT_FALSE(step.overlap) << scene.name << " at " << hours;
             const std::vector<double> expected = QuadrilateralUnionRingAreas(
                 geos.Handle(), scene.model, 4000, step.R, ctx.ShadowDirection(step.A), scene.footprints);
-            std::vector<double> traced;
-            for (const auto& o : step.outlines) traced.push_back(ChainArea(o.chain));
-            std::sort(traced.rbegin(), traced.rend());
+            const std::vector<double> traced = TracedAreas(step);
             ASSERT_EQ(traced.size(), scene.outlines) << scene.name << " at " << hours;
             ASSERT_EQ(expected.size(), traced.size()) << scene.name << " at " << hours;
             for (std::size_t i = 0; i < traced.size(); ++i)

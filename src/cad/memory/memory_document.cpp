@@ -299,8 +299,8 @@ void MemoryDocument::RecordAppend(const std::shared_ptr<MemoryBlock>& block,
                                   const std::shared_ptr<MemEntityCore>& entity) {
     entity->bornInGroup = openGroup_;
     if (undoing_) return;
-    if (appendRun_ && appendRun_->block == block && undoDepth_ > 0 && !undo_.empty() &&
-        undo_.back().actions.size() == appendRunAction_ + 1) {
+    // A run is kept only while its group is open (CloseUndoGroup ends it).
+    if (appendRun_ && appendRun_->block == block && undo_.back().actions.size() == appendRunAction_ + 1) {
         appendRun_->entities.push_back(entity);
         return;
     }

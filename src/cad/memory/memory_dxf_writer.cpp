@@ -693,7 +693,6 @@ SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
     return l;
 }
 
-// The text of groups as ASCII DXF.
 // Whether the file has the table, with its handle unless it is an R12 file.
 bool Has(const std::map<std::string, SourceLayout::Table>& tables, const char* name, bool r12) {
     const auto it = tables.find(name);
