@@ -974,11 +974,28 @@ long double OutlineEngine::TurnAngle(const TAcadPoint& prev, const TAcadPoint& c
     return reverse ? umbrant::TurnAngle(cand, cur, prev) : umbrant::TurnAngle(prev, cur, cand);
 }
 
+namespace {
+// Whether a closed chain encloses nothing: each of its segments walked as often one way as the
+// other, so that its area is nil but for the coincidence tolerance at its vertices (a walk's
+// vertices are the ends of the graph segments it takes, which may differ by that much).
+bool EnclosesNothing(std::span<const TLineEnt> chain) {
+    if (chain.empty()) return true;
+    const TAcadPoint& o = chain.front().st;
+    long double twiceArea = 0, length = 0;
+    for (const TLineEnt& s : chain) {
+        twiceArea += (s.st.x - o.x) * (s.ed.y - o.y) - (s.ed.x - o.x) * (s.st.y - o.y);
+        length += std::hypot(s.ed.x - s.st.x, s.ed.y - s.st.y);
+    }
+    return std::fabs(twiceArea) <= 2 * kSame * length;
+}
+}  // namespace
+
 // The trace: from StartVertex, arriving from TraceFrom, take at every vertex the segment with the
 // smallest counter-clockwise turn from the way back. A dead end (only the way back) makes the walk
 // turn round and unwrites the last segment, so spurs leave no trace in the chain.
 bool OutlineEngine::TraceOutline(bool simplify) {
     WorkSegs.clear();
+    walked_.clear();
     std::size_t k = 0;
     TAcadPoint cur = StartVertex;
     TAcadPoint prev = TraceFrom;
@@ -998,7 +1015,9 @@ bool OutlineEngine::TraceOutline(bool simplify) {
     }
 
     bool closed = false;
-    for (std::size_t step = 0; step < n + 1; ++step) {
+    // Around a graph that is not a single loop the walk takes some segments both ways (spurs, and
+    // bridges between loops), so it may need up to two steps a segment to come back.
+    for (std::size_t step = 0; step < 2 * n + 1; ++step) {
         if (sink) {
             int pos = sink->ProgressPosition() + 1;
             if (pos >= progressMax) pos = 0;
@@ -1008,6 +1027,7 @@ bool OutlineEngine::TraceOutline(bool simplify) {
         long double best = kTwoPiL;
         TAcadPoint next = prev;
         TAcadPoint back = cur;
+        std::uint32_t taken = 0;
         for (std::uint32_t candidate : endsNear(cur)) {
             const TLineEnt& s = OutlineSegs[candidate];
             const TAcadPoint* cand = nullptr;
@@ -1026,6 +1046,7 @@ bool OutlineEngine::TraceOutline(bool simplify) {
                 best = a;
                 next = *cand;
                 back = *at;
+                taken = candidate;
             }
         }
         if (Same(next, cur)) break;
@@ -1033,6 +1054,10 @@ bool OutlineEngine::TraceOutline(bool simplify) {
             if (k > 0) --k;  // dead end: take back the segment that led here
         } else {
             WriteAt(WorkSegs, k, Segment(cur, next));
+            if (k < walked_.size())
+                walked_[k] = taken;
+            else
+                walked_.push_back(taken);
             ++k;
         }
         prev = back;
@@ -1045,6 +1070,7 @@ bool OutlineEngine::TraceOutline(bool simplify) {
     if (sink) sink->SetProgressPosition(0);
 
     WorkSegs.resize(k);
+    walked_.resize(k);
     if (!closed) return false;
     if (k >= 2) {
         const TLineEnt& first = WorkSegs.front();
@@ -1052,9 +1078,17 @@ bool OutlineEngine::TraceOutline(bool simplify) {
         if (Same(first.st, last.ed) && Same(first.ed, last.st)) {
             WorkSegs.pop_back();
             WorkSegs.erase(WorkSegs.begin());
+            walked_.pop_back();
+            walked_.erase(walked_.begin());
         }
     }
-    if (simplify) JoinCollinearRuns();
+    // A walk around a tree of segments comes back having taken each of them both ways: it
+    // encloses nothing and is no outline.
+    if (EnclosesNothing(WorkSegs)) return false;
+    if (simplify) {
+        JoinCollinearRuns();
+        walked_.clear();
+    }
     return WorkSegs.size() >= 3;
 }
 
@@ -1343,8 +1377,23 @@ class OutlineInside {
 // crossing, so a segment with an end on or inside the outline is inside unless it only touches the
 // outline at that end: its midpoint tells. Without that check a second figure that touches the
 // outline only at the start vertex (where the walk never enters it) would be thrown away.
+std::span<const TLineEnt> OutlineEngine::EnclosingLoops(std::vector<TLineEnt>& scratch) const {
+    if (walked_.size() != WorkSegs.size()) return WorkSegs;
+    std::vector<std::uint32_t> sorted(walked_);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return WorkSegs;
+    scratch.clear();
+    for (std::size_t k = 0; k < WorkSegs.size(); ++k) {
+        const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), walked_[k]);
+        if (to - from == 1) scratch.push_back(WorkSegs[k]);
+    }
+    return scratch;
+}
+
 void OutlineEngine::RemoveEnclosedEdges() {
-    OutlineInside inside(WorkSegs);
+    std::vector<TLineEnt> loopsScratch;
+    const std::span<const TLineEnt> loops = EnclosingLoops(loopsScratch);
+    OutlineInside inside(loops);
     std::vector<char> keep(OutlineSegs.size(), 1);
     // The segments at these places (all when null) are tested, in parts on several threads when
     // there are many, each part asking its own copy of the inside test.
@@ -1365,10 +1414,10 @@ void OutlineEngine::RemoveEnclosedEdges() {
             }
         });
     };
-    if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !WorkSegs.empty()) {
+    if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !loops.empty()) {
         // A segment with neither end in the outline's box (as widened by the inside test) is not
         // inside: only the segments with an end whose x lies within the box are tested.
-        const OutlineBox box = BoxOf(WorkSegs);
+        const OutlineBox box = BoxOf(loops);
         const long double x0 = box.xmin - kOutsideBox, x1 = box.xmax + kOutsideBox;
         const long double y0 = box.ymin - kOutsideBox, y1 = box.ymax + kOutsideBox;
         std::vector<std::uint32_t> places;

@@ -100,6 +100,9 @@ class OutlineEngine {
     void JoinCollinearRuns();
     static bool PointInOutline(const TAcadPoint& p, std::span<const TLineEnt> segs, long long last,
                                double farMm);
+    // Removes the graph segments on or inside the traced outline. Segments the walk took both ways
+    // (spurs of more than one segment, bridges between loops) enclose nothing and are left out of
+    // the inside test, where two crossings at one point would count once.
     void RemoveEnclosedEdges();
     // Returns true when something was removed.
     bool RemoveDanglingEdges();
@@ -130,6 +133,10 @@ class OutlineEngine {
     // When set, the graph segments the build removes as loose (dangling, or left over when the
     // build ends) are added to it: they enclose nothing alone but may with another group.
     std::vector<TLineEnt>* loosePieces_ = nullptr;
+    // The graph segment behind each segment of the traced chain (empty after a simplified trace).
+    std::vector<std::uint32_t> walked_;
+    // The traced chain without the segments it walks both ways: its loops (in scratch when any go).
+    std::span<const TLineEnt> EnclosingLoops(std::vector<TLineEnt>& scratch) const;
 
     // The graph's end points, filed once per standard build so that the traces and removals that
     // follow need not file them again (outline_engine.cpp); unset when a step runs on its own.

@@ -495,3 +495,59 @@ TEST(OutlineEngine, LoosePiecesOfDifferentGroupsStillEncloseTogether) {
 
 }  // namespace
 }  // namespace umbrant
+
+namespace umbrant {
+namespace {
+
+// Open pieces beside the loops of a figure (fences, loose lines): the walk around them takes some
+// segments both ways. Each case's outlines are worked out by hand from the walking rule.
+TEST(OutlineEngine, OpenPiecesBesideLoops) {
+    struct Case {
+        const char* what;
+        Segs figure;
+        std::vector<std::vector<Pt>> outlines;
+    };
+    const Case cases[] = {
+        // Two squares joined by a bent bridge of two segments: the walk crosses the bridge, goes
+        // round the right square and comes back, 12 steps for a graph of 10 segments.
+        {"bridge between two loops",
+         Join({Rect(0, 0, 10, 10), Rect(30, 0, 40, 10), {Seg(10, 10, 20, 15), Seg(20, 15, 30, 10)}}),
+         {{{0, 0},
+           {10, 0},
+           {10, 10},
+           {20, 15},
+           {30, 10},
+           {30, 0},
+           {40, 0},
+           {40, 10},
+           {30, 10},
+           {20, 15},
+           {10, 10},
+           {0, 10}}}},
+        // A loose zigzag of five segments left of a square: the walk starts on it and comes back
+        // having enclosed nothing; it has no outline, and the square is the only one.
+        {"loose zigzag first",
+         Join({{Seg(-30, 0, -25, 5), Seg(-25, 5, -20, 0), Seg(-20, 0, -15, 5), Seg(-15, 5, -10, 0),
+                Seg(-10, 0, -5, 5)},
+               Rect(0, 0, 10, 10)}),
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}},
+        // A spur of two segments on a square's corner leaves its first segment in the outline both
+        // ways; the small square beside it, level with that segment, is not inside the outline.
+        {"small square level with a spur",
+         Join({Rect(0, 0, 10, 10), {Seg(10, 10, 10, 20), Seg(10, 20, 5, 30)}, Rect(1, 14, 3, 16)}),
+         {{{0, 0}, {10, 0}, {10, 10}, {10, 20}, {10, 10}, {0, 10}}, {{1, 14}, {3, 14}, {3, 16}, {1, 16}}}},
+    };
+    auto check = [](const Case& c) {
+        SCOPED_TRACE(c.what);
+        OutlineEngine e;
+        OutlineEngine::BuildResult r;
+        const auto outlines = e.TraceAllOutlines(c.figure, &r);
+        EXPECT_FALSE(r.traceFailed);
+        ASSERT_EQ(outlines.size(), c.outlines.size());
+        for (std::size_t k = 0; k < outlines.size(); ++k) ExpectChain(outlines[k], c.outlines[k]);
+    };
+    for (const Case& c : cases) check(c);
+}
+
+}  // namespace
+}  // namespace umbrant
