@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/parallel.h"
+#include "hourly/shadow_cover.h"
 #include "solar/outline_overlap.h"
 
 namespace umbrant {
@@ -54,9 +55,11 @@ namespace {
 // The figure of the edges, made on every core for a large model, a run of edges on each; only this
 // thread asks whether to go on. lean: without segments whose ends are the same point and without
 // an edge's shadow where it is the edge's plan; each part then counts what it keeps first, so that
-// the parts write their runs in place.
+// the parts write their runs in place. cover (lean only): without the edges all of whose segments
+// it holds; leanSegments, when given, is set to the size of the lean figure with them.
 std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                 double thetaRad, const std::function<bool()>& keepGoing, bool lean) {
+                                 double thetaRad, const std::function<bool()>& keepGoing, bool lean,
+                                 const ShadowCover* cover = nullptr, std::size_t* leanSegments = nullptr) {
     const std::size_t n = model.size();
     const PlaneShadow cast(planeHeightMm, R, thetaRad);
     const unsigned parts = PartsFor(n, kLeastEdgesPerThread, 0);
@@ -79,17 +82,43 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         if (!point(st, p0)) shadow(Seg(st, p0));
         if (!point(ed, p1)) shadow(Seg(ed, p1));
     };
+    // Edges left out whole: every segment of theirs lies deep inside the shadow.
+    std::vector<std::uint8_t> covered(cover ? n : 0, 0);
+    std::atomic<std::size_t> coveredSegments{0};
     // Where each part's plans and shadows begin.
     std::vector<std::size_t> planAt(parts + 1, 0), shadowAt(parts + 1, 0);
     if (lean) {
         RunOverRuns(n, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
-            std::size_t plans = 0, shadows = 0;
-            for (std::size_t i = begin; i < end; ++i)
+            std::size_t plans = 0, shadows = 0, left = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (part == 0 && keepGoing && (i - begin) % 1024 == 0 && !keepGoing()) stop = true;
+                if (stop) return;
+                std::size_t edgePlans = 0, edgeShadows = 0;
+                bool held = cover != nullptr;
+                auto test = [&](const TLineEnt& s) { held = held && cover->Covers(s.st, s.ed); };
                 segments(
-                    i, [&](const TLineEnt&) { ++plans; }, [&](const TLineEnt&) { ++shadows; });
+                    i,
+                    [&](const TLineEnt& s) {
+                        ++edgePlans;
+                        test(s);
+                    },
+                    [&](const TLineEnt& s) {
+                        ++edgeShadows;
+                        test(s);
+                    });
+                if (held && edgePlans + edgeShadows > 0) {
+                    covered[i] = 1;
+                    left += edgePlans + edgeShadows;
+                    continue;
+                }
+                plans += edgePlans;
+                shadows += edgeShadows;
+            }
             planAt[part + 1] = plans;
             shadowAt[part + 1] = shadows;
+            coveredSegments += left;
         });
+        if (stop) return {};
     } else {
         for (unsigned part = 0; part < parts; ++part) {
             planAt[part + 1] = n * (part + 1) / parts - n * part / parts;
@@ -100,6 +129,7 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         planAt[part + 1] += planAt[part];
         shadowAt[part + 1] += shadowAt[part];
     }
+    if (leanSegments) *leanSegments = planAt[parts] + shadowAt[parts] + coveredSegments;
     std::vector<TLineEnt> figure(planAt[parts] + shadowAt[parts]);
     RunOverRuns(n, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
         TLineEnt* plans = figure.data() + planAt[part];
@@ -107,6 +137,7 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         for (std::size_t i = begin; i < end; ++i) {
             if (part == 0 && keepGoing && !keepGoing()) stop = true;
             if (stop) return;
+            if (cover && covered[i]) continue;
             segments(
                 i, [&](const TLineEnt& s) { *plans++ = s; }, [&](const TLineEnt& s) { *shadows++ = s; });
         }
@@ -122,8 +153,9 @@ std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double plane
 }
 
 std::vector<TLineEnt> LeanShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                       double thetaRad, const std::function<bool()>& keepGoing) {
-    return MakeFigure(model, planeHeightMm, R, thetaRad, keepGoing, true);
+                                       double thetaRad, const std::function<bool()>& keepGoing,
+                                       const ShadowCover* cover) {
+    return MakeFigure(model, planeHeightMm, R, thetaRad, keepGoing, true, cover);
 }
 
 std::string HourlyLabel(double hours, double A, bool timeOnly) {
@@ -151,11 +183,14 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
     }
     const double theta = ctx.ShadowDirection(step.A);
     // A figure the engine builds without its points and repeats is made without the points and
-    // the shadows that repeat their plans at once: the same outlines from far less memory.
+    // the shadows that repeat their plans at once, and without the edges whose shadows lie deep
+    // inside others: the same outlines from far less work and memory.
     std::vector<TLineEnt> figure;
     if (4 * model.size() >= engine.GroupedBuildFrom) {
-        figure = LeanShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
-        if (!figure.empty() && figure.size() < engine.GroupedBuildFrom)
+        const ShadowCover cover(model, planeHeightMm, step.R, theta);
+        std::size_t leanSegments = 0;
+        figure = MakeFigure(model, planeHeightMm, step.R, theta, keepGoing, true, &cover, &leanSegments);
+        if (leanSegments > 0 && leanSegments < engine.GroupedBuildFrom)
             figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
     } else {
         figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);

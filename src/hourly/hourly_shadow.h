@@ -10,6 +10,7 @@
 
 #include "base/refusal.h"
 #include "geometry/line_ent.h"
+#include "hourly/shadow_cover.h"
 #include "solar/outline_engine.h"
 #include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
@@ -47,8 +48,11 @@ std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double plane
 // an edge where it is the edge's plan (an edge at or below the plane): the segments that the
 // standard build of a figure of GroupedBuildFrom segments or more leaves out first, which give it
 // the same outlines. Of a wall's figure about half remains.
+// With a cover, also without the edges all of whose segments it holds: the figure of the model
+// without those edges, whose outlines are the same (shadow_cover.h).
 std::vector<TLineEnt> LeanShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                       double thetaRad, const std::function<bool()>& keepGoing = {});
+                                       double thetaRad, const std::function<bool()>& keepGoing = {},
+                                       const ShadowCover* cover = nullptr);
 
 struct HourlyOutline {
     std::vector<TLineEnt> chain;  // closed, counter-clockwise, in walking order
