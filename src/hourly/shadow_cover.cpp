@@ -21,7 +21,7 @@ constexpr double kFiledPerQuad = 24;
 // At most this many cells, whatever the spread of the drawing (16 MB of cell starts).
 constexpr double kMostCells = 4.0 * 1024 * 1024;
 // Quadrilaterals of a cell tried for a segment before it is kept as it is.
-constexpr std::size_t kMostTries = 48;
+constexpr std::size_t kMostTries = 16;
 // Work is shared among the cores from this many edges or segments a thread.
 constexpr std::size_t kLeastPerThread = 16384;
 }  // namespace
@@ -213,7 +213,8 @@ bool ShadowCover::Covers(const TAcadPoint& a, const TAcadPoint& b) const {
     double ax = 0, ay = 0, bx = 0, by = 0;
     ToFrame(a, ax, ay);
     ToFrame(b, bx, by);
-    // One quadrilateral holding both ends.
+    if (CellsHeld(ax, ay, bx, by)) return true;
+    // Or one quadrilateral holding both ends: one of those that hold an end's cell.
     for (const auto& [x, y] : {std::pair{ax, ay}, std::pair{bx, by}}) {
         const std::span<const std::uint32_t> cell = CellAt(x, y);
         const std::size_t tries = std::min(cell.size(), kMostTries);
@@ -222,9 +223,12 @@ bool ShadowCover::Covers(const TAcadPoint& a, const TAcadPoint& b) const {
             if (Holds(q, ax, ay) && Holds(q, bx, by)) return true;
         }
     }
-    // Or every cell the segment passes through held whole by some quadrilateral: each point of it
-    // then lies the margin inside one. The cells of each row are those between the segment's ends
-    // within the row, widened a little for the rounding of the row's edges.
+    return false;
+}
+
+bool ShadowCover::CellsHeld(double ax, double ay, double bx, double by) const {
+    // The cells of each row are those between the segment's ends within the row, widened a little
+    // for the rounding of the row's edges.
     const double u0 = (ax - x0_) / cellX_, v0 = (ay - y0_) / cellY_;
     const double u1 = (bx - x0_) / cellX_, v1 = (by - y0_) / cellY_;
     const double rowLow = std::floor(std::min(v0, v1)), rowHigh = std::floor(std::max(v0, v1));

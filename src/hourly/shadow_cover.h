@@ -50,6 +50,9 @@ class ShadowCover {
         double vx[4], vy[4], nx[4], ny[4];
     };
     bool Holds(const Quad& q, double x, double y) const;
+    // Whether every cell the segment (in the frame) passes through is held whole by some
+    // quadrilateral: each point of it then lies the margin inside one.
+    bool CellsHeld(double ax, double ay, double bx, double by) const;
     // The cell's quadrilaterals, each of which holds the whole cell with the margin.
     std::span<const std::uint32_t> CellAt(double x, double y) const;
     // Files each quadrilateral in the grid cells it holds whole.
