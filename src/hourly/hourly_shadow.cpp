@@ -189,7 +189,8 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
     if (4 * model.size() >= engine.GroupedBuildFrom) {
         const ShadowCover cover(model, planeHeightMm, step.R, theta);
         std::size_t leanSegments = 0;
-        figure = MakeFigure(model, planeHeightMm, step.R, theta, keepGoing, true, &cover, &leanSegments);
+        figure = MakeFigure(model, planeHeightMm, step.R, theta, keepGoing, true,
+                            cover.HoldsNothing() ? nullptr : &cover, &leanSegments);
         if (leanSegments > 0 && leanSegments < engine.GroupedBuildFrom)
             figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
     } else {

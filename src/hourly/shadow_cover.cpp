@@ -209,7 +209,7 @@ std::span<const std::uint32_t> ShadowCover::CellAt(double x, double y) const {
 }
 
 bool ShadowCover::Covers(const TAcadPoint& a, const TAcadPoint& b) const {
-    if (quads_.empty()) return false;
+    if (HoldsNothing()) return false;
     double ax = 0, ay = 0, bx = 0, by = 0;
     ToFrame(a, ax, ay);
     ToFrame(b, bx, by);

@@ -39,6 +39,9 @@ class ShadowCover {
     bool Covers(const TAcadPoint& a, const TAcadPoint& b) const;
 
     std::size_t Quads() const { return quads_.size(); }
+    // No cell is held whole by a quadrilateral: the cover holds no segment (the shadows are too
+    // narrow for the grid, as the chords of a round plan are).
+    bool HoldsNothing() const { return filed_.empty(); }
 
   private:
     // The quadrilaterals and the grid lie in a frame turned so that x runs along the shadows.
