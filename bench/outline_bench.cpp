@@ -233,13 +233,31 @@ BENCHMARK(BM_District)->Unit(benchmark::kMillisecond);
 void BM_ThinWalls(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount);
 }
-BENCHMARK(BM_ThinWalls)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinWalls)->Arg(2500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_ThinWallsInOneGraph(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount,
                             static_cast<std::size_t>(-1));
 }
 BENCHMARK(BM_ThinWallsInOneGraph)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The hourly run's instant on the same walls, as umbrant-cli hourly works it out: the figure without
+// the edges whose shadows lie deep inside others, then the engine. Beside it, BM_ThinWalls builds
+// the whole figure, and BM_ThinWallsGeos unions every quadrilateral. 50 000 walls are 200 000
+// edges, the thick lines of a large site plan.
+void BM_ThinWallsHourly(benchmark::State& state) {
+    const std::vector<TLineEnt> model = ThinWalls(static_cast<int>(state.range(0)));
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    OutlineEngine engine;
+    std::size_t outlines = 0;
+    for (auto _ : state) {
+        const HourlyStep step = ComputeHourlyStep(engine, model, ctx, 10.0, kPlane, 90);
+        if (step.failed || step.overlap) state.SkipWithError("the instant failed");
+        outlines = step.outlines.size();
+    }
+    state.counters["outlines"] = static_cast<double>(outlines);
+    state.counters["edges"] = static_cast<double>(model.size());
+}
+BENCHMARK(BM_ThinWallsHourly)->Arg(2500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 // The quadratic build, where it still runs in reasonable time.
 void BM_RoundBuildingQuadratic(benchmark::State& state) {
@@ -261,7 +279,7 @@ BENCHMARK(BM_SteppedBuildingGeos)->Apply(SteppedPlans);
 void BM_ThinWallsGeos(benchmark::State& state) {
     RunGeos(state, ThinWalls(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ThinWallsGeos)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinWallsGeos)->Arg(2500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_DistrictGeos(benchmark::State& state) {
     RunGeos(state, District());
