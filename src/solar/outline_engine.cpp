@@ -1373,10 +1373,6 @@ class OutlineInside {
 };
 }  // namespace
 
-// A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
-// crossing, so a segment with an end on or inside the outline is inside unless it only touches the
-// outline at that end: its midpoint tells. Without that check a second figure that touches the
-// outline only at the start vertex (where the walk never enters it) would be thrown away.
 std::span<const TLineEnt> OutlineEngine::EnclosingLoops(std::vector<TLineEnt>& scratch) const {
     if (walked_.size() != WorkSegs.size()) return WorkSegs;
     std::vector<std::uint32_t> sorted(walked_);
@@ -1390,6 +1386,10 @@ std::span<const TLineEnt> OutlineEngine::EnclosingLoops(std::vector<TLineEnt>& s
     return scratch;
 }
 
+// A graph segment goes when it lies on or inside the traced outline. The graph is cut at every
+// crossing, so a segment with an end on or inside the outline is inside unless it only touches the
+// outline at that end: its midpoint tells. Without that check a second figure that touches the
+// outline only at the start vertex (where the walk never enters it) would be thrown away.
 void OutlineEngine::RemoveEnclosedEdges() {
     std::vector<TLineEnt> loopsScratch;
     const std::span<const TLineEnt> loops = EnclosingLoops(loopsScratch);
