@@ -1373,6 +1373,40 @@ class OutlineInside {
 };
 }  // namespace
 
+std::vector<std::vector<TLineEnt>> OutlineEngine::LoopsOfChain() const {
+    if (walked_.size() != WorkSegs.size()) return {WorkSegs};
+    std::vector<std::uint32_t> sorted(walked_);
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return {WorkSegs};
+    // The walk goes out along what it takes both ways and comes back the same way, the last way
+    // out first: the loops it meets out there lie between the two.
+    struct Open {
+        std::uint32_t segment;
+        std::size_t loop;
+    };
+    std::vector<Open> open;
+    std::vector<std::vector<TLineEnt>> loops(1);  // in the order the walk enters them
+    std::vector<std::size_t> current{0};
+    for (std::size_t k = 0; k < WorkSegs.size(); ++k) {
+        const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), walked_[k]);
+        if (to - from == 1) {
+            loops[current.back()].push_back(WorkSegs[k]);
+        } else if (!open.empty() && open.back().segment == walked_[k]) {
+            open.pop_back();
+            current.pop_back();
+        } else {
+            open.push_back({walked_[k], loops.size()});
+            current.push_back(loops.size());
+            loops.emplace_back();
+        }
+    }
+    if (!open.empty()) return {WorkSegs};  // not a walk out and back: kept as walked
+    std::vector<std::vector<TLineEnt>> closed;
+    for (std::vector<TLineEnt>& loop : loops)
+        if (loop.size() >= 3) closed.push_back(std::move(loop));
+    return closed;
+}
+
 std::span<const TLineEnt> OutlineEngine::EnclosingLoops(std::vector<TLineEnt>& scratch) const {
     if (walked_.size() != WorkSegs.size()) return WorkSegs;
     std::vector<std::uint32_t> sorted(walked_);
@@ -1601,11 +1635,23 @@ OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineE
             result.segmentsLeft = OutlineSegs.size();
             break;
         }
-        ++result.outlines;
-        if (onOutline && !onOutline(*this)) {
+        // Each loop of the walk is an outline of its own; what the walk took both ways (a fence
+        // between two shadows, a spur) is in none of them.
+        std::vector<std::vector<TLineEnt>> loops = LoopsOfChain();
+        if (loops.size() == 1 && loops.front().size() == WorkSegs.size()) loops.clear();  // the chain itself
+        std::vector<TLineEnt> chain;
+        if (!loops.empty()) chain = WorkSegs;
+        bool stop = false;
+        for (std::size_t k = 0; k < std::max<std::size_t>(loops.size(), 1) && !stop; ++k) {
+            if (!loops.empty()) WorkSegs = std::move(loops[k]);
+            ++result.outlines;
+            stop = onOutline && !onOutline(*this);
+        }
+        if (stop) {
             result.stopped = true;
             break;
         }
+        if (!loops.empty()) WorkSegs = std::move(chain);
         RemoveTracedOutline();
     } while (OutlineSegs.size() >= 3);
     if (loosePieces_ && !result.stopped)

@@ -135,6 +135,9 @@ class OutlineEngine {
     std::vector<TLineEnt>* loosePieces_ = nullptr;
     // The graph segment behind each segment of the traced chain (empty after a simplified trace).
     std::vector<std::uint32_t> walked_;
+    // The loops of the traced chain, without what it walks both ways, in walking order (the chain
+    // alone when it walks nothing both ways).
+    std::vector<std::vector<TLineEnt>> LoopsOfChain() const;
     // The traced chain without the segments it walks both ways: its loops (in scratch when any go).
     std::span<const TLineEnt> EnclosingLoops(std::vector<TLineEnt>& scratch) const;
 

@@ -509,21 +509,11 @@ TEST(OutlineEngine, OpenPiecesBesideLoops) {
     };
     const Case cases[] = {
         // Two squares joined by a bent bridge of two segments: the walk crosses the bridge, goes
-        // round the right square and comes back, 12 steps for a graph of 10 segments.
+        // round the right square and comes back, 12 steps for a graph of 10 segments. Each square
+        // is an outline, the right one from where the walk entered it; the bridge is in neither.
         {"bridge between two loops",
          Join({Rect(0, 0, 10, 10), Rect(30, 0, 40, 10), {Seg(10, 10, 20, 15), Seg(20, 15, 30, 10)}}),
-         {{{0, 0},
-           {10, 0},
-           {10, 10},
-           {20, 15},
-           {30, 10},
-           {30, 0},
-           {40, 0},
-           {40, 10},
-           {30, 10},
-           {20, 15},
-           {10, 10},
-           {0, 10}}}},
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{30, 10}, {30, 0}, {40, 0}, {40, 10}}}},
         // A loose zigzag of five segments left of a square: the walk starts on it and comes back
         // having enclosed nothing; it has no outline, and the square is the only one.
         {"loose zigzag first",
@@ -531,11 +521,12 @@ TEST(OutlineEngine, OpenPiecesBesideLoops) {
                 Seg(-10, 0, -5, 5)},
                Rect(0, 0, 10, 10)}),
          {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}},
-        // A spur of two segments on a square's corner leaves its first segment in the outline both
-        // ways; the small square beside it, level with that segment, is not inside the outline.
+        // A spur of two segments on a square's corner: the walk takes its first segment both ways,
+        // and the outline is the square. The small square beside the spur, level with that
+        // segment, is not inside the outline.
         {"small square level with a spur",
          Join({Rect(0, 0, 10, 10), {Seg(10, 10, 10, 20), Seg(10, 20, 5, 30)}, Rect(1, 14, 3, 16)}),
-         {{{0, 0}, {10, 0}, {10, 10}, {10, 20}, {10, 10}, {0, 10}}, {{1, 14}, {3, 14}, {3, 16}, {1, 16}}}},
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{1, 14}, {3, 14}, {3, 16}, {1, 16}}}},
     };
     auto check = [](const Case& c) {
         SCOPED_TRACE(c.what);
