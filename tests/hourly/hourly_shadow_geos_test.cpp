@@ -159,6 +159,23 @@ TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
         scenes.push_back({"low fence west", m});
     }
     {
+        // Two blocks joined by a fence drawn as two plain lines: the walk around the shadows
+        // crosses the fence and comes back; each block's shadow is an outline of its own.
+        BuildingModel m = block();
+        AddBox(m, 0, 40000, 10000, 48000, 20000);
+        AddLine(m, 10000, 8000, 25000, 25000);
+        AddLine(m, 25000, 25000, 10000, 40000);
+        scenes.push_back({"two blocks and a fence between them", m});
+    }
+    {
+        // A zigzag of three plain lines from the block's corner.
+        BuildingModel m = block();
+        AddLine(m, 10000, 0, 14000, -4000);
+        AddLine(m, 14000, -4000, 16000, -1000);
+        AddLine(m, 16000, -1000, 19000, -5000);
+        scenes.push_back({"zigzag from a corner", m});
+    }
+    {
         // A site in plane-rectangular coordinates and something kept at the drawing's origin.
         BuildingModel m;
         AddBox(m, 1.0e7, -3.0e6, 1.0e7 + 12000, -3.0e6 + 8000, 15000);
