@@ -1626,7 +1626,11 @@ OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineE
             result.stopped = true;
             break;
         }
-        if (!TraceFromLowerLeft()) {
+        // Each loop of the walk is an outline of its own; what the walk took both ways (a fence
+        // between two shadows, a spur) is in none of them.
+        std::vector<std::vector<TLineEnt>> loops;
+        if (TraceFromLowerLeft()) loops = LoopsOfChain();
+        if (loops.empty()) {
             // The start vertex may lie on a piece that encloses nothing (a loose line, an open
             // polyline, a wall below the plane): such pieces have no outline. Without them the
             // next trace starts on a closed figure; with none left the build is complete.
@@ -1635,23 +1639,21 @@ OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineE
             result.segmentsLeft = OutlineSegs.size();
             break;
         }
-        // Each loop of the walk is an outline of its own; what the walk took both ways (a fence
-        // between two shadows, a spur) is in none of them.
-        std::vector<std::vector<TLineEnt>> loops = LoopsOfChain();
-        if (loops.size() == 1 && loops.front().size() == WorkSegs.size()) loops.clear();  // the chain itself
-        std::vector<TLineEnt> chain;
-        if (!loops.empty()) chain = WorkSegs;
+        const std::vector<TLineEnt> chain = WorkSegs;
         bool stop = false;
-        for (std::size_t k = 0; k < std::max<std::size_t>(loops.size(), 1) && !stop; ++k) {
-            if (!loops.empty()) WorkSegs = std::move(loops[k]);
+        for (std::vector<TLineEnt>& loop : loops) {
+            WorkSegs = std::move(loop);
             ++result.outlines;
-            stop = onOutline && !onOutline(*this);
+            if (onOutline && !onOutline(*this)) {
+                stop = true;
+                break;
+            }
         }
         if (stop) {
             result.stopped = true;
             break;
         }
-        if (!loops.empty()) WorkSegs = std::move(chain);
+        WorkSegs = chain;  // the removal goes by the whole walk
         RemoveTracedOutline();
     } while (OutlineSegs.size() >= 3);
     if (loosePieces_ && !result.stopped)
