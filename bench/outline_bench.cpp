@@ -244,8 +244,9 @@ BENCHMARK(BM_ThinWallsInOneGraph)->Arg(2500)->Arg(10000)->Unit(benchmark::kMilli
 // the edges whose shadows lie deep inside others, then the engine. Beside it, BM_ThinWalls builds
 // the whole figure, and BM_ThinWallsGeos unions every quadrilateral. 50 000 walls are 200 000
 // edges, the thick lines of a large site plan.
-void BM_ThinWallsHourly(benchmark::State& state) {
-    const std::vector<TLineEnt> model = ThinWalls(static_cast<int>(state.range(0)));
+// One instant (10:00) of the hourly run on a model, figure and outlines, as umbrant-cli hourly works
+// it out.
+void RunHourlyStep(benchmark::State& state, const std::vector<TLineEnt>& model) {
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     OutlineEngine engine;
     std::size_t outlines = 0;
@@ -257,7 +258,20 @@ void BM_ThinWallsHourly(benchmark::State& state) {
     state.counters["outlines"] = static_cast<double>(outlines);
     state.counters["edges"] = static_cast<double>(model.size());
 }
+void BM_ThinWallsHourly(benchmark::State& state) {
+    RunHourlyStep(state, ThinWalls(static_cast<int>(state.range(0))));
+}
 BENCHMARK(BM_ThinWallsHourly)->Arg(2500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// The hourly run's instant on the round and stepped plans: the lean figure (without the segments
+// the grouped build leaves out first), then the engine.
+void BM_RoundBuildingHourly(benchmark::State& state) {
+    RunHourlyStep(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+}
+BENCHMARK(BM_RoundBuildingHourly)->Apply(RoundPlans);
+void BM_SteppedBuildingHourly(benchmark::State& state) {
+    RunHourlyStep(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
+}
+BENCHMARK(BM_SteppedBuildingHourly)->Apply(SteppedPlans);
 
 // The quadratic build, where it still runs in reasonable time.
 void BM_RoundBuildingQuadratic(benchmark::State& state) {
