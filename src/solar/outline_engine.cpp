@@ -974,22 +974,6 @@ long double OutlineEngine::TurnAngle(const TAcadPoint& prev, const TAcadPoint& c
     return reverse ? umbrant::TurnAngle(cand, cur, prev) : umbrant::TurnAngle(prev, cur, cand);
 }
 
-namespace {
-// Whether a closed chain encloses nothing: each of its segments walked as often one way as the
-// other, so that its area is nil but for the coincidence tolerance at its vertices (a walk's
-// vertices are the ends of the graph segments it takes, which may differ by that much).
-bool EnclosesNothing(std::span<const TLineEnt> chain) {
-    if (chain.empty()) return true;
-    const TAcadPoint& o = chain.front().st;
-    long double twiceArea = 0, length = 0;
-    for (const TLineEnt& s : chain) {
-        twiceArea += (s.st.x - o.x) * (s.ed.y - o.y) - (s.ed.x - o.x) * (s.st.y - o.y);
-        length += std::hypot(s.ed.x - s.st.x, s.ed.y - s.st.y);
-    }
-    return std::fabs(twiceArea) <= 2 * kSame * length;
-}
-}  // namespace
-
 // The trace: from StartVertex, arriving from TraceFrom, take at every vertex the segment with the
 // smallest counter-clockwise turn from the way back. A dead end (only the way back) makes the walk
 // turn round and unwrites the last segment, so spurs leave no trace in the chain.
@@ -1084,7 +1068,8 @@ bool OutlineEngine::TraceOutline(bool simplify) {
     }
     // A walk around a tree of segments comes back having taken each of them both ways: it
     // encloses nothing and is no outline.
-    if (EnclosesNothing(WorkSegs)) return false;
+    const std::vector<char> once = TakenOnce();
+    if (!once.empty() && std::find(once.begin(), once.end(), 1) == once.end()) return false;
     if (simplify) {
         JoinCollinearRuns();
         walked_.clear();
@@ -1373,29 +1358,33 @@ class OutlineInside {
 };
 }  // namespace
 
-std::vector<std::vector<TLineEnt>> OutlineEngine::LoopsOfChain() const {
-    if (walked_.size() != WorkSegs.size()) return {WorkSegs};
+std::vector<char> OutlineEngine::TakenOnce() const {
+    if (walked_.size() != WorkSegs.size()) return {};
     std::vector<std::uint32_t> sorted(walked_);
     std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return {WorkSegs};
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return {};
+    std::vector<char> once(walked_.size());
+    for (std::size_t k = 0; k < walked_.size(); ++k) {
+        const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), walked_[k]);
+        once[k] = to - from == 1;
+    }
+    return once;
+}
+
+std::vector<std::vector<TLineEnt>> OutlineEngine::LoopsOfChain(const std::vector<char>& once) const {
     // The walk goes out along what it takes both ways and comes back the same way, the last way
     // out first: the loops it meets out there lie between the two.
-    struct Open {
-        std::uint32_t segment;
-        std::size_t loop;
-    };
-    std::vector<Open> open;
+    std::vector<std::uint32_t> open;              // what the walk went out along
     std::vector<std::vector<TLineEnt>> loops(1);  // in the order the walk enters them
     std::vector<std::size_t> current{0};
     for (std::size_t k = 0; k < WorkSegs.size(); ++k) {
-        const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), walked_[k]);
-        if (to - from == 1) {
+        if (once[k]) {
             loops[current.back()].push_back(WorkSegs[k]);
-        } else if (!open.empty() && open.back().segment == walked_[k]) {
+        } else if (!open.empty() && open.back() == walked_[k]) {
             open.pop_back();
             current.pop_back();
         } else {
-            open.push_back({walked_[k], loops.size()});
+            open.push_back(walked_[k]);
             current.push_back(loops.size());
             loops.emplace_back();
         }
@@ -1408,15 +1397,11 @@ std::vector<std::vector<TLineEnt>> OutlineEngine::LoopsOfChain() const {
 }
 
 std::span<const TLineEnt> OutlineEngine::EnclosingLoops(std::vector<TLineEnt>& scratch) const {
-    if (walked_.size() != WorkSegs.size()) return WorkSegs;
-    std::vector<std::uint32_t> sorted(walked_);
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return WorkSegs;
+    const std::vector<char> once = TakenOnce();
+    if (once.empty()) return WorkSegs;
     scratch.clear();
-    for (std::size_t k = 0; k < WorkSegs.size(); ++k) {
-        const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), walked_[k]);
-        if (to - from == 1) scratch.push_back(WorkSegs[k]);
-    }
+    for (std::size_t k = 0; k < WorkSegs.size(); ++k)
+        if (once[k]) scratch.push_back(WorkSegs[k]);
     return scratch;
 }
 
@@ -1628,9 +1613,15 @@ OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineE
         }
         // Each loop of the walk is an outline of its own; what the walk took both ways (a fence
         // between two shadows, a spur) is in none of them.
-        std::vector<std::vector<TLineEnt>> loops;
-        if (TraceFromLowerLeft()) loops = LoopsOfChain();
-        if (loops.empty()) {
+        bool traced = TraceFromLowerLeft();
+        std::vector<std::vector<TLineEnt>> loops;  // set when the walk took something both ways
+        if (traced) {
+            if (const std::vector<char> once = TakenOnce(); !once.empty()) {
+                loops = LoopsOfChain(once);
+                traced = !loops.empty();  // none but slivers within the tolerances
+            }
+        }
+        if (!traced) {
             // The start vertex may lie on a piece that encloses nothing (a loose line, an open
             // polyline, a wall below the plane): such pieces have no outline. Without them the
             // next trace starts on a closed figure; with none left the build is complete.
@@ -1639,21 +1630,19 @@ OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineE
             result.segmentsLeft = OutlineSegs.size();
             break;
         }
-        const std::vector<TLineEnt> chain = WorkSegs;
+        std::vector<TLineEnt> chain;  // the whole walk, which the removal goes by
+        if (!loops.empty()) chain = std::move(WorkSegs);
         bool stop = false;
-        for (std::vector<TLineEnt>& loop : loops) {
-            WorkSegs = std::move(loop);
+        for (std::size_t k = 0; k < std::max<std::size_t>(loops.size(), 1) && !stop; ++k) {
+            if (!loops.empty()) WorkSegs = std::move(loops[k]);
             ++result.outlines;
-            if (onOutline && !onOutline(*this)) {
-                stop = true;
-                break;
-            }
+            stop = onOutline && !onOutline(*this);
         }
         if (stop) {
             result.stopped = true;
             break;
         }
-        WorkSegs = chain;  // the removal goes by the whole walk
+        if (!loops.empty()) WorkSegs = std::move(chain);
         RemoveTracedOutline();
     } while (OutlineSegs.size() >= 3);
     if (loosePieces_ && !result.stopped)

@@ -135,9 +135,13 @@ class OutlineEngine {
     std::vector<TLineEnt>* loosePieces_ = nullptr;
     // The graph segment behind each segment of the traced chain (empty after a simplified trace).
     std::vector<std::uint32_t> walked_;
-    // The loops of the traced chain, without what it walks both ways, in walking order (the chain
-    // alone when it walks nothing both ways).
-    std::vector<std::vector<TLineEnt>> LoopsOfChain() const;
+    // Per segment of the traced chain, whether the walk took its graph segment only once (spurs
+    // and bridges between loops it takes both ways); empty when it took every one once, or when
+    // the chain is no longer the walk (runs joined).
+    std::vector<char> TakenOnce() const;
+    // The loops of the traced chain, without what it walks both ways (once: TakenOnce, not empty),
+    // in walking order; those of fewer than 3 segments left out.
+    std::vector<std::vector<TLineEnt>> LoopsOfChain(const std::vector<char>& once) const;
     // The traced chain without the segments it walks both ways: its loops (in scratch when any go).
     std::span<const TLineEnt> EnclosingLoops(std::vector<TLineEnt>& scratch) const;
 

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "hourly/hourly_shadow.h"
+#include "support/scenes.h"
 
 namespace umbrant {
 namespace {
 
-TLineEnt Edge(double x0, double y0, double z0, double x1, double y1, double z1) {
-    TLineEnt e;
-    e.st = MakeAcadPoint(x0, y0, z0);
-    e.ed = MakeAcadPoint(x1, y1, z1);
-    return e;
-}
+using testing::Edge;
 
 TAcadPoint P(double x, double y) {
     return MakeAcadPoint(x, y, 0);
