@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "base/parallel.h"
@@ -1231,31 +1233,94 @@ namespace {
 // on them.
 constexpr double kClear = 1e-3;
 
-double SquaredDistanceToSegment(double px, double py, const TLineEnt& s) {
-    const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
-    const double dx = static_cast<double>(s.ed.x) - ax, dy = static_cast<double>(s.ed.y) - ay;
+// An outline segment in double precision, for the searches through the cells (the full test keeps
+// the outline's own coordinates).
+struct FlatSegment {
+    double ax, ay, bx, by;
+};
+
+double SquaredDistanceToSegment(double px, double py, const FlatSegment& s) {
+    const double dx = s.bx - s.ax, dy = s.by - s.ay;
     const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0;
+    double t = len2 > 0 ? ((px - s.ax) * dx + (py - s.ay) * dy) / len2 : 0;
     t = std::clamp(t, 0.0, 1.0);
-    const double ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    const double ex = px - (s.ax + t * dx), ey = py - (s.ay + t * dy);
     return ex * ex + ey * ey;
 }
 
 // The outline is a line through the plan, not an area: with one segment per cell of its box on
 // average, the cells it passes would hold dozens where it runs in fine steps. Cells a quarter of
-// that size (sixteen per segment) keep those few.
+// that size (sixteen per segment) keep those few, as far as its steps are not much finer than that.
 constexpr long double kInsideCellDivisor = 4;
+// A cell that holds more outline segments than this (a staircase of steps far finer than the
+// cells, whose number grows with the square root of the steps') files them again in a finer grid
+// of its own, of at most kMostFiner cells a side and none smaller than kLeastFiner.
+constexpr std::size_t kCrowded = 8;
+constexpr int kMostFiner = 32;
+constexpr double kLeastFiner = 8 * static_cast<double>(kGridMargin);
 
-// Whether points lie on or inside an outline. A copy shares the outline's grid and keeps its own
+// The outline segments of a crowded cell, filed again by the cells of a k by k grid over it (a
+// segment under every finer cell that it touches widened by the grid margin). Places just outside
+// the cell, where rounding puts them, count as its border cells.
+struct FinerGrid {
+    double x0 = 0, y0 = 0, size = 0;
+    int k = 0;
+    std::size_t firstState = 0;        // where its cells' states begin among a copy's notes
+    std::vector<std::uint32_t> start;  // per cell, row after row: its first item; one more at the end
+    std::vector<std::uint32_t> items;  // ascending within a cell
+
+    int Column(double x) const { return Index((x - x0) / size); }
+    int Row(double y) const { return Index((y - y0) / size); }
+    double ColumnX(int c) const { return x0 + c * size; }
+    std::span<const std::uint32_t> At(int c, int r) const {
+        const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(k) + c;
+        return {items.data() + start[cell], items.data() + start[cell + 1]};
+    }
+    // Calls visit(cell) for every cell the segment touches when widened by margin.
+    template <class Visit>
+    void ForCells(const FlatSegment& s, double margin, Visit visit) const {
+        const double ylo = std::min(s.ay, s.by) - margin, yhi = std::max(s.ay, s.by) + margin;
+        const double dy = s.by - s.ay;
+        for (int r = Row(ylo), r1 = Row(yhi); r <= r1; ++r) {
+            // The part of the segment within this row, widened by the margin in y, then in x.
+            const double rowLo = std::max(ylo, y0 + r * size) - margin;
+            const double rowHi = std::min(yhi, y0 + (r + 1) * size) + margin;
+            double xlo = std::min(s.ax, s.bx), xhi = std::max(s.ax, s.bx);
+            if (dy != 0) {
+                double t0 = (rowLo - s.ay) / dy, t1 = (rowHi - s.ay) / dy;
+                if (t0 > t1) std::swap(t0, t1);
+                t0 = std::clamp(t0, 0.0, 1.0);
+                t1 = std::clamp(t1, 0.0, 1.0);
+                const double xa = s.ax + t0 * (s.bx - s.ax), xb = s.ax + t1 * (s.bx - s.ax);
+                xlo = std::min(xa, xb);
+                xhi = std::max(xa, xb);
+            }
+            for (int c = Column(xlo - margin), c1 = Column(xhi + margin); c <= c1; ++c)
+                visit(static_cast<std::size_t>(r) * static_cast<std::size_t>(k) + c);
+        }
+    }
+
+  private:
+    int Index(double v) const {
+        if (!(v > 0)) return 0;
+        return v >= k ? k - 1 : static_cast<int>(v);
+    }
+};
+
+// Whether points lie on or inside an outline. A copy shares the outline's grids and keeps its own
 // notes of the searches, so that each thread may ask its own copy.
 class OutlineInside {
   public:
     explicit OutlineInside(std::span<const TLineEnt> outline) : filed_(std::make_shared<Filed>(outline)) {
         state_.assign(static_cast<std::size_t>(grid_.Columns() * grid_.Rows()), kUnknown);
+        finerState_.assign(filed_->finerCells, kUnknown);
         seen_.assign(outline.size(), 0);
     }
     OutlineInside(const OutlineInside& other)
-        : filed_(other.filed_), state_(other.state_.size(), kUnknown), seen_(other.seen_.size(), 0) {}
+        : filed_(other.filed_),
+          state_(other.state_.size(), kUnknown),
+          finerState_(other.finerState_.size(), kUnknown),
+          seen_(other.seen_.size(), 0) {}
     OutlineInside& operator=(const OutlineInside&) = delete;
 
     bool operator()(const TAcadPoint& p) {
@@ -1265,16 +1330,28 @@ class OutlineInside {
             return false;
         long long ix = 0, iy = 0;
         if (!grid_.CellOf(p, ix, iy)) return FullTest(p);
-        const std::vector<std::uint32_t>& here = grid_.ItemsAt(ix, iy);
-        if (here.empty()) return CellState(ix, iy);
         const double px = static_cast<double>(p.x), py = static_cast<double>(p.y);
+        const FinerGrid* finer = FinerAt(ix, iy);
+        int fx = 0;
+        std::span<const std::uint32_t> here;
+        if (finer) {
+            fx = finer->Column(px);
+            here = finer->At(fx, finer->Row(py));
+            if (here.empty()) {
+                const signed char known = finerState_[FinerSlot(*finer, fx, finer->Row(py))];
+                if (known != kUnknown) return known == 1;
+            }
+        } else {
+            here = grid_.ItemsAt(ix, iy);
+            if (here.empty()) return CellState(ix, iy);
+        }
         // On the outline (the full test's own conditions, which do not depend on the ray), or
         // near it.
         bool near = false;
         for (std::uint32_t i : here) {
-            const TLineEnt& s = outline_[i];
-            if (SquaredDistanceToSegment(px, py, s) > kClear * kClear) continue;
+            if (SquaredDistanceToSegment(px, py, flat_[i]) > kClear * kClear) continue;
             near = true;
+            const TLineEnt& s = outline_[i];
             if (Same(p, s.st) || Same(p, s.ed)) return true;
             const TAcadPoint q = MakeAcadPoint(p.x + steps_[i].dx, p.y + steps_[i].dy, p.z);
             TAcadPoint x;
@@ -1287,29 +1364,63 @@ class OutlineInside {
             std::fill(seen_.begin(), seen_.end(), 0);
             mark_ = 1;
         }
+        // The ray to the right, cell by cell (the finer cells of a crowded one), up to the first
+        // cell that no outline segment touches and whose state is known: an empty cell of the grid
+        // (found by the full test when not yet known) or an empty finer cell already passed by an
+        // earlier ray. The crossings of the segments in the cells passed are gathered.
         crossings_.clear();
-        for (long long c = ix; c < grid_.Columns(); ++c) {
-            const std::vector<std::uint32_t>& items = grid_.ItemsAt(c, iy);
-            if (c > ix && items.empty()) {
-                const double qx = grid_.ColumnX(c);
-                const auto odd =
-                    std::count_if(crossings_.begin(), crossings_.end(), [&](double x) { return x < qx; }) %
-                        2 ==
-                    1;
-                return odd != CellState(c, iy);
-            }
+        passed_.clear();
+        auto gather = [&](std::span<const std::uint32_t> items) {
             for (std::uint32_t i : items) {
                 if (seen_[i] == mark_) continue;
                 seen_[i] = mark_;
-                const TLineEnt& s = outline_[i];
-                const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
-                const double bx = static_cast<double>(s.ed.x), by = static_cast<double>(s.ed.y);
-                if ((ay > py) == (by > py)) continue;
-                const double x = ax + (py - ay) * (bx - ax) / (by - ay);
+                const FlatSegment& s = flat_[i];
+                if ((s.ay > py) == (s.by > py)) continue;
+                const double x = s.ax + (py - s.ay) * (s.bx - s.ax) / (s.by - s.ay);
                 if (x > px) crossings_.push_back(x);
             }
+        };
+        double stopX = std::numeric_limits<double>::infinity();  // beyond the grid lies outside
+        bool stopInside = false;
+        for (long long c = ix; c < grid_.Columns(); ++c) {
+            const FinerGrid* f = FinerAt(c, iy);
+            if (!f) {
+                const std::vector<std::uint32_t>& items = grid_.ItemsAt(c, iy);
+                if (c > ix && items.empty()) {
+                    stopX = grid_.ColumnX(c);
+                    stopInside = CellState(c, iy);
+                    break;
+                }
+                gather(items);
+                continue;
+            }
+            const int row = f->Row(py);
+            int col = c == ix ? fx : 0;
+            for (; col < f->k; ++col) {
+                const std::span<const std::uint32_t> items = f->At(col, row);
+                if (!items.empty()) {
+                    gather(items);
+                    continue;
+                }
+                const std::size_t slot = FinerSlot(*f, col, row);
+                if (finerState_[slot] != kUnknown) break;
+                // A cell no segment touches is wholly inside or outside: its state follows from
+                // the crossings between it and where the ray stops.
+                passed_.push_back({slot, f->ColumnX(col)});
+            }
+            if (col < f->k) {
+                stopX = f->ColumnX(col);
+                stopInside = finerState_[FinerSlot(*f, col, row)] == 1;
+                break;
+            }
         }
-        return crossings_.size() % 2 == 1;  // the ray left the grid: beyond it lies outside
+        auto insideFrom = [&](double x) {
+            const auto beyond = std::count_if(crossings_.begin(), crossings_.end(),
+                                              [&](double c) { return c > x && c < stopX; });
+            return (beyond % 2 == 1) != stopInside;
+        };
+        for (const auto& [slot, x] : passed_) finerState_[slot] = insideFrom(x) ? 1 : 0;
+        return insideFrom(px);
     }
 
   private:
@@ -1328,6 +1439,14 @@ class OutlineInside {
         return state == 1;
     }
 
+    const FinerGrid* FinerAt(long long ix, long long iy) const {
+        const std::int32_t f = filed_->finerOf[static_cast<std::size_t>(iy * grid_.Columns() + ix)];
+        return f < 0 ? nullptr : &filed_->finer[static_cast<std::size_t>(f)];
+    }
+    static std::size_t FinerSlot(const FinerGrid& f, int c, int r) {
+        return f.firstState + static_cast<std::size_t>(r) * static_cast<std::size_t>(f.k) + c;
+    }
+
     // The outline and what is worked out of it once.
     struct Filed {
         explicit Filed(std::span<const TLineEnt> o)
@@ -1335,25 +1454,73 @@ class OutlineInside {
               steps(PerpendicularSteps(o)),
               box(BoxOf(o)),
               grid(PlanGrid::CellFor(o, 1) / kInsideCellDivisor, o, 2 * kGridMargin) {
+            flat.reserve(o.size());
+            for (const TLineEnt& s : o)
+                flat.push_back({static_cast<double>(s.st.x), static_cast<double>(s.st.y),
+                                static_cast<double>(s.ed.x), static_cast<double>(s.ed.y)});
             for (std::size_t i = 0; i < o.size(); ++i)
                 grid.AddSegment(static_cast<std::uint32_t>(i), o[i].st, o[i].ed, kGridMargin);
+            FileCrowdedCells();
+        }
+        void FileCrowdedCells() {
+            finerOf.assign(static_cast<std::size_t>(grid.Columns() * grid.Rows()), -1);
+            const double margin = static_cast<double>(kGridMargin);
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> filing;  // finer cell, item
+            for (long long iy = 0; iy < grid.Rows(); ++iy)
+                for (long long ix = 0; ix < grid.Columns(); ++ix) {
+                    const std::vector<std::uint32_t>& items = grid.ItemsAt(ix, iy);
+                    if (items.size() <= kCrowded) continue;
+                    FinerGrid f;
+                    f.k = static_cast<int>(std::min<std::size_t>((items.size() + 1) / 2, kMostFiner));
+                    f.k = std::min(f.k, static_cast<int>(grid.CellSize() / kLeastFiner));
+                    if (f.k < 2) continue;
+                    f.x0 = grid.ColumnX(ix);
+                    f.y0 = grid.RowY(iy);
+                    f.size = grid.CellSize() / f.k;
+                    f.firstState = finerCells;
+                    const std::size_t cells = static_cast<std::size_t>(f.k) * static_cast<std::size_t>(f.k);
+                    finerCells += cells;
+                    filing.clear();
+                    for (std::uint32_t i : items)
+                        f.ForCells(flat[i], margin, [&](std::size_t cell) {
+                            filing.emplace_back(static_cast<std::uint32_t>(cell), i);
+                        });
+                    // By cell, each cell's items in the order filed (ascending).
+                    f.start.assign(cells + 1, 0);
+                    for (const auto& [cell, i] : filing) ++f.start[cell + 1];
+                    for (std::size_t c = 0; c < cells; ++c) f.start[c + 1] += f.start[c];
+                    f.items.resize(filing.size());
+                    std::vector<std::uint32_t> fill(f.start.begin(), f.start.end() - 1);
+                    for (const auto& [cell, i] : filing) f.items[fill[cell]++] = i;
+                    finerOf[static_cast<std::size_t>(iy * grid.Columns() + ix)] =
+                        static_cast<std::int32_t>(finer.size());
+                    finer.push_back(std::move(f));
+                }
         }
         std::span<const TLineEnt> outline;
         std::vector<PerpendicularStep> steps;
         OutlineBox box;
         PlanGrid grid;
+        std::vector<FlatSegment> flat;
+        std::vector<std::int32_t> finerOf;  // per cell of the grid: its finer grid, -1 for none
+        std::vector<FinerGrid> finer;
+        std::size_t finerCells = 0;
     };
     std::shared_ptr<const Filed> filed_;
     const std::span<const TLineEnt>& outline_ = filed_->outline;
     const std::vector<PerpendicularStep>& steps_ = filed_->steps;
     const OutlineBox& box_ = filed_->box;
     const PlanGrid& grid_ = filed_->grid;
-    // Notes of this copy's searches: the state of each empty cell once worked out, the outline
-    // segments met by the present query, the crossings of its ray, the grid search.
+    const std::vector<FlatSegment>& flat_ = filed_->flat;
+    // Notes of this copy's searches: the state of each empty cell (and empty finer cell) once
+    // worked out, the outline segments met by the present query, the crossings of its ray and the
+    // empty finer cells it passed, the grid search.
     std::vector<signed char> state_;
+    std::vector<signed char> finerState_;
     std::vector<std::uint32_t> seen_;
     std::uint32_t mark_ = 0;
     std::vector<double> crossings_;
+    std::vector<std::pair<std::size_t, double>> passed_;
     PlanGrid::Search search_;
 };
 }  // namespace

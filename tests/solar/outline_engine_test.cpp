@@ -540,5 +540,49 @@ TEST(OutlineEngine, OpenPiecesBesideLoops) {
     for (const Case& c : cases) check(c);
 }
 
+// The inside test files the outline in cells of a size for its box, and a staircase of fine steps
+// then runs through cells holding dozens of its segments. Short segments beside the steps, on
+// either side, go exactly when they lie inside: below the tread of their column. Every segment
+// of the outline itself goes.
+TEST(OutlineEngine, RemovalBesideAFineStaircase) {
+    constexpr int kSteps = 3000;
+    constexpr double kStep = 1.0;
+    constexpr double kSide = kSteps * kStep;
+    // (0,0) to (kSide,0), then up and left a step at a time to (0,kSide), and down to (0,0): the
+    // column a steps from the left edge is inside up to a height of kSteps - a steps.
+    Segs outline{Seg(0, 0, kSide, 0)};
+    for (int i = 0; i < kSteps; ++i) {
+        const double x = kSide - i * kStep, y = i * kStep;
+        outline.push_back(Seg(x, y, x, y + kStep));
+        outline.push_back(Seg(x, y + kStep, x - kStep, y + kStep));
+    }
+    outline.push_back(Seg(0, kSide, 0, 0));
+    // Probes within the square of column a and row b, at least a tenth of a step from its sides
+    // (on which every outline segment lies): three in four of them along the staircase.
+    std::mt19937_64 rng(4242);
+    std::uniform_real_distribution<double> within(0.1, 0.85);
+    std::uniform_int_distribution<int> column(-300, kSteps + 300), offset(-25, 25);
+    Segs probes, outside;
+    for (int k = 0; k < 40000; ++k) {
+        const int a = column(rng);
+        const int b = k % 4 == 0 ? column(rng) : kSteps - a + offset(rng);
+        const double x = (a + within(rng)) * kStep, y = (b + within(rng)) * kStep;
+        probes.push_back(Seg(x, y, x + 0.05 * kStep, y));
+        const bool inside = a >= 0 && a < kSteps && b >= 0 && b < kSteps - a;
+        if (!inside) outside.push_back(probes.back());
+    }
+    OutlineEngineInternals e;
+    e.WorkSegs = outline;
+    e.OutlineSegs = Join({outline, probes});
+    e.RemoveEnclosedEdges();
+    ASSERT_GT(outside.size(), probes.size() / 4);
+    ASSERT_LT(outside.size(), probes.size() * 3 / 4);
+    ASSERT_EQ(e.OutlineSegs.size(), outside.size());
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+        ASSERT_EQ(e.OutlineSegs[i].st.x, outside[i].st.x) << i;
+        ASSERT_EQ(e.OutlineSegs[i].st.y, outside[i].st.y) << i;
+    }
+}
+
 }  // namespace
 }  // namespace umbrant
