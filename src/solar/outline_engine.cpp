@@ -12,6 +12,7 @@
 #include <span>
 #include <utility>
 
+#include "base/key_sort.h"
 #include "base/parallel.h"
 #include "solar/plan_grid.h"
 
@@ -162,9 +163,9 @@ struct OutlineEngine::GraphEnds {
                 byX.push_back({q.x, number[i], e});
                 byY.push_back({q.y, number[i], e});
             }
-        auto lower = [](const Coordinate& a, const Coordinate& b) { return a.v < b.v; };
-        std::stable_sort(byX.begin(), byX.end(), lower);
-        std::stable_sort(byY.begin(), byY.end(), lower);
+        auto value = [](const Coordinate& c) { return c.v; };
+        StableSortByLongKey(byX, value);
+        StableSortByLongKey(byY, value);
         sorted = true;
     }
     bool Left(const Coordinate& c) const { return place[c.number] >= 0; }
@@ -417,7 +418,7 @@ std::optional<long double> FamilyDirection(const std::vector<TLineEnt>& segs, st
     const std::size_t n = segs.size();
     if (n < 256) return std::nullopt;
     angle.assign(n, -1);
-    std::vector<long long> bins;
+    std::vector<std::uint64_t> bins;  // each a direction's bin, not below 0
     bins.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double dx = static_cast<double>(segs[i].ed.x - segs[i].st.x);
@@ -427,11 +428,16 @@ std::optional<long double> FamilyDirection(const std::vector<TLineEnt>& segs, st
         if (a < 0) a += std::numbers::pi;
         if (a >= std::numbers::pi) a -= std::numbers::pi;
         angle[i] = a;
-        bins.push_back(static_cast<long long>(std::floor(a / static_cast<double>(kFamilyAngle))));
+        bins.push_back(static_cast<std::uint64_t>(std::floor(a / static_cast<double>(kFamilyAngle))));
     }
     // The fullest bin, the lowest of equally full ones.
-    std::sort(bins.begin(), bins.end());
-    long long bin = 0;
+    {
+        std::vector<std::uint64_t> sorted;
+        sorted.reserve(bins.size());
+        for (std::uint32_t k : StableOrder(bins)) sorted.push_back(bins[k]);
+        bins = std::move(sorted);
+    }
+    std::uint64_t bin = 0;
     std::size_t most = 0;
     for (std::size_t k = 0; k < bins.size();) {
         std::size_t e = k;
@@ -467,9 +473,7 @@ ParallelFamily FindParallelFamily(const std::vector<TLineEnt>& segs) {
                               static_cast<std::uint32_t>(i)});
         f.longest = std::max(f.longest, std::fabs(a1 - a0));
     }
-    std::sort(
-        f.byAcross.begin(), f.byAcross.end(),
-        [](const ParallelFamily::Entry& a, const ParallelFamily::Entry& b) { return a.across < b.across; });
+    StableSortByLongKey(f.byAcross, [](const ParallelFamily::Entry& e) { return e.across; });
     for (std::size_t k = 0; k < f.byAcross.size(); ++k) f.slot[f.byAcross[k].index] = k;
     return f;
 }
@@ -489,8 +493,7 @@ class EndPointBand {
                 const double x = static_cast<double>(q->x), y = static_cast<double>(q->y);
                 points_.push_back({Across(x, y), Along(x, y), static_cast<std::uint32_t>(j)});
             }
-        std::sort(points_.begin(), points_.end(),
-                  [](const Point& a, const Point& b) { return a.across < b.across; });
+        StableSortByKey(points_, [](const Point& p) { return p.across; });
     }
     // Calls visit(item) for every point within reach of the segment a-b (and some others a little
     // farther) and returns true, when the segment strays across the direction by no more than

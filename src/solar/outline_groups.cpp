@@ -15,6 +15,7 @@
 #include <numeric>
 #include <vector>
 
+#include "base/key_sort.h"
 #include "base/parallel.h"
 #include "solar/outline_engine.h"
 
@@ -295,9 +296,8 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
         reduced.insert(reduced.end(), group.begin(), group.end());
         std::vector<TLineEnt>().swap(group);
     }
-    auto left = [](const TLineEnt& s) { return static_cast<double>(std::min(s.st.x, s.ed.x)); };
-    std::stable_sort(reduced.begin(), reduced.end(),
-                     [&](const TLineEnt& a, const TLineEnt& b) { return left(a) > left(b); });
+    StableSortByKey(reduced,
+                    [](const TLineEnt& s) { return -static_cast<double>(std::min(s.st.x, s.ed.x)); });
     return true;
 }
 
