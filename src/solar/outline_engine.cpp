@@ -558,6 +558,40 @@ void OutlineEngine::MergeCollinearEdges() {
         if (const std::optional<long double> direction = FamilyDirection(WorkSegs, angle))
             band.emplace(WorkSegs, *direction);
     }
+    // The searches of the segments as they are before any merge go first, on several threads:
+    // they only read the filed ends. A segment that grows by a merge before its turn is searched
+    // again then.
+    auto search = [&](const TLineEnt& sb, auto&& visit) {
+        if (!band || !band->NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), visit))
+            ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), visit);
+    };
+    std::vector<std::uint32_t> foundFrom(n + 1, 0);  // per segment: where its candidates begin
+    std::vector<std::uint32_t> found;
+    {
+        const unsigned parts = PartsFor(n, kLeastPerThread, Threads);
+        std::vector<std::vector<std::uint32_t>> foundIn(parts);
+        RunOverRuns(n - 1, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
+            std::vector<std::uint32_t>& mine = foundIn[part];
+            for (std::size_t b = begin; b < end; ++b) {
+                search(WorkSegs[b], [&](std::uint32_t item) {
+                    if (item != b) mine.push_back(item);
+                });
+                foundFrom[b + 1] = static_cast<std::uint32_t>(mine.size());
+            }
+        });
+        std::size_t total = 0;
+        for (unsigned part = 0; part < parts; ++part) {
+            const std::size_t begin = (n - 1) * part / parts, end = (n - 1) * (part + 1) / parts;
+            for (std::size_t b = begin; b < end; ++b) foundFrom[b + 1] += static_cast<std::uint32_t>(total);
+            total += foundIn[part].size();
+        }
+        found.reserve(total);
+        for (auto& mine : foundIn) {
+            found.insert(found.end(), mine.begin(), mine.end());
+            std::vector<std::uint32_t>().swap(mine);
+        }
+    }
+    std::vector<char> grown(n, 0);
     std::vector<std::uint32_t> holder(n);
     for (std::size_t j = 0; j < n; ++j) holder[j] = static_cast<std::uint32_t>(j);
     auto current = [&](std::uint32_t item) {
@@ -605,10 +639,14 @@ void OutlineEngine::MergeCollinearEdges() {
             if (stOn || edOn) first = j;
         };
         // The earliest qualifying segment is kept whatever the order of the candidates.
-        if (!band || !band->NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), candidate))
-            ends.NearSegment(sb.st, sb.ed, static_cast<double>(kMergeReach), candidate);
+        if (grown[b]) {
+            search(sb, candidate);
+        } else {
+            for (std::uint32_t k = foundFrom[b]; k < foundFrom[b + 1]; ++k) candidate(found[k]);
+        }
         const bool merged = first < n;
         if (merged) {
+            grown[first] = 1;
             TLineEnt& sj = WorkSegs[first];
             TAcadPoint a = sj.st;
             TAcadPoint e = sj.ed;
