@@ -14,7 +14,7 @@ namespace umbrant {
 
 namespace {
 // A model's shadow figure is made on several threads only when each has at least this many edges.
-constexpr std::size_t kLeastEdgesPerThread = 20000;
+constexpr std::size_t kLeastEdgesPerThread = 4096;
 
 TAcadPoint Plan(const TAcadPoint& p) {
     return MakeAcadPoint(p.x, p.y, 0);
@@ -135,7 +135,7 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         TLineEnt* plans = figure.data() + planAt[part];
         TLineEnt* shadows = figure.data() + planAt[parts] + shadowAt[part];
         for (std::size_t i = begin; i < end; ++i) {
-            if (part == 0 && keepGoing && !keepGoing()) stop = true;
+            if (part == 0 && keepGoing && (i - begin) % 1024 == 0 && !keepGoing()) stop = true;
             if (stop) return;
             if (cover && covered[i]) continue;
             segments(

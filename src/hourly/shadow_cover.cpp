@@ -23,7 +23,12 @@ constexpr double kMostCells = 4.0 * 1024 * 1024;
 // Quadrilaterals of a cell tried for a segment before it is kept as it is.
 constexpr std::size_t kMostTries = 16;
 // Work is shared among the cores from this many edges or segments a thread.
-constexpr std::size_t kLeastPerThread = 16384;
+constexpr std::size_t kLeastPerThread = 4096;
+
+// Whether two corners this far apart are one.
+bool Near(double dx, double dy) {
+    return dx * dx + dy * dy <= kSameCorner * kSameCorner;
+}
 }  // namespace
 
 ShadowCover::ShadowCover(std::span<const TLineEnt> model, double planeHeightMm, double R, double thetaRad,
@@ -45,12 +50,12 @@ ShadowCover::ShadowCover(std::span<const TLineEnt> model, double planeHeightMm, 
             double cx[4], cy[4];
             int n = 0;
             for (int k = 0; k < 4; ++k) {
-                if (n > 0 && std::hypot(px[k] - cx[n - 1], py[k] - cy[n - 1]) <= kSameCorner) continue;
+                if (n > 0 && Near(px[k] - cx[n - 1], py[k] - cy[n - 1])) continue;
                 cx[n] = px[k];
                 cy[n] = py[k];
                 ++n;
             }
-            while (n > 1 && std::hypot(cx[n - 1] - cx[0], cy[n - 1] - cy[0]) <= kSameCorner) --n;
+            while (n > 1 && Near(cx[n - 1] - cx[0], cy[n - 1] - cy[0])) --n;
             if (n < 3) continue;
             double twice = 0;
             for (int k = 0; k < n; ++k) {
@@ -70,7 +75,7 @@ ShadowCover::ShadowCover(std::span<const TLineEnt> model, double planeHeightMm, 
                 // A corner turning the other way (a rounding of a straight one): the half-planes
                 // would no longer bound the polygon.
                 if (dx * (cy[l] - cy[j]) - dy * (cx[l] - cx[j]) < 0) convex = false;
-                const double len = std::hypot(dx, dy);
+                const double len = std::sqrt(dx * dx + dy * dy);
                 q.vx[k] = cx[k];
                 q.vy[k] = cy[k];
                 q.nx[k] = -dy / len;
@@ -186,8 +191,8 @@ void ShadowCover::FileQuads() {
     std::vector<std::size_t> count(cells + 1, 0);
     for (const Quad& q : quads_) eachCell(q, [&](std::size_t cell) { ++count[cell + 1]; });
     for (std::size_t c = 0; c < cells; ++c) count[c + 1] += count[c];
-    if (count[cells] >= std::numeric_limits<std::uint32_t>::max()) {
-        // Beyond what the grid can index: nothing is left out.
+    if (count[cells] == 0 || count[cells] >= std::numeric_limits<std::uint32_t>::max()) {
+        // No cell held (or beyond what the grid can index): nothing is left out.
         quads_.clear();
         return;
     }
