@@ -135,7 +135,7 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         TLineEnt* plans = figure.data() + planAt[part];
         TLineEnt* shadows = figure.data() + planAt[parts] + shadowAt[part];
         for (std::size_t i = begin; i < end; ++i) {
-            if (part == 0 && keepGoing && (i - begin) % 1024 == 0 && !keepGoing()) stop = true;
+            if (part == 0 && keepGoing && !keepGoing()) stop = true;
             if (stop) return;
             if (cover && covered[i]) continue;
             segments(
