@@ -1,11 +1,18 @@
 // Speed of the outline engine's standard build on the hourly shadow figure of a building (stepped
 // and rounded plans from 100 to 25 600 edges, and a district of 400 separate boxes), beside the
-// quadratic build it replaced and GEOS's union of the same shadow quadrilaterals.
+// quadratic build it replaced and GEOS's union of the same shadow quadrilaterals. At the end of the
+// run a table gives each size's time, the growth exponent from the size before (beside that of
+// n log n) and the ratio of GEOS's time to it. With --benchmark_repetitions the table takes the
+// least time of the repetitions, the one least disturbed by the rest of the machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <numbers>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -189,16 +196,23 @@ std::vector<TLineEnt> ThinWalls(int count) {
 // Corners of the plans: 3 edges a corner, so 33, 133, 533, 2133 and 8533 corners give 99, 399,
 // 1 599, 6 399 and 25 599 edges (the stepped plan has 2 * steps + 3 corners); the round plan of
 // 6 400 corners has 19 200 edges, the size of a detailed plan with round parts.
+// Times in milliseconds, and the least of the repetitions among their statistics.
+void InMilliseconds(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond);
+    b->ComputeStatistics("min",
+                         [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
 // The sizes of the stepped plans, in steps.
 void SteppedPlans(benchmark::internal::Benchmark* b) {
     for (int steps : {15, 65, 265, 1065, 4265}) b->Arg(steps);
-    b->Unit(benchmark::kMillisecond);
+    InMilliseconds(b);
 }
 
 // The sizes of the round plans, in corners.
 void RoundPlans(benchmark::internal::Benchmark* b) {
     for (int corners : {33, 133, 533, 2133, 6400, 8533}) b->Arg(corners);
-    b->Unit(benchmark::kMillisecond);
+    InMilliseconds(b);
 }
 
 void BM_SteppedBuilding(benchmark::State& state) {
@@ -216,34 +230,30 @@ void BM_SteppedBuildingOneThread(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000), 1, 0,
                             1);
 }
-BENCHMARK(BM_SteppedBuildingOneThread)->Arg(1065)->Arg(4265)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteppedBuildingOneThread)->Arg(1065)->Arg(4265)->Apply(InMilliseconds);
 
 void BM_RoundBuildingOneThread(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000), 1, 0, 1);
 }
-BENCHMARK(BM_RoundBuildingOneThread)->Arg(2133)->Arg(6400)->Arg(8533)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundBuildingOneThread)->Arg(2133)->Arg(6400)->Arg(8533)->Apply(InMilliseconds);
 
 void BM_District(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, District(), 400);
 }
-BENCHMARK(BM_District)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_District)->Apply(InMilliseconds);
 
 // Walls: 2 500 and 10 000 (10 000 and 40 000 edges; figures of 40 000 and 160 000 segments), built
 // in groups as the engine does; and the same figures cut into one graph, the straightforward way.
 void BM_ThinWalls(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount);
 }
-BENCHMARK(BM_ThinWalls)->Arg(2500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinWalls)->Arg(2500)->Arg(10000)->Arg(50000)->Apply(InMilliseconds);
 
 void BM_ThinWallsInOneGraph(benchmark::State& state) {
     RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount,
                             static_cast<std::size_t>(-1));
 }
-BENCHMARK(BM_ThinWallsInOneGraph)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
-// The hourly run's instant on the same walls, as umbrant-cli hourly works it out: the figure without
-// the edges whose shadows lie deep inside others, then the engine. Beside it, BM_ThinWalls builds
-// the whole figure, and BM_ThinWallsGeos unions every quadrilateral. 50 000 walls are 200 000
-// edges, the thick lines of a large site plan.
+BENCHMARK(BM_ThinWallsInOneGraph)->Arg(2500)->Arg(10000)->Apply(InMilliseconds);
 // One instant (10:00) of the hourly run on a model, figure and outlines, as umbrant-cli hourly works
 // it out.
 void RunHourlyStep(benchmark::State& state, const std::vector<TLineEnt>& model) {
@@ -258,10 +268,13 @@ void RunHourlyStep(benchmark::State& state, const std::vector<TLineEnt>& model) 
     state.counters["outlines"] = static_cast<double>(outlines);
     state.counters["edges"] = static_cast<double>(model.size());
 }
+// The hourly run's instant on the walls: the figure without the edges whose shadows lie deep inside
+// others, then the engine. Beside it, BM_ThinWalls builds the whole figure, and BM_ThinWallsGeos
+// unions every quadrilateral. 50 000 walls are 200 000 edges, the thick lines of a large site plan.
 void BM_ThinWallsHourly(benchmark::State& state) {
     RunHourlyStep(state, ThinWalls(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ThinWallsHourly)->Arg(2500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinWallsHourly)->Arg(2500)->Arg(10000)->Arg(50000)->Apply(InMilliseconds);
 // The hourly run's instant on the round and stepped plans: the lean figure (without the segments
 // the grouped build leaves out first), then the engine.
 void BM_RoundBuildingHourly(benchmark::State& state) {
@@ -278,7 +291,7 @@ void BM_RoundBuildingQuadratic(benchmark::State& state) {
     RunBuild<testing::ReferenceOutlineEngine>(
         state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
 }
-BENCHMARK(BM_RoundBuildingQuadratic)->Arg(33)->Arg(133)->Arg(533)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundBuildingQuadratic)->Arg(33)->Arg(133)->Arg(533)->Apply(InMilliseconds);
 
 void BM_RoundBuildingGeos(benchmark::State& state) {
     RunGeos(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
@@ -293,12 +306,90 @@ BENCHMARK(BM_SteppedBuildingGeos)->Apply(SteppedPlans);
 void BM_ThinWallsGeos(benchmark::State& state) {
     RunGeos(state, ThinWalls(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_ThinWallsGeos)->Arg(2500)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThinWallsGeos)->Arg(2500)->Arg(10000)->Arg(50000)->Apply(InMilliseconds);
 
 void BM_DistrictGeos(benchmark::State& state) {
     RunGeos(state, District());
 }
-BENCHMARK(BM_DistrictGeos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistrictGeos)->Apply(InMilliseconds);
+
+// The table at the end of the run: per benchmark and size, the time (the least of the repetitions
+// when repeated) and the model's edges; each benchmark beside its GEOS counterpart (the name without
+// Hourly, OneThread or InOneGraph, with Geos).
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    SummaryReporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const bool aggregate = r.run_type == Run::RT_Aggregate;
+            if (aggregate ? r.aggregate_name != "min" : r.repetitions > 1) continue;
+            Entry& e = results_[r.run_name.function_name][r.run_name.args];
+            e.ms = r.GetAdjustedRealTime();
+            if (const auto it = r.counters.find("edges"); it != r.counters.end()) e.edges = it->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-30s %8s %10s %9s %9s %10s %7s\n", "benchmark", "edges", "ms", "growth", "n log n",
+                    "GEOS ms", "ratio");
+        for (const auto& [name, sizes] : results_) {
+            if (name.size() >= 4 && name.compare(name.size() - 4, 4, "Geos") == 0) continue;
+            const auto geos = results_.find(GeosName(name));
+            std::vector<std::pair<double, const Entry*>> bySize;  // edges, entry
+            for (const auto& [args, e] : sizes) bySize.emplace_back(e.edges, &e);
+            std::sort(bySize.begin(), bySize.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            const Entry* before = nullptr;
+            for (const auto& [edges, e] : bySize) {
+                std::printf("%-30s %8.0f %10.2f", name.c_str(), edges, e->ms);
+                if (before && before->edges > 1 && edges > before->edges) {
+                    const double n0 = before->edges, n1 = edges;
+                    std::printf(" %9.2f %9.2f", std::log(e->ms / before->ms) / std::log(n1 / n0),
+                                std::log(n1 * std::log(n1) / (n0 * std::log(n0))) / std::log(n1 / n0));
+                } else {
+                    std::printf(" %9s %9s", "", "");
+                }
+                const Entry* g = nullptr;
+                if (geos != results_.end())
+                    for (const auto& [args, ge] : geos->second)
+                        if (ge.edges == edges) g = &ge;
+                if (g)
+                    std::printf(" %10.2f %7.2f\n", g->ms, g->ms / e->ms);
+                else
+                    std::printf("\n");
+                before = e;
+            }
+        }
+    }
+
+  private:
+    struct Entry {
+        double ms = 0;
+        double edges = 0;
+    };
+    static std::string GeosName(std::string name) {
+        for (const char* suffix : {"Hourly", "OneThread", "InOneGraph", "Quadratic"}) {
+            const std::string s = suffix;
+            if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) {
+                name.resize(name.size() - s.size());
+                break;
+            }
+        }
+        return name + "Geos";
+    }
+    std::map<std::string, std::map<std::string, Entry>> results_;
+};
 
 }  // namespace
 }  // namespace umbrant
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    umbrant::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
