@@ -1518,8 +1518,9 @@ class OutlineInside {
                     const std::vector<std::uint32_t>& items = grid.ItemsAt(ix, iy);
                     if (items.size() <= kCrowded) continue;
                     FinerGrid f;
-                    f.k = static_cast<int>(std::min<std::size_t>((items.size() + 1) / 2, kMostFiner));
-                    f.k = std::min(f.k, static_cast<int>(grid.CellSize() / kLeastFiner));
+                    const double most = std::min<double>(kMostFiner, grid.CellSize() / kLeastFiner);
+                    f.k =
+                        static_cast<int>(std::min<double>(static_cast<double>((items.size() + 1) / 2), most));
                     if (f.k < 2) continue;
                     f.x0 = grid.ColumnX(ix);
                     f.y0 = grid.RowY(iy);
