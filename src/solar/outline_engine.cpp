@@ -194,11 +194,14 @@ struct OutlineEngine::GraphEnds {
     }
 };
 
-void OutlineEngine::KeepGraphSegments(const std::vector<char>& keep) {
+void OutlineEngine::RemoveGraphSegments(const std::vector<std::uint32_t>& gone) {
+    if (gone.empty()) return;
     GraphEnds* g = graphEnds_.get();
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < OutlineSegs.size(); ++i) {
-        if (!keep[i]) {
+    // The segments before the first to go stay where they are.
+    std::size_t k = gone.front(), next = 0;
+    for (std::size_t i = gone.front(); i < OutlineSegs.size(); ++i) {
+        if (next < gone.size() && gone[next] == i) {
+            ++next;
             if (g) {
                 g->place[g->number[i]] = -1;
                 g->takenOutEnds.push_back(OutlineSegs[i].st);
@@ -206,7 +209,7 @@ void OutlineEngine::KeepGraphSegments(const std::vector<char>& keep) {
             }
             continue;
         }
-        if (k != i) OutlineSegs[k] = OutlineSegs[i];
+        OutlineSegs[k] = OutlineSegs[i];
         if (g) {
             g->number[k] = g->number[i];
             g->place[g->number[k]] = static_cast<std::int64_t>(k);
@@ -1628,12 +1631,13 @@ void OutlineEngine::RemoveEnclosedEdges() {
     std::vector<TLineEnt> loopsScratch;
     const std::span<const TLineEnt> loops = EnclosingLoops(loopsScratch);
     OutlineInside inside(loops);
-    std::vector<char> keep(OutlineSegs.size(), 1);
-    // The segments at these places (all when null) are tested, in parts on several threads when
-    // there are many, each part asking its own copy of the inside test.
+    // The segments at these places (all when null; ascending) are tested, in parts on several
+    // threads when there are many, each part asking its own copy of the inside test. Gives the
+    // places of those inside, ascending.
     auto testAll = [&](const std::vector<std::uint32_t>* places) {
         const std::size_t count = places ? places->size() : OutlineSegs.size();
         const unsigned parts = PartsFor(count, kLeastPerThread, Threads);
+        std::vector<std::vector<std::uint32_t>> goneIn(parts);
         RunOverRuns(count, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
             std::optional<OutlineInside> copy;
             if (part > 0) copy.emplace(inside);
@@ -1644,9 +1648,13 @@ void OutlineEngine::RemoveEnclosedEdges() {
                 bool enclosed = ask(s.st) || ask(s.ed);
                 if (enclosed)
                     enclosed = ask(MakeAcadPoint((s.st.x + s.ed.x) / 2, (s.st.y + s.ed.y) / 2, s.st.z));
-                if (enclosed) keep[i] = 0;
+                if (enclosed) goneIn[part].push_back(static_cast<std::uint32_t>(i));
             }
         });
+        std::vector<std::uint32_t> gone = std::move(goneIn[0]);
+        for (unsigned part = 1; part < parts; ++part)
+            gone.insert(gone.end(), goneIn[part].begin(), goneIn[part].end());
+        return gone;
     };
     if (GraphEnds* g = graphEnds_.get(); g && g->sorted && !loops.empty()) {
         // A segment with neither end in the outline's box (as widened by the inside test) is not
@@ -1666,11 +1674,10 @@ void OutlineEngine::RemoveEnclosedEdges() {
         }
         std::sort(places.begin(), places.end());
         places.erase(std::unique(places.begin(), places.end()), places.end());
-        testAll(&places);
+        RemoveGraphSegments(testAll(&places));
     } else {
-        testAll(nullptr);
+        RemoveGraphSegments(testAll(nullptr));
     }
-    KeepGraphSegments(keep);
 }
 
 bool OutlineEngine::RemoveDanglingEdges() {
@@ -1688,39 +1695,28 @@ bool OutlineEngine::RemoveDanglingEdges() {
     auto dangles = [&](std::size_t i) {
         return !shared(i, OutlineSegs[i].st) || !shared(i, OutlineSegs[i].ed);
     };
-    std::vector<char> keep(n, 1);
-    bool removed = false;
+    std::vector<std::uint32_t> gone;  // ascending
     if (g && g->tracked) {
         // Only the segments at the ends of those taken out since the last pass can dangle now.
         std::vector<std::uint32_t> look;
         for (const TAcadPoint& p : g->takenOutEnds)
-            for (std::uint32_t o : g->Near(p))
-                if (keep[o] == 1) {
-                    keep[o] = 2;
-                    look.push_back(o);
-                }
-        for (std::uint32_t o : look) keep[o] = 1;
+            for (std::uint32_t o : g->Near(p)) look.push_back(o);
+        std::sort(look.begin(), look.end());
+        look.erase(std::unique(look.begin(), look.end()), look.end());
         for (std::uint32_t o : look)
-            if (dangles(o)) {
-                keep[o] = 0;
-                removed = true;
-            }
+            if (dangles(o)) gone.push_back(o);
     } else {
         for (std::size_t i = 0; i < n; ++i)
-            if (dangles(i)) {
-                keep[i] = 0;
-                removed = true;
-            }
+            if (dangles(i)) gone.push_back(static_cast<std::uint32_t>(i));
     }
     if (g) {
         g->takenOutEnds.clear();
         g->tracked = true;
     }
-    if (removed && loosePieces_)
-        for (std::size_t i = 0; i < n; ++i)
-            if (!keep[i]) loosePieces_->push_back(OutlineSegs[i]);
-    if (removed) KeepGraphSegments(keep);
-    return removed;
+    if (loosePieces_)
+        for (std::uint32_t i : gone) loosePieces_->push_back(OutlineSegs[i]);
+    RemoveGraphSegments(gone);
+    return !gone.empty();
 }
 
 bool OutlineEngine::RemoveOpenPieces() {

@@ -151,8 +151,9 @@ class OutlineEngine {
     std::shared_ptr<GraphEnds> graphEnds_;
     // The ends filed by the removal of repeats when it found none: the graph's own.
     std::shared_ptr<GraphEnds> preparedEnds_;
-    // Keeps the graph segments whose flag is set, in their order.
-    void KeepGraphSegments(const std::vector<char>& keep);
+    // Takes the graph segments at the given places (ascending, each once) out of the graph; the
+    // others keep their order.
+    void RemoveGraphSegments(const std::vector<std::uint32_t>& gone);
 
     ProgressSink* Sink() const { return ShowProgress ? Progress : nullptr; }
 };
