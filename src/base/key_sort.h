@@ -20,27 +20,37 @@ inline std::uint64_t OrderedBits(double v) {
     return (u >> 63) != 0 ? ~u : (u | (std::uint64_t{1} << 63));
 }
 
-// The places of the keys in ascending order; equal keys in the order they are given.
+// The places of the keys in ascending order; equal keys in the order they are given. Short lists
+// are sorted by comparisons; long ones by the key's bits, 11 at a time, leaving out the passes over
+// bits that all keys share (counted for all passes in one go).
 inline std::vector<std::uint32_t> StableOrder(std::span<const std::uint64_t> keys) {
     const std::size_t n = keys.size();
     struct Entry {
         std::uint64_t key;
         std::uint32_t place;
     };
-    std::vector<Entry> from(n), to(n);
+    std::vector<Entry> from(n);
     for (std::size_t k = 0; k < n; ++k) from[k] = {keys[k], static_cast<std::uint32_t>(k)};
-    constexpr int kBits = 11;
-    constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
-    std::vector<std::uint32_t> count(std::size_t{1} << kBits);
-    for (int shift = 0; shift < 64; shift += kBits) {
-        std::fill(count.begin(), count.end(), 0u);
-        for (const Entry& e : from) ++count[(e.key >> shift) & kMask];
-        // A digit that all keys share leaves the order as it is.
-        if (count[(from.empty() ? 0 : from[0].key >> shift) & kMask] == n) continue;
-        std::uint32_t sum = 0;
-        for (std::uint32_t& c : count) sum += std::exchange(c, sum);
-        for (const Entry& e : from) to[count[(e.key >> shift) & kMask]++] = e;
-        from.swap(to);
+    if (n < 1024) {
+        std::stable_sort(from.begin(), from.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    } else {
+        constexpr int kBits = 11, kPasses = (64 + kBits - 1) / kBits;
+        constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+        std::vector<std::uint32_t> count(kPasses * kBuckets, 0);
+        for (const Entry& e : from)
+            for (int p = 0; p < kPasses; ++p)
+                ++count[p * kBuckets + ((e.key >> (p * kBits)) & (kBuckets - 1))];
+        std::vector<Entry> to(n);
+        for (int p = 0; p < kPasses; ++p) {
+            std::uint32_t* c = count.data() + p * kBuckets;
+            // A digit that all keys share leaves the order as it is.
+            if (c[(from[0].key >> (p * kBits)) & (kBuckets - 1)] == n) continue;
+            std::uint32_t sum = 0;
+            for (std::size_t b = 0; b < kBuckets; ++b) sum += std::exchange(c[b], sum);
+            for (const Entry& e : from) to[c[(e.key >> (p * kBits)) & (kBuckets - 1)]++] = e;
+            from.swap(to);
+        }
     }
     std::vector<std::uint32_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = from[k].place;
