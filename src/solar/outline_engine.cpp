@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -259,12 +260,25 @@ class EndPointTree {
     void Add(std::uint32_t item, const TAcadPoint& p) {
         points_.push_back({static_cast<double>(p.x), static_cast<double>(p.y), item});
     }
-    void Build() {
+    // Builds the tree, the two halves below the root on two threads when parts > 1.
+    void Build(unsigned parts = 1) {
         nodes_.clear();
-        nodes_.reserve(2 * points_.size() / kLeaf + 2);
         if (points_.empty()) return;
-        nodes_.push_back({});
-        BuildNode(0, 0, points_.size());
+        // Every node's place follows from the sizes alone: a node's two children lie side by side,
+        // followed by the left child's descendants and then the right child's.
+        const std::size_t n = points_.size();
+        nodes_.resize(CountNodes(n));
+        if (parts < 2 || n <= kLeaf) {
+            BuildNode(0, 0, n, 1);
+            return;
+        }
+        const std::size_t mid = Split(0, n, nodes_[0]);
+        RunInParts(2, [&](unsigned part) {
+            if (part == 0)
+                BuildNode(1, 0, mid, 3);
+            else
+                BuildNode(2, mid, n, 3 + NodesFor(mid) - 1);
+        });
     }
     // Calls visit(item) for every point within reach of the segment a-b (and some others a little
     // farther, never fewer).
@@ -322,41 +336,54 @@ class EndPointTree {
         std::uint32_t begin = 0, end = 0;
         std::uint32_t left = 0;  // the first of two children stored side by side; 0 for a leaf
     };
-    // Fills nodes_[slot] with the node of points [b, e); its two children follow each other.
-    void BuildNode(std::uint32_t slot, std::size_t b, std::size_t e) {
-        Node node{points_[b].x,
-                  points_[b].y,
-                  points_[b].x,
-                  points_[b].y,
-                  static_cast<std::uint32_t>(b),
-                  static_cast<std::uint32_t>(e),
-                  0};
+    // The nodes of a tree of n points. The halvings of one size give at most two sizes a level:
+    // each is counted once, before the threads start, and only read after.
+    std::size_t NodesFor(std::size_t n) const { return nodesFor_.at(n); }
+    std::size_t CountNodes(std::size_t n) {
+        if (const auto it = nodesFor_.find(n); it != nodesFor_.end()) return it->second;
+        const std::size_t count = n <= kLeaf ? 1 : 1 + CountNodes(n / 2) + CountNodes(n - n / 2);
+        nodesFor_.emplace(n, count);
+        return count;
+    }
+    // Fills node with the box of points [b, e); when they are more than a leaf holds, splits them
+    // at the middle along the box's longer side and returns where (else e).
+    std::size_t Split(std::size_t b, std::size_t e, Node& node) {
+        node = {points_[b].x,
+                points_[b].y,
+                points_[b].x,
+                points_[b].y,
+                static_cast<std::uint32_t>(b),
+                static_cast<std::uint32_t>(e),
+                0};
         for (std::size_t k = b; k < e; ++k) {
             node.x0 = std::min(node.x0, points_[k].x);
             node.x1 = std::max(node.x1, points_[k].x);
             node.y0 = std::min(node.y0, points_[k].y);
             node.y1 = std::max(node.y1, points_[k].y);
         }
-        if (e - b > kLeaf) {
-            const std::size_t mid = b + (e - b) / 2;
-            const bool byX = node.x1 - node.x0 >= node.y1 - node.y0;
-            std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(b),
-                             points_.begin() + static_cast<std::ptrdiff_t>(mid),
-                             points_.begin() + static_cast<std::ptrdiff_t>(e),
-                             [byX](const Point& p, const Point& q) { return byX ? p.x < q.x : p.y < q.y; });
-            node.left = static_cast<std::uint32_t>(nodes_.size());
-            nodes_.push_back({});
-            nodes_.push_back({});
-            nodes_[slot] = node;
-            BuildNode(node.left, b, mid);
-            BuildNode(node.left + 1, mid, e);
-            return;
-        }
-        nodes_[slot] = node;
+        if (e - b <= kLeaf) return e;
+        const std::size_t mid = b + (e - b) / 2;
+        const bool byX = node.x1 - node.x0 >= node.y1 - node.y0;
+        std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(b),
+                         points_.begin() + static_cast<std::ptrdiff_t>(mid),
+                         points_.begin() + static_cast<std::ptrdiff_t>(e),
+                         [byX](const Point& p, const Point& q) { return byX ? p.x < q.x : p.y < q.y; });
+        node.left = 1;  // set by the caller
+        return mid;
+    }
+    // Fills nodes_[slot] with the node of points [b, e) and its descendants from nodes_[free] on.
+    void BuildNode(std::size_t slot, std::size_t b, std::size_t e, std::size_t free) {
+        Node& node = nodes_[slot];
+        const std::size_t mid = Split(b, e, node);
+        if (mid == e) return;
+        node.left = static_cast<std::uint32_t>(free);
+        BuildNode(free, b, mid, free + 2);
+        BuildNode(free + 1, mid, e, free + 2 + NodesFor(mid - b) - 1);
     }
 
     std::vector<Point> points_;
     std::vector<Node> nodes_;
+    std::map<std::size_t, std::size_t> nodesFor_;
 };
 }  // namespace
 
@@ -553,7 +580,7 @@ void OutlineEngine::MergeCollinearEdges() {
         ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].st);
         ends.Add(static_cast<std::uint32_t>(j), WorkSegs[j].ed);
     }
-    ends.Build();
+    ends.Build(PartsFor(2 * n, kLeastPerThread, Threads));
     // The long sides of a shadow figure share one direction: their ends are also filed across it.
     std::optional<EndPointBand> band;
     {
