@@ -108,6 +108,14 @@ TEST(OutlineEngine, MergeCollinearEdges) {
     EXPECT_EQ(lo, 0);
     EXPECT_EQ(hi, 15);
     EXPECT_EQ(e.WorkSegs[1].st.x, 20);
+
+    // 0..10 merges into 10..20 (the first later segment with an end on it), which becomes 0..20
+    // and so reaches -5..3 with its new part only: it merges into -5..3 in its turn, -5..20.
+    e.WorkSegs = {Seg(0, 0, 10, 0), Seg(10, 0, 20, 0), Seg(-5, 0, 3, 0)};
+    e.MergeCollinearEdges();
+    ASSERT_EQ(e.WorkSegs.size(), 1u);
+    EXPECT_EQ(std::min(e.WorkSegs[0].st.x, e.WorkSegs[0].ed.x), -5);
+    EXPECT_EQ(std::max(e.WorkSegs[0].st.x, e.WorkSegs[0].ed.x), 20);
 }
 
 TEST(OutlineEngine, RepeatedEdgesOccurOnce) {
