@@ -1181,10 +1181,14 @@ PerpendicularStep PerpendicularStepOf(const TLineEnt& s) {
     return {moved.x, moved.y};
 }
 
-std::vector<PerpendicularStep> PerpendicularSteps(std::span<const TLineEnt> segs) {
-    std::vector<PerpendicularStep> steps;
-    steps.reserve(segs.size());
-    for (const TLineEnt& s : segs) steps.push_back(PerpendicularStepOf(s));
+// The steps of all segments, in parts on several threads for a long outline (parts: as the
+// engine's Threads).
+std::vector<PerpendicularStep> PerpendicularSteps(std::span<const TLineEnt> segs, unsigned threads = 1) {
+    std::vector<PerpendicularStep> steps(segs.size());
+    RunOverRuns(segs.size(), PartsFor(segs.size(), kLeastPerThread, threads),
+                [&](unsigned, std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i) steps[i] = PerpendicularStepOf(segs[i]);
+                });
     return steps;
 }
 
@@ -1388,7 +1392,9 @@ struct FinerGrid {
 // notes of the searches, so that each thread may ask its own copy.
 class OutlineInside {
   public:
-    explicit OutlineInside(std::span<const TLineEnt> outline) : filed_(std::make_shared<Filed>(outline)) {
+    // threads: as the engine's Threads, for the work done once per outline.
+    OutlineInside(std::span<const TLineEnt> outline, unsigned threads)
+        : filed_(std::make_shared<Filed>(outline, threads)) {
         state_.assign(static_cast<std::size_t>(grid_.Columns() * grid_.Rows()), kUnknown);
         finerState_.assign(filed_->finerCells, kUnknown);
         seen_.assign(outline.size(), 0);
@@ -1526,9 +1532,9 @@ class OutlineInside {
 
     // The outline and what is worked out of it once.
     struct Filed {
-        explicit Filed(std::span<const TLineEnt> o)
+        Filed(std::span<const TLineEnt> o, unsigned threads)
             : outline(o),
-              steps(PerpendicularSteps(o)),
+              steps(PerpendicularSteps(o, threads)),
               box(BoxOf(o)),
               grid(PlanGrid::CellFor(o, 1) / kInsideCellDivisor, o, 2 * kGridMargin) {
             flat.reserve(o.size());
@@ -1657,7 +1663,7 @@ std::span<const TLineEnt> OutlineEngine::EnclosingLoops(std::vector<TLineEnt>& s
 void OutlineEngine::RemoveEnclosedEdges() {
     std::vector<TLineEnt> loopsScratch;
     const std::span<const TLineEnt> loops = EnclosingLoops(loopsScratch);
-    OutlineInside inside(loops);
+    OutlineInside inside(loops, Threads);
     // The segments at these places (all when null; ascending) are tested, in parts on several
     // threads when there are many, each part asking its own copy of the inside test. Gives the
     // places of those inside, ascending.
