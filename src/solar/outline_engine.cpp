@@ -160,8 +160,9 @@ struct OutlineEngine::GraphEnds {
             place[i] = static_cast<std::int64_t>(i);
         }
     }
-    // Sorts the ends of the segments left (segs: the list as it is now).
-    void SortEnds(std::span<const TLineEnt> segs) {
+    // Sorts the ends of the segments left (segs: the list as it is now); the two lists on two
+    // threads when parts > 1.
+    void SortEnds(std::span<const TLineEnt> segs, unsigned parts) {
         byX.reserve(2 * segs.size());
         byY.reserve(2 * segs.size());
         for (std::size_t i = 0; i < segs.size(); ++i)
@@ -171,8 +172,12 @@ struct OutlineEngine::GraphEnds {
                 byY.push_back({q.y, number[i], e});
             }
         auto value = [](const Coordinate& c) { return c.v; };
-        StableSortByLongKey(byX, value);
-        StableSortByLongKey(byY, value);
+        if (parts > 1) {
+            RunInParts(2, [&](unsigned part) { StableSortByLongKey(part == 0 ? byX : byY, value); });
+        } else {
+            StableSortByLongKey(byX, value);
+            StableSortByLongKey(byY, value);
+        }
         sorted = true;
     }
     bool Left(const Coordinate& c) const { return place[c.number] >= 0; }
@@ -1003,7 +1008,7 @@ void OutlineEngine::FindMinCorner() {
     if (OutlineSegs.empty()) return;
     MinCorner = OutlineSegs[0].st;
     if (GraphEnds* g = graphEnds_.get(); g && (g->sorted || ++g->corners > 1)) {
-        if (!g->sorted) g->SortEnds(OutlineSegs);
+        if (!g->sorted) g->SortEnds(OutlineSegs, PartsFor(2 * OutlineSegs.size(), kLeastPerThread, Threads));
         MinCorner.x = g->LowestX();
         MinCorner.y = g->LowestY();
         return;
