@@ -203,6 +203,15 @@ void InMilliseconds(benchmark::internal::Benchmark* b) {
                          [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
+// The buildings of the plan benchmarks, of the size the benchmark's argument gives: the stepped
+// plan (steps) 20 m tall, the round plan (corners) 30 m tall.
+std::vector<TLineEnt> SteppedBuilding(const benchmark::State& state) {
+    return Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000);
+}
+std::vector<TLineEnt> RoundBuilding(const benchmark::State& state) {
+    return Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000);
+}
+
 // The sizes of the stepped plans, in steps.
 void SteppedPlans(benchmark::internal::Benchmark* b) {
     for (int steps : {15, 65, 265, 1065, 4265}) b->Arg(steps);
@@ -216,24 +225,23 @@ void RoundPlans(benchmark::internal::Benchmark* b) {
 }
 
 void BM_SteppedBuilding(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
+    RunBuild<OutlineEngine>(state, SteppedBuilding(state));
 }
 BENCHMARK(BM_SteppedBuilding)->Apply(SteppedPlans);
 
 void BM_RoundBuilding(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+    RunBuild<OutlineEngine>(state, RoundBuilding(state));
 }
 BENCHMARK(BM_RoundBuilding)->Apply(RoundPlans);
 
 // The largest plans with the engine on one thread (the builds above cut large graphs on every core).
 void BM_SteppedBuildingOneThread(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000), 1, 0,
-                            1);
+    RunBuild<OutlineEngine>(state, SteppedBuilding(state), 1, 0, 1);
 }
 BENCHMARK(BM_SteppedBuildingOneThread)->Arg(1065)->Arg(4265)->Apply(InMilliseconds);
 
 void BM_RoundBuildingOneThread(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000), 1, 0, 1);
+    RunBuild<OutlineEngine>(state, RoundBuilding(state), 1, 0, 1);
 }
 BENCHMARK(BM_RoundBuildingOneThread)->Arg(2133)->Arg(6400)->Arg(8533)->Apply(InMilliseconds);
 
@@ -278,28 +286,27 @@ BENCHMARK(BM_ThinWallsHourly)->Arg(2500)->Arg(10000)->Arg(50000)->Apply(InMillis
 // The hourly run's instant on the round and stepped plans: the lean figure (without the segments
 // the grouped build leaves out first), then the engine.
 void BM_RoundBuildingHourly(benchmark::State& state) {
-    RunHourlyStep(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+    RunHourlyStep(state, RoundBuilding(state));
 }
 BENCHMARK(BM_RoundBuildingHourly)->Apply(RoundPlans);
 void BM_SteppedBuildingHourly(benchmark::State& state) {
-    RunHourlyStep(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
+    RunHourlyStep(state, SteppedBuilding(state));
 }
 BENCHMARK(BM_SteppedBuildingHourly)->Apply(SteppedPlans);
 
 // The quadratic build, where it still runs in reasonable time.
 void BM_RoundBuildingQuadratic(benchmark::State& state) {
-    RunBuild<testing::ReferenceOutlineEngine>(
-        state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+    RunBuild<testing::ReferenceOutlineEngine>(state, RoundBuilding(state));
 }
 BENCHMARK(BM_RoundBuildingQuadratic)->Arg(33)->Arg(133)->Arg(533)->Apply(InMilliseconds);
 
 void BM_RoundBuildingGeos(benchmark::State& state) {
-    RunGeos(state, Extrude(RoundFootprint(static_cast<int>(state.range(0))), 30000));
+    RunGeos(state, RoundBuilding(state));
 }
 BENCHMARK(BM_RoundBuildingGeos)->Apply(RoundPlans);
 
 void BM_SteppedBuildingGeos(benchmark::State& state) {
-    RunGeos(state, Extrude(SteppedFootprint(static_cast<int>(state.range(0))), 20000));
+    RunGeos(state, SteppedBuilding(state));
 }
 BENCHMARK(BM_SteppedBuildingGeos)->Apply(SteppedPlans);
 

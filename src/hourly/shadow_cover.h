@@ -40,7 +40,7 @@ class ShadowCover {
 
     std::size_t Quads() const { return quads_.size(); }
     // No cell is held whole by a quadrilateral: the cover holds no segment (the shadows are too
-    // narrow for the grid, as the chords of a round plan are).
+    // narrow for the grid's cells).
     bool HoldsNothing() const { return filed_.empty(); }
 
   private:

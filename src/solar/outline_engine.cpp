@@ -608,19 +608,16 @@ void OutlineEngine::MergeCollinearEdges() {
         RunOverRuns(n - 1, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
             std::vector<std::uint32_t>& mine = foundIn[part];
             for (std::size_t b = begin; b < end; ++b) {
+                const std::size_t before = mine.size();
                 search(WorkSegs[b], [&](std::uint32_t item) {
                     if (item != b) mine.push_back(item);
                 });
-                foundFrom[b + 1] = static_cast<std::uint32_t>(mine.size());
+                foundFrom[b + 1] = static_cast<std::uint32_t>(mine.size() - before);
             }
         });
-        std::size_t total = 0;
-        for (unsigned part = 0; part < parts; ++part) {
-            const std::size_t begin = (n - 1) * part / parts, end = (n - 1) * (part + 1) / parts;
-            for (std::size_t b = begin; b < end; ++b) foundFrom[b + 1] += static_cast<std::uint32_t>(total);
-            total += foundIn[part].size();
-        }
-        found.reserve(total);
+        // The parts' runs follow each other in the list's order: the counts add up to the places.
+        for (std::size_t b = 0; b < n; ++b) foundFrom[b + 1] += foundFrom[b];
+        found.reserve(foundFrom[n]);
         for (auto& mine : foundIn) {
             found.insert(found.end(), mine.begin(), mine.end());
             std::vector<std::uint32_t>().swap(mine);
@@ -1365,22 +1362,10 @@ struct FinerGrid {
     // Calls visit(cell) for every cell the segment touches when widened by margin.
     template <class Visit>
     void ForCells(const FlatSegment& s, double margin, Visit visit) const {
-        const double ylo = std::min(s.ay, s.by) - margin, yhi = std::max(s.ay, s.by) + margin;
-        const double dy = s.by - s.ay;
-        for (int r = Row(ylo), r1 = Row(yhi); r <= r1; ++r) {
-            // The part of the segment within this row, widened by the margin in y, then in x.
-            const double rowLo = std::max(ylo, y0 + r * size) - margin;
-            const double rowHi = std::min(yhi, y0 + (r + 1) * size) + margin;
-            double xlo = std::min(s.ax, s.bx), xhi = std::max(s.ax, s.bx);
-            if (dy != 0) {
-                double t0 = (rowLo - s.ay) / dy, t1 = (rowHi - s.ay) / dy;
-                if (t0 > t1) std::swap(t0, t1);
-                t0 = std::clamp(t0, 0.0, 1.0);
-                t1 = std::clamp(t1, 0.0, 1.0);
-                const double xa = s.ax + t0 * (s.bx - s.ax), xb = s.ax + t1 * (s.bx - s.ax);
-                xlo = std::min(xa, xb);
-                xhi = std::max(xa, xb);
-            }
+        for (int r = Row(std::min(s.ay, s.by) - margin), r1 = Row(std::max(s.ay, s.by) + margin); r <= r1;
+             ++r) {
+            const auto [xlo, xhi] =
+                RowSpanOfSegment(s.ax, s.ay, s.bx, s.by, margin, y0 + r * size, y0 + (r + 1) * size);
             for (int c = Column(xlo - margin), c1 = Column(xhi + margin); c <= c1; ++c)
                 visit(static_cast<std::size_t>(r) * static_cast<std::size_t>(k) + c);
         }
@@ -1424,9 +1409,10 @@ class OutlineInside {
         std::span<const std::uint32_t> here;
         if (finer) {
             fx = finer->Column(px);
-            here = finer->At(fx, finer->Row(py));
+            const int fy = finer->Row(py);
+            here = finer->At(fx, fy);
             if (here.empty()) {
-                const signed char known = finerState_[FinerSlot(*finer, fx, finer->Row(py))];
+                const signed char known = finerState_[FinerSlot(*finer, fx, fy)];
                 if (known != kUnknown) return known == 1;
             }
         } else {

@@ -107,21 +107,9 @@ void PlanGrid::ForCells(const TAcadPoint& a, const TAcadPoint& b, long double ma
         iy0 = std::max(iy0, 0LL);
         iy1 = std::min(iy1, rows_ - 1);
     }
-    const double dy = by - ay;
     for (long long iy = iy0; iy <= iy1; ++iy) {
-        // The part of the segment within this row, widened by the margin in y, then in x.
-        const double rowLo = std::max(ylo, oy + static_cast<double>(iy) * cell) - margin;
-        const double rowHi = std::min(yhi, oy + static_cast<double>(iy + 1) * cell) + margin;
-        double xlo = std::min(ax, bx), xhi = std::max(ax, bx);
-        if (dy != 0) {
-            double t0 = (rowLo - ay) / dy, t1 = (rowHi - ay) / dy;
-            if (t0 > t1) std::swap(t0, t1);
-            t0 = std::clamp(t0, 0.0, 1.0);
-            t1 = std::clamp(t1, 0.0, 1.0);
-            const double xa = ax + t0 * (bx - ax), xb = ax + t1 * (bx - ax);
-            xlo = std::min(xa, xb);
-            xhi = std::max(xa, xb);
-        }
+        const auto [xlo, xhi] = RowSpanOfSegment(ax, ay, bx, by, margin, oy + static_cast<double>(iy) * cell,
+                                                 oy + static_cast<double>(iy + 1) * cell);
         long long ix0 = FloorToCell((xlo - margin - ox) / cell),
                   ix1 = FloorToCell((xhi + margin - ox) / cell);
         if (array_) {

@@ -4,6 +4,7 @@
 // when asked for); the caller applies its exact test to each.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -13,6 +14,27 @@
 #include "geometry/line_ent.h"
 
 namespace umbrant {
+
+// The x range of the part of the segment a-b, widened by margin in y, that lies within the row of
+// the plan from rowY0 to rowY1 (before it is widened in x): the cells of that row it touches are
+// those the range widened by margin meets. The grids file and look up segments by it.
+inline std::pair<double, double> RowSpanOfSegment(double ax, double ay, double bx, double by, double margin,
+                                                  double rowY0, double rowY1) {
+    const double rowLo = std::max(std::min(ay, by) - margin, rowY0) - margin;
+    const double rowHi = std::min(std::max(ay, by) + margin, rowY1) + margin;
+    double xlo = std::min(ax, bx), xhi = std::max(ax, bx);
+    const double dy = by - ay;
+    if (dy != 0) {
+        double t0 = (rowLo - ay) / dy, t1 = (rowHi - ay) / dy;
+        if (t0 > t1) std::swap(t0, t1);
+        t0 = std::clamp(t0, 0.0, 1.0);
+        t1 = std::clamp(t1, 0.0, 1.0);
+        const double xa = ax + t0 * (bx - ax), xb = ax + t1 * (bx - ax);
+        xlo = std::min(xa, xb);
+        xhi = std::max(xa, xb);
+    }
+    return {xlo, xhi};
+}
 
 class PlanGrid {
   public:
