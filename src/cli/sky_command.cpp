@@ -184,11 +184,15 @@ int RunSky(const OptionSet& options) {
         }
     }
 
-    // A point that sees some building but whose outline did not close has no figures: say which.
+    // A point inside the building or on a wall, or one that sees some building but whose outline
+    // did not close or gave no triangles, has no figures: say which.
     std::vector<std::string> failures;
     for (const SkyRowResult& row : computed.rows) {
-        if (row.projected && !row.traced)
-            failures.push_back("point " + table.Cell(row.row, kSkyColName) + ": " + kSkyTraceFailedMessage);
+        const std::string point = "point " + table.Cell(row.row, kSkyColName) + ": ";
+        if (row.refusal)
+            failures.push_back(point + row.refusal->message);
+        else if (row.projected && (!row.traced || !row.factors.ok))
+            failures.push_back(point + kSkyTraceFailedMessage);
     }
     for (const std::string& f : failures) std::cerr << "umbrant-cli sky: " << f << "\n";
 

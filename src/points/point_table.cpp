@@ -2,6 +2,7 @@
 #include "points/point_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -70,11 +71,14 @@ std::string FloatText(long double value) {
 
 void TempPointsToSG(std::vector<TTempPoint>& points, PointTable& table) {
     const std::size_t n = points.size();
-    // Of coincident picks only the last stays.
+    // Of picks repeated at one place under one name and plane height only the last stays; points
+    // that share x and y but differ in name or plane are measured each.
     for (TTempPoint& p : points) p.id = 0;
     for (std::size_t i = 0; i + 1 < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
-            if (SamePoint2D(points[i].pt, points[j].pt, kSamePickTolerance)) {
+            if (SamePoint2D(points[i].pt, points[j].pt, kSamePickTolerance) &&
+                std::fabs(points[i].pt.z - points[j].pt.z) < kSamePickTolerance &&
+                points[i].Name == points[j].Name) {
                 points[i].id = -1;
                 break;
             }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/text_utils.h"
+#include "geometry/footprint.h"
 #include "sky/sky_settings.h"
 
 namespace umbrant {
@@ -622,6 +623,11 @@ SkyTriangleAreas SkyFactorOfTriangles(std::vector<SkyTriangle>& triangles, const
     return areas;
 }
 
+bool SamePositionRecord(const TTateiti& a, const TTateiti& b) {
+    return std::fabs(a.kyori - b.kyori) < kSameRecord && std::fabs(a.takasa - b.takasa) < kSameRecord &&
+           std::fabs(a.houido - b.houido) < kSameRecord && std::fabs(a.miagedo - b.miagedo) < kSameRecord;
+}
+
 void MatchSkyPositions(std::vector<TTateiti>& records, std::vector<TTempPoint>& corners,
                        const SkyMapFrame& frame) {
     for (TTateiti& r : records) r.no = 0;
@@ -643,13 +649,10 @@ void MatchSkyPositions(std::vector<TTateiti>& records, std::vector<TTempPoint>& 
             }
         }
     }
-    auto alike = [](const TTateiti& a, const TTateiti& b) {
-        return std::fabs(a.kyori - b.kyori) < kSameRecord && std::fabs(a.takasa - b.takasa) < kSameRecord &&
-               std::fabs(a.houido - b.houido) < kSameRecord && std::fabs(a.miagedo - b.miagedo) < kSameRecord;
-    };
     for (std::size_t g = 0; g < records.size(); ++g) {
         for (std::size_t i = g + 1; i < records.size(); ++i) {
-            if (records[g].no >= 1 && records[i].no >= 1 && alike(records[g], records[i])) records[i].no = 0;
+            if (records[g].no >= 1 && records[i].no >= 1 && SamePositionRecord(records[g], records[i]))
+                records[i].no = 0;
         }
     }
 }
@@ -690,13 +693,182 @@ SkyFactors GetTenkuRitu(SkyOutlineEngine& engine, const SkyMapFrame& frame, std:
         for (bool circumscribed : {false, true}) {
             std::vector<SkyTriangle> triangles = SkyTriangles(polygon, outline, frame, circumscribed);
             if (triangles.empty()) continue;
-            const double factor = SkyFactorOfTriangles(triangles, *sector, frame).factor;
-            (circumscribed ? result.conforming : result.planned) = factor;
+            const SkyTriangleAreas areas = SkyFactorOfTriangles(triangles, *sector, frame);
+            (circumscribed ? result.conforming : result.planned) = areas.factor;
+            (circumscribed ? result.conformingProjected : result.plannedProjected) = areas.projected;
         }
+        result.circle = sector->circle;
     }
     result.ok = result.planned && result.conforming;
     engine.ClearOutline();
     return result;
+}
+
+namespace {
+
+// An edge the projection takes: both ends above the plane (and above zero).
+bool StandsAbovePlane(const TLineEnt& e, long double planeHeightMm) {
+    return e.st.z > planeHeightMm && e.ed.z > planeHeightMm && e.st.z > kSkySame && e.ed.z > kSkySame;
+}
+
+// Directions within this of half a circle count as not fitting in it (10 degrees).
+constexpr long double kHalfCircleMarginRad = 0.17453292519943295L;
+
+// The plan distance from p to the segment a-b.
+long double PlanDistanceToSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
+    const long double ex = b.x - a.x, ey = b.y - a.y;
+    const long double len2 = ex * ex + ey * ey;
+    long double t = len2 > 0 ? ((p.x - a.x) * ex + (p.y - a.y) * ey) / len2 : 0;
+    t = std::clamp(t, 0.0L, 1.0L);
+    return std::hypot(a.x + t * ex - p.x, a.y + t * ey - p.y);
+}
+
+// The widest gap between the directions, seen from p, in which the edges stand: its width and the
+// direction of its middle (radians). The width is 0 when the edges are seen all round.
+std::pair<long double, long double> WidestGap(std::span<const TLineEnt> edges, const TAcadPoint& p) {
+    // Each edge covers the arc from one end's direction to the other's, the short way round; the
+    // arcs twice round the circle, so that a sweep from the second lap on sees every arc that
+    // reaches back across the start.
+    std::vector<std::pair<long double, long double>> arcs;
+    arcs.reserve(edges.size() * 2);
+    for (const TLineEnt& e : edges) {
+        long double from = LineAngle(p, e.st);
+        long double width = TurnFromAngles(from, LineAngle(p, e.ed));
+        if (width > kPiL) {
+            from = LineAngle(p, e.ed);
+            width = kTwoPi - width;
+        }
+        arcs.emplace_back(from, from + width);
+        arcs.emplace_back(from + kTwoPi, from + width + kTwoPi);
+    }
+    std::sort(arcs.begin(), arcs.end());
+    long double widest = 0, middle = 0, reach = -1;
+    for (std::size_t i = 0; i < arcs.size(); ++i) {
+        if (reach >= 0 && arcs[i].first > reach && arcs[i].first >= kTwoPi &&
+            arcs[i].first - reach > widest) {
+            widest = arcs[i].first - reach;
+            middle = (arcs[i].first + reach) / 2;
+        }
+        reach = std::max(reach, arcs[i].second);
+    }
+    return {widest, std::fmod(middle, kTwoPi)};
+}
+
+// The sector (0 to 3) of a direction: quarter circles counter-clockwise from `start`.
+int QuarterOf(long double angle, long double start) {
+    const long double turn = TurnFromAngles(start, angle);
+    return std::min(3, static_cast<int>(turn / (kPiL / 2)));
+}
+
+}  // namespace
+
+SkyPointPlace PlaceOfSkyPoint(const BuildingModel& model, const SkyMapFrame& frame) {
+    const long double h = frame.planeHeightMm;
+    const TAcadPoint& p = frame.point;
+    for (const TLineEnt& e : model)
+        if (StandsAbovePlane(e, h) && PlanDistanceToSegment(p, e.st, e.ed) < kSkyOnFaceMm)
+            return SkyPointPlace::kOnFace;
+    const Footprint footprint(model, frame.planeHeightMm);
+    if (footprint.Contains(static_cast<double>(p.x), static_cast<double>(p.y))) return SkyPointPlace::kInside;
+    return SkyPointPlace::kOutside;
+}
+
+std::vector<BuildingModel> SkySectorParts(const BuildingModel& model, const SkyMapFrame& frame) {
+    const long double h = frame.planeHeightMm;
+    const TAcadPoint p{frame.point.x, frame.point.y, 0};
+    std::vector<TLineEnt> above;
+    for (const TLineEnt& e : model)
+        if (StandsAbovePlane(e, h)) above.push_back(e);
+    if (above.empty()) return {model};
+    const auto [gap, middle] = WidestGap(above, p);
+    if (gap >= kPiL + kHalfCircleMarginRad) return {model};
+
+    std::vector<BuildingModel> parts(4);
+    for (const TLineEnt& e : above) {
+        // Where the edge crosses the four rays, as fractions of its length.
+        std::vector<long double> cuts{0, 1};
+        const long double ex = e.ed.x - e.st.x, ey = e.ed.y - e.st.y;
+        for (int k = 0; k < 4; ++k) {
+            const long double ray = middle + k * kPiL / 2;
+            const long double ux = std::cos(ray), uy = std::sin(ray);
+            const long double across = ux * ey - uy * ex;
+            if (across == 0) continue;
+            const long double t = -(ux * (e.st.y - p.y) - uy * (e.st.x - p.x)) / across;
+            // A crossing within a micrometre of an end is that end.
+            if (!(t * std::hypot(ex, ey) > 1e-3L && (1 - t) * std::hypot(ex, ey) > 1e-3L)) continue;
+            const long double ahead = ux * (e.st.x + t * ex - p.x) + uy * (e.st.y + t * ey - p.y);
+            if (ahead > 0) cuts.push_back(t);
+        }
+        std::sort(cuts.begin(), cuts.end());
+        auto at = [&](long double t) {
+            TAcadPoint q = e.st;
+            q.x = e.st.x + t * ex;
+            q.y = e.st.y + t * ey;
+            q.z = e.st.z + t * (e.ed.z - e.st.z);
+            return q;
+        };
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            TLineEnt piece = e;
+            if (cuts.size() > 2) {
+                piece.st = i == 0 ? e.st : at(cuts[i]);
+                piece.ed = i + 2 == cuts.size() ? e.ed : at(cuts[i + 1]);
+            }
+            const TAcadPoint mid = at((cuts[i] + cuts[i + 1]) / 2);
+            parts[static_cast<std::size_t>(QuarterOf(LineAngle(p, mid), middle))].push_back(piece);
+        }
+    }
+    std::erase_if(parts, [](const BuildingModel& m) { return m.empty(); });
+    return parts;
+}
+
+SkyFactors CombineSkyParts(std::span<const SkyFactors> parts) {
+    if (parts.size() == 1) return parts.front();
+    SkyFactors all;
+    double planned = 0, conforming = 0;
+    bool hasPlanned = true, hasConforming = true;
+    for (const SkyFactors& f : parts) {
+        if (f.circle > 0) all.circle = f.circle;
+        hasPlanned = hasPlanned && f.plannedProjected.has_value();
+        hasConforming = hasConforming && f.conformingProjected.has_value();
+        if (f.plannedProjected) planned += *f.plannedProjected;
+        if (f.conformingProjected) conforming += *f.conformingProjected;
+    }
+    if (parts.empty() || !(all.circle > 0)) return all;
+    if (hasPlanned) {
+        all.plannedProjected = planned;
+        all.planned = (all.circle - planned) / all.circle * 100;
+    }
+    if (hasConforming) {
+        all.conformingProjected = conforming;
+        all.conforming = (all.circle - conforming) / all.circle * 100;
+    }
+    all.ok = all.planned && all.conforming;
+    return all;
+}
+
+SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& frame) {
+    SkyPointFigures out;
+    out.place = PlaceOfSkyPoint(model, frame);
+    if (out.place != SkyPointPlace::kOutside) return out;
+    std::vector<SkyFactors> parts;
+    out.traced = true;
+    for (const BuildingModel& part : SkySectorParts(model, frame)) {
+        SkyOutlineEngine engine;
+        bool projected = false;
+        const bool traced = GetTenkuLine(part, frame, engine, nullptr, &projected);
+        out.projected = out.projected || projected;
+        if (!projected) continue;
+        if (!traced) {
+            out.traced = false;
+            out.outlines.clear();
+            return out;
+        }
+        out.outlines.emplace_back(engine.Outline().begin(), engine.Outline().end());
+        parts.push_back(GetTenkuRitu(engine, frame, std::nullopt));
+    }
+    out.traced = out.projected;
+    if (out.traced) out.factors = CombineSkyParts(parts);
+    return out;
 }
 
 double OutlineArea(std::span<const TLineEnt> outline) {

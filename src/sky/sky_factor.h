@@ -151,6 +151,8 @@ struct SkyTriangleAreas {
 SkyTriangleAreas SkyFactorOfTriangles(std::vector<SkyTriangle>& triangles, const SkySector& sector,
                                       const SkyMapFrame& frame);
 
+// Whether two position records are the same building point: alike to 0.001 in every value.
+bool SamePositionRecord(const TTateiti& a, const TTateiti& b);
 // Numbers the position records by the ordered corners they coincide with in azimuth, the nearest
 // corner winning; of records alike to 0.001 in every value only the first keeps its number.
 void MatchSkyPositions(std::vector<TTateiti>& records, std::vector<TTempPoint>& corners,
@@ -173,11 +175,52 @@ struct SkyFactors {
     std::optional<double> conforming;  // gaisetu: circumscribed triangles
     std::optional<double> area;        // areacmd: the AREA method
     bool ok = false;                   // both triangle methods gave rows
+    // The projected building W of each triangle method and the circle C they were taken from,
+    // paper square mm: what the parts of a building measured sector by sector add up.
+    std::optional<double> plannedProjected;
+    std::optional<double> conformingProjected;
+    double circle = 0;
 };
 // GetTenkuRitu: the triangle methods from the outline the engine holds; the AREA method from
 // `areaMm2`, the raw area of the outline as the CAD system measured it (none when no CAD system
 // measured it). Empties the outline.
 SkyFactors GetTenkuRitu(SkyOutlineEngine& engine, const SkyMapFrame& frame, std::optional<double> areaMm2);
+
+// Where the measurement point stands against the plan of the building above its plane.
+enum class SkyPointPlace {
+    kOutside,
+    kOnFace,  // within kSkyOnFaceMm of a wall: half the sky or more is that wall, seen edge on
+    kInside,  // inside the footprint of a building that stands above the plane
+};
+// A point closer than this (mm, in plan) to a wall standing above the plane lies on its face.
+inline constexpr double kSkyOnFaceMm = 1;
+// Inside is inside the Footprint of the edges above the plane.
+SkyPointPlace PlaceOfSkyPoint(const BuildingModel& model, const SkyMapFrame& frame);
+
+// The triangle methods and the horizon arc measure a building seen within half a circle. A building
+// seen in directions that do not fit in 170 degrees (a street between blocks, a courtyard, the inner
+// corner of an L) is cut, along four rays from the point a quarter circle apart starting in the
+// middle of the widest gap between the directions it is seen in, into parts that each lie within a
+// quarter circle; the parts' projections meet only along those rays, so their areas add up. Only
+// the edges standing above the plane are kept in the parts; a building that fits is returned whole.
+std::vector<BuildingModel> SkySectorParts(const BuildingModel& model, const SkyMapFrame& frame);
+
+// The figures of a building measured part by part: the projected areas W of each triangle method
+// added up over the parts and turned into the sky factor (C - sum W) / C * 100. A method is missing
+// when any part that stood above the plane gave none. One part is its own figures.
+SkyFactors CombineSkyParts(std::span<const SkyFactors> parts);
+
+// The figures of one measurement point without a drawing: where it stands, and when it stands
+// outside the building, GetTenkuLine and GetTenkuRitu over the parts of SkySectorParts, combined.
+// The AREA method is left to the caller, which measures the outlines kept here (their areas add).
+struct SkyPointFigures {
+    SkyPointPlace place = SkyPointPlace::kOutside;
+    bool projected = false;  // some building stands above the plane: there is an outline to trace
+    bool traced = false;     // every part's trace closed
+    std::vector<std::vector<TLineEnt>> outlines;
+    SkyFactors factors;
+};
+SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& frame);
 
 // The outline's area by the shoelace formula over the start points of its chain (drawing units
 // squared, positive): what the CAD system measures for the polyline laid along it.

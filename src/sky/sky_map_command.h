@@ -20,6 +20,9 @@ namespace umbrant {
 
 // The message of a trace that did not close.
 inline constexpr const char* kSkyTraceFailedMessage = "天空率の計算に失敗しました. ";
+// A measurement point inside a building, or on one of its walls, has no sky factor of its own.
+inline constexpr const char* kSkyPointInsideMessage = "測定点が建物の中にあります．";
+inline constexpr const char* kSkyPointOnFaceMessage = "測定点が建物の壁面上にあります．";
 // Refused before anything is drawn: a map radius or a drawing scale that is not a positive number.
 inline constexpr const char* kSkySizeMessage = "天空図の半径と図面の尺度には正の数値を入力してください．";
 // Refused before anything is drawn: a scale step or a hatch step that is not a number.
@@ -28,23 +31,33 @@ inline constexpr const char* kSkyStepMessage = "目盛とﾊｯﾁの間隔に�
 // Why the settings cannot draw a map of this type (typ 0 type A, 1 type B); none when they can.
 std::optional<Refusal> CheckSkySettings(const SkySettings& settings, int typ);
 
+// One part of the building as the map measures it (see SkySectorParts): its projected edges, then
+// its outline, and the range of its position records in the map's TateitiList.
+struct SkyMapPart {
+    std::vector<TLineEnt> projected;
+    SkyOutlineEngine engine;
+    std::size_t firstRecord = 0;
+    std::size_t endRecord = 0;
+};
+
 // What one map run keeps between its steps: the measurement point, the centre of the placed map,
-// the projected edges, then the outline, and the building position records.
+// the parts' projected edges and then outlines (one part unless the building is seen over more
+// than half a circle), and the building position records.
 struct SkyMapState {
     TAcadPoint IDPOINT1;  // the measurement point
     TAcadPoint IDPOINT2;  // where the map's centre was placed in the drawing
-    std::vector<TLineEnt> projected;
     std::vector<TTateiti> TateitiList;
-    SkyOutlineEngine engine;
+    std::vector<SkyMapPart> parts;
 };
 
 // What a drawn map gave, for the caller's report.
 struct SkyMapOutcome {
     std::string blockName;
-    bool placed = false;            // the map was placed and exploded
-    bool traceFailed = false;       // the outline did not close
-    std::optional<double> factor;   // the sky factor of the method, as the texts show it
-    std::optional<double> areaMm2;  // the AREA method's raw measure
+    bool placed = false;             // the map was placed and exploded
+    bool traceFailed = false;        // the outline did not close
+    std::optional<Refusal> refusal;  // the point lies inside the building or on a wall: no map
+    std::optional<double> factor;    // the sky factor of the method, as the texts show it
+    std::optional<double> areaMm2;   // the AREA method's raw measure
     std::optional<SkySector> sector;
     SkyTriangleAreas areas;
     std::vector<TSansya> rows;        // the triangle table's rows
@@ -54,9 +67,10 @@ struct SkyMapOutcome {
 };
 
 // MakeTenkuzu: builds the map block of the measurement point state.IDPOINT1 ("TENKU_" and the next
-// number; north up). With insertFlag the user places it turned to true north (when the settings
-// rotate maps), it is exploded, and TenkuRinkaku annotates it. Returns the block's name, empty
-// when none was built (no CAD system, no building edge).
+// number; north up). A point inside the building or on a wall gets no map: the message is shown. With
+// insertFlag the user places it turned to true north (when the settings rotate maps), it is exploded, and
+// TenkuRinkaku annotates it. Returns the block's name, empty when none was built (no CAD system, no building
+// edge).
 std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad,
                         Shell& shell, const BuildingModel& model, SkyMapState& state, SkyMapOutcome& outcome);
 

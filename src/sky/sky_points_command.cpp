@@ -53,25 +53,21 @@ bool Refused(Shell& shell, SkyCommandResult& result, const SkySettings& settings
     return false;
 }
 
-// One row of the recompute: the outline, the triangle methods, and the outline kept for the AREA
-// method when it is to be measured.
+// One row of the recompute: the point's figures by the triangle methods and the outlines kept for
+// the AREA method.
 struct RowWork {
     int row = 0;
     SkyMapFrame frame;
-    bool projected = false;
-    bool traced = false;
-    std::vector<TLineEnt> outline;
-    SkyFactors factors;
+    std::optional<Refusal> refusal;  // the point cannot be measured
+    SkyPointFigures figures;
 };
 
-// GetTenkuLine and GetTenkuRitu, telling a point that sees no building from a failed trace; the
-// AREA method is measured afterwards, on the CAD system.
+// The figures of the row's point; the AREA method is measured afterwards, on the CAD system.
 void ComputeRow(const BuildingModel& model, RowWork& work, bool keepOutline) {
-    SkyOutlineEngine engine;
-    work.traced = GetTenkuLine(model, work.frame, engine, nullptr, &work.projected);
-    if (!work.traced) return;
-    if (keepOutline) work.outline.assign(engine.Outline().begin(), engine.Outline().end());
-    work.factors = GetTenkuRitu(engine, work.frame, std::nullopt);
+    work.figures = MeasureSkyPoint(model, work.frame);
+    if (!keepOutline) work.figures.outlines.clear();
+    if (work.figures.place == SkyPointPlace::kInside) work.refusal = Refusal{kSkyPointInsideMessage};
+    if (work.figures.place == SkyPointPlace::kOnFace) work.refusal = Refusal{kSkyPointOnFaceMessage};
 }
 
 // Runs every row's computation on the worker threads while this thread keeps the progress bar and
@@ -338,20 +334,25 @@ SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnectio
         ms = doc->GetModelSpace();
     }
     for (RowWork& w : work) {
-        if (ms && w.outline.size() > 2)
-            w.factors.area =
-                AreaSkyFactorRounded(MeasureOutlineArea(*ms, settings.skyLayer, w.outline, {}), w.frame);
+        if (ms && !w.figures.outlines.empty()) {
+            double areaMm2 = 0;
+            for (const std::vector<TLineEnt>& outline : w.figures.outlines)
+                if (outline.size() > 2) areaMm2 += MeasureOutlineArea(*ms, settings.skyLayer, outline, {});
+            w.figures.factors.area = AreaSkyFactorRounded(areaMm2, w.frame);
+        }
         SkyRowResult row;
         row.row = w.row;
         row.point = w.frame.point;
         row.planeHeightM = w.frame.planeHeightMm / 1000;
-        row.factors = w.factors;
-        row.projected = w.projected;
-        row.traced = w.traced;
-        if (w.factors.ok) {
-            table.SetCell(w.row, kSkyColPlanned, FormatFixed("%.3f", *w.factors.planned));
-            table.SetCell(w.row, kSkyColConforming, FormatFixed("%.3f", *w.factors.conforming));
-            table.SetCell(w.row, kSkyColArea, w.factors.area ? FormatFixed("%.3f", *w.factors.area) : "");
+        row.factors = w.figures.factors;
+        row.projected = w.figures.projected;
+        row.traced = w.figures.traced;
+        row.refusal = w.refusal;
+        if (w.figures.factors.ok) {
+            table.SetCell(w.row, kSkyColPlanned, FormatFixed("%.3f", *w.figures.factors.planned));
+            table.SetCell(w.row, kSkyColConforming, FormatFixed("%.3f", *w.figures.factors.conforming));
+            table.SetCell(w.row, kSkyColArea,
+                          w.figures.factors.area ? FormatFixed("%.3f", *w.figures.factors.area) : "");
         }
         result.currentRow = w.row;
         result.rows.push_back(std::move(row));

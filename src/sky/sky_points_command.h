@@ -70,8 +70,9 @@ struct SkyRowResult {
     TAcadPoint point;
     double planeHeightM = 0;
     SkyFactors factors;
-    bool projected = false;  // some building stands above the plane: there is an outline to trace
-    bool traced = false;     // its trace closed
+    bool projected = false;          // some building stands above the plane: there is an outline to trace
+    bool traced = false;             // its trace closed
+    std::optional<Refusal> refusal;  // the point lies inside the building or on a wall
 };
 struct SkyRecomputeResult {
     std::optional<Refusal> refusal;

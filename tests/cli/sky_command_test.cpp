@@ -129,6 +129,29 @@ TEST_F(SkyCliTest, APointAboveEverythingHasNoFigures) {
     EXPECT_FALSE(p.at("building_above_plane").get<bool>());
 }
 
+// A point on the wall has no sky factor of its own: it is named, the others are measured, and the
+// run says it did not measure every point. Two points at one place with different planes are each
+// measured (the higher one sees more sky).
+TEST_F(SkyCliTest, APointOnTheWallIsNamedAndPointsAtOnePlaceAreEachMeasured) {
+    const CliRun r = Run("sky " + drawing +
+                         " --select BUILDING --point 0,10000,ON --point 0,0,LOW,0 --point 0,0,HIGH,6 --json");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("point ON: 測定点が建物の壁面上にあります．"), std::string::npos) << r.err;
+    const Json points = Json::parse(r.out).at("results").at("points");
+    ASSERT_EQ(points.size(), 3u);
+    for (const Json& p : points) {
+        const std::string name = p.at("name");
+        if (name == "ON") {
+            EXPECT_TRUE(p.at("planned").is_null() && p.at("area").is_null());
+            continue;
+        }
+        const double exact = Exact(name == "LOW" ? kWallH : kWallH - 6000, kWallY);
+        EXPECT_NEAR(p.at("area").get<double>(), exact, 0.05) << name;
+        EXPECT_LE(p.at("planned").get<double>(), exact + 2e-4) << name;
+        EXPECT_GE(p.at("conforming").get<double>(), exact - 2e-4) << name;
+    }
+}
+
 TEST_F(SkyCliTest, BadInputIsRefusedBeforeAnythingRuns) {
     struct Case {
         std::string args, says;

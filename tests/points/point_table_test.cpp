@@ -41,13 +41,32 @@ TEST(PointTable, PicksBecomeRowsWithNumbersCoordinatesNamesAndHeight) {
     EXPECT_EQ(t.Row(2), (std::vector<std::string>{"2", "5000", "0", "2", "0", "", "", "", "", "", ""}));
 }
 
-TEST(PointTable, TwoPicksAtOnePlacesGiveOneRowWithTheLaterName) {
-    PointTable t = MakeTokuteiTable();
-    std::vector<TTempPoint> picks = {Pick(100, 100, "first"), Pick(3000, 100, "other"),
-                                     Pick(100.000001, 100, "second")};
-    TempPointsToSG(picks, t);
-    EXPECT_EQ(Column(t, 3), (std::vector<std::string>{"second", "other"}));
-    EXPECT_EQ(Column(t, 0), (std::vector<std::string>{"1", "2"}));
+TEST(PointTable, PicksRepeatedAtOnePlaceUnderOneNameAndPlaneGiveOneRow) {
+    struct Case {
+        const char* what;
+        std::vector<TTempPoint> picks;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"the same pick twice: the later stays",
+         {Pick(100, 100, "p", 1500), Pick(3000, 100, "other"), Pick(100.000001, 100, "p", 1500)},
+         {"p", "other"}},
+        {"two names at one place: both measured",
+         {Pick(100, 100, "first"), Pick(3000, 100, "other"), Pick(100, 100, "second")},
+         {"first", "second", "other"}},
+        {"two planes at one place: both measured",
+         {Pick(100, 100, "p", 1500), Pick(3000, 100, "other"), Pick(100, 100, "p", 4000)},
+         {"p", "p", "other"}},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        PointTable t = MakeTokuteiTable();
+        TempPointsToSG(c.picks, t);
+        EXPECT_EQ(Column(t, 3), c.names);
+        std::vector<std::string> numbers;
+        for (std::size_t k = 1; k <= c.names.size(); ++k) numbers.push_back(std::to_string(k));
+        EXPECT_EQ(Column(t, 0), numbers);
+    }
 }
 
 TEST(PointTable, RowsFollowTheWiderSideOfThePoints) {

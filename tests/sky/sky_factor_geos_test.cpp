@@ -324,6 +324,119 @@ TEST_F(SkyFactorGeos, TriangleMethodsBracketTheExactValueOfSeveralBuildings) {
     }
 }
 
+// Buildings seen all round or over more than half a circle: the figures of the parts add up to the
+// exact one. Each scene lists the prisms; `walls` are plain walls (a ring's court side) whose faces
+// the reference takes without a roof.
+TEST_F(SkyFactorGeos, PointsSeeingBuildingsOverMoreThanHalfACircle) {
+    struct Scene {
+        const char* name;
+        std::vector<testing::Prism> prisms;
+        double px, py;
+        std::vector<testing::Prism> courts;  // rings whose walls face a court: walls only
+    };
+    auto box = [](double x0, double y0, double x1, double y1) {
+        return Ring{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    };
+    auto tower = [&](double distanceMm, double deg) {
+        const double cx = distanceMm * std::cos(deg * kPi / 180), cy = distanceMm * std::sin(deg * kPi / 180);
+        return box(cx - 2000, cy - 2000, cx + 2000, cy + 2000);
+    };
+    const Scene scenes[] = {
+        {"a street between two 20 m blocks",
+         {{box(-12000, -5000, -2000, 5000), 20000}, {box(2000, -5000, 12000, 5000), 20000}},
+         0,
+         0,
+         {}},
+        {"a street between an 18 m and a 24 m block",
+         {{box(-30000, -20000, -4000, 20000), 18000}, {box(5000, -15000, 25000, 25000), 24000}},
+         0,
+         3000,
+         {}},
+        {"the inner corner of an L",
+         {{{{0, 0}, {30000, 0}, {30000, 10000}, {10000, 10000}, {10000, 30000}, {0, 30000}}, 20000}},
+         14000,
+         13000,
+         {}},
+        {"two towers 178 degrees apart", {{tower(20000, 10), 30000}, {tower(20000, 188), 30000}}, 0, 0, {}},
+        {"two towers 170 degrees apart", {{tower(20000, 10), 30000}, {tower(20000, 180), 30000}}, 0, 0, {}},
+        {"four blocks round a crossing",
+         {{box(4000, 4000, 20000, 20000), 15000},
+          {box(-20000, 4000, -4000, 20000), 25000},
+          {box(-20000, -20000, -4000, -4000), 10000},
+          {box(4000, -20000, 20000, -4000), 30000}},
+         500,
+         -700,
+         {}},
+        {"2 mm in front of a block's face", {{box(-10000, 0, 10000, 10000), 20000}}, 300, -2, {}},
+        {"2 mm off a block's corner", {{box(0, 0, 10000, 10000), 20000}}, -1.5, -1.5, {}},
+        {"a courtyard",
+         {{box(-15000, -13000, 15000, 13000), 12000}},
+         2000,
+         -1000,
+         {{box(-7000, -5000, 7000, 5000), 12000}}},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        const SkyMapFrame frame = FrameAt(scene.px, scene.py);
+        BuildingModel model;
+        std::vector<testing::Face3> faces;
+        for (const testing::Prism& p : scene.prisms) {
+            testing::AddPrism(model, p.ring, p.heightMm);
+            auto f = testing::PrismFaces(p.ring, p.heightMm);
+            // A ring with a court: the court's walls hide everything beyond them, so the outer
+            // walls and the roof are left to them.
+            if (!scene.courts.empty()) f.clear();
+            faces.insert(faces.end(), f.begin(), f.end());
+        }
+        for (const testing::Prism& c : scene.courts) {
+            testing::AddPrism(model, c.ring, c.heightMm);
+            auto f = testing::PrismFaces(c.ring, c.heightMm);
+            f.pop_back();  // no roof over the court
+            faces.insert(faces.end(), f.begin(), f.end());
+        }
+        const SkyPointFigures m = MeasureSkyPoint(model, frame);
+        ASSERT_EQ(m.place, SkyPointPlace::kOutside);
+        ASSERT_TRUE(m.traced && m.factors.ok);
+        double areaMm2 = 0;
+        for (const auto& outline : m.outlines) areaMm2 += OutlineArea(outline);
+        const double area = AreaSkyFactor(areaMm2, frame);
+        const SkyMapGeometry map = GeometryOf(frame);
+        const double exact =
+            testing::SkyFactorOfProjectedArea(testing::ProjectedAreaMm2(h_, faces, map), map);
+        const double planned = *m.factors.planned, conforming = *m.factors.conforming;
+        SCOPED_TRACE(::testing::Message()
+                     << "exact " << exact << ", planned " << planned << ", conforming " << conforming
+                     << ", area " << area << ", parts " << m.outlines.size());
+        // Each part is measured as a building seen on one side: it rounds its sector angle, and its
+        // triangles keep within their tolerance of its exact share (four near blocks round a
+        // crossing are each 0.04 to 0.09 points below theirs).
+        const double parts = static_cast<double>(m.outlines.size());
+        EXPECT_LE(planned, exact + parts * kOneSidedSlackP);
+        EXPECT_GE(conforming, exact - parts * kOneSidedSlackP);
+        EXPECT_NEAR(planned, exact, parts * kTriangleToleranceP);
+        EXPECT_NEAR(conforming, exact, parts * kTriangleToleranceP);
+        EXPECT_NEAR(area, exact, kAreaToleranceP);
+    }
+}
+
+// The street of two 20 m blocks, worked out by hand: seen from the middle of the street each block
+// fills, beyond the directions of its near face, the sky down from the face's top. With the faces
+// 2 m away and 10 m long the exact figure is 25.768 % (the GEOS reference above gives the same);
+// the three figures must not stray from it by more than their tolerances.
+TEST_F(SkyFactorGeos, StreetBetweenTwoBlocksKeepsItsFigure) {
+    BuildingModel model = testing::Box(-12000, -5000, -2000, 5000, 20000);
+    const BuildingModel other = testing::Box(2000, -5000, 12000, 5000, 20000);
+    model.insert(model.end(), other.begin(), other.end());
+    const SkyMapFrame frame = FrameAt(0, 0);
+    const SkyPointFigures m = MeasureSkyPoint(model, frame);
+    ASSERT_TRUE(m.factors.ok);
+    EXPECT_NEAR(*m.factors.planned, 25.768, kTriangleToleranceP);
+    EXPECT_NEAR(*m.factors.conforming, 25.768, kTriangleToleranceP);
+    double areaMm2 = 0;
+    for (const auto& outline : m.outlines) areaMm2 += OutlineArea(outline);
+    EXPECT_NEAR(AreaSkyFactor(areaMm2, frame), 25.768, kAreaToleranceP);
+}
+
 // The random boxes measured once for the tests below.
 const std::vector<BoxResult>& RandomBoxResults(GEOSContextHandle_t g) {
     static const std::vector<BoxResult> results = [g] {

@@ -361,5 +361,50 @@ TEST(SkyFactorTest, AWallInFrontGivesBracketingTriangleFiguresAndNoAreaWithoutMe
     EXPECT_FALSE(GetTenkuLine(Box(-20000, 10000, 20000, 15000, 10000), high, engine));
 }
 
+TEST(SkyPointPlaceTest, PointsOnAWallOrInsideAFootprintAreTold) {
+    // A 20 x 10 m block 20 m high, a ring of 30 x 26 m round a 14 x 10 m court, and a 40 m square
+    // block 10 m high carrying a 10 m square wing 20 m high.
+    BuildingModel block = Box(0, 0, 20000, 10000, 20000);
+    BuildingModel ring = Box(100000, 0, 130000, 26000, 12000);
+    const BuildingModel court = Box(108000, 8000, 122000, 18000, 12000);
+    ring.insert(ring.end(), court.begin(), court.end());
+    BuildingModel stacked = Box(200000, 0, 240000, 40000, 10000);
+    const BuildingModel wing = Box(215000, 15000, 225000, 25000, 20000);
+    stacked.insert(stacked.end(), wing.begin(), wing.end());
+    struct Case {
+        const char* what;
+        const BuildingModel* model;
+        double x, y, planeMm;
+        SkyPointPlace place;
+    };
+    const Case cases[] = {
+        {"on a face", &block, 10000, 0, 0, SkyPointPlace::kOnFace},
+        {"at a corner", &block, 20000, 10000, 0, SkyPointPlace::kOnFace},
+        {"a micrometre in front of a face", &block, 10000, -0.001, 0, SkyPointPlace::kOnFace},
+        {"2 mm in front of a face", &block, 10000, -2, 0, SkyPointPlace::kOutside},
+        {"inside", &block, 5000, 5000, 0, SkyPointPlace::kInside},
+        {"inside, on the plane 4 m up", &block, 5000, 5000, 4000, SkyPointPlace::kInside},
+        {"inside a block whose top is below the plane", &block, 5000, 5000, 25000, SkyPointPlace::kOutside},
+        {"in the court", &ring, 115000, 13000, 0, SkyPointPlace::kOutside},
+        {"in the ring's body", &ring, 104000, 13000, 0, SkyPointPlace::kInside},
+        {"inside the wing", &stacked, 220000, 20000, 0, SkyPointPlace::kInside},
+        {"inside the block beside the wing", &stacked, 205000, 20000, 0, SkyPointPlace::kInside},
+        {"beside the block", &stacked, 250000, 20000, 0, SkyPointPlace::kOutside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SkyMapFrame frame = TypeB();
+        frame.point = MakeAcadPoint(c.x, c.y, 0);
+        frame.planeHeightMm = c.planeMm;
+        EXPECT_EQ(PlaceOfSkyPoint(*c.model, frame), c.place);
+        const SkyPointFigures m = MeasureSkyPoint(*c.model, frame);
+        EXPECT_EQ(m.place, c.place);
+        // No figure is given for a point that is not outside.
+        if (c.place != SkyPointPlace::kOutside) {
+            EXPECT_FALSE(m.factors.planned || m.factors.conforming);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace umbrant

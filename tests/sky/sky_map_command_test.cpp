@@ -160,7 +160,7 @@ TEST_F(SkyMapCommandTest, TheMapIsInsertedTurnedToNorthAndAnnotatedAroundItsCent
         EXPECT_NEAR(std::remainder(deg, 20.0), 0, 1e-9);
         EXPECT_NEAR(std::atan2(s.y - gy, s.x - gx), std::atan2(e.y - gy, e.x - gx), 1e-9);  // radial
     }
-    EXPECT_TRUE(state.engine.Outline().empty());
+    EXPECT_TRUE(state.parts.empty());
 }
 
 TEST_F(SkyMapCommandTest, NoBuildingAboveThePlaneGivesTheBareMapAndNoAnnotation) {
@@ -277,6 +277,68 @@ TEST_F(SkyMapCommandTest, TheDrawnMapMeasuresBuildingsWithSkyBetweenThemAsTheRec
             EXPECT_NEAR(*outcome.factor, recomputed, typ == 0 ? 0.05 : 1e-3) << typ;
         }
     }
+}
+
+// A street between two 20 m blocks, the point in its middle: the blocks are seen over more than
+// half a circle, and the exact sky factor is 25.768 % (a ray-cast integration over the azimuth and
+// the union of the projected faces agree). The drawn map measures the parts of the building the
+// recompute measures: its figures, its table and its numbered corners cover all of them.
+TEST_F(SkyMapCommandTest, AMapOfAPointBetweenBuildingsCountsBuildingsOnEverySide) {
+    BuildingModel model = Box(-12000, -5000, -2000, 5000, 20000);
+    const BuildingModel second = Box(2000, -5000, 12000, 5000, 20000);
+    model.insert(model.end(), second.begin(), second.end());
+    for (SkyMethod method : {SkyMethod::kArea, SkyMethod::kPlanned, SkyMethod::kConforming}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        settings.method = method;
+        SkyMapState st;
+        st.IDPOINT1 = MakeAcadPoint(0, 0, 0);
+        doc().PushInput(ScriptedInput::Point({0, -100000, 0}));      // the map
+        doc().PushInput(ScriptedInput::Point({60000, -100000, 0}));  // the triangle table
+        doc().PushInput(ScriptedInput::Point({90000, -100000, 0}));  // the position table
+        SkyMapOutcome outcome;
+        MakeTenkuzu(settings, 1, true, cad, shell, model, st, outcome);
+        ASSERT_TRUE(outcome.placed && outcome.factor);
+        EXPECT_NEAR(*outcome.factor, 25.768, method == SkyMethod::kArea ? 0.05 : 0.1);
+        if (method == SkyMethod::kArea) continue;
+        // The sectors of the parts add up to the directions the blocks are seen in: all but the
+        // two gaps of the street, each 2 * atan(2 / 5) wide.
+        ASSERT_TRUE(outcome.sector);
+        EXPECT_NEAR(outcome.sector->thetaDeg, 360 - 4 * std::atan(2.0 / 5.0) * 180 / kPi, 0.01);
+        for (std::size_t k = 0; k < outcome.rows.size(); ++k)
+            EXPECT_EQ(outcome.rows[k].no, static_cast<int>(k) + 1);
+        EXPECT_TRUE(outcome.triangleTable.placed);
+        // The near corners of both blocks are numbered, each number once.
+        std::vector<int> numbers;
+        for (const TTateiti& p : outcome.positions) numbers.push_back(p.no);
+        EXPECT_GE(numbers.size(), 4u);
+        EXPECT_TRUE(std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end());
+        // Where two parts meet, the building point is listed once.
+        for (std::size_t a = 0; a < outcome.positions.size(); ++a)
+            for (std::size_t b = a + 1; b < outcome.positions.size(); ++b)
+                EXPECT_FALSE(std::fabs(outcome.positions[a].kyori - outcome.positions[b].kyori) < 0.001 &&
+                             std::fabs(outcome.positions[a].houido - outcome.positions[b].houido) < 0.001)
+                    << a << " " << b;
+    }
+}
+
+TEST_F(SkyMapCommandTest, NoMapForAPointInsideTheBuildingOrOnItsWall) {
+    struct Case {
+        double x, y;
+        const char* message;
+    } cases[] = {{0, 10000, kSkyPointInsideMessage}, {0, 8000, kSkyPointOnFaceMessage}};
+    for (const Case& c : cases) {
+        SkyMapState st;
+        st.IDPOINT1 = MakeAcadPoint(c.x, c.y, 0);
+        doc().PushInput(ScriptedInput::Point({0, -100000, 0}));
+        SkyMapOutcome outcome;
+        EXPECT_TRUE(MakeTenkuzu(settings, 1, true, cad, shell, Slab(), st, outcome).empty());
+        ASSERT_TRUE(outcome.refusal);
+        EXPECT_EQ(outcome.refusal->message, c.message);
+        EXPECT_EQ(shell.messages.back().text, c.message);
+        EXPECT_FALSE(outcome.factor);
+        doc().ClearInput();
+    }
+    EXPECT_EQ(ms()->Count(), 0);
 }
 
 TEST_F(SkyMapCommandTest, TheAreaMethodWritesItsTextsFromTheMeasuredArea) {
