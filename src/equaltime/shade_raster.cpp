@@ -7,6 +7,8 @@
 #include <limits>
 #include <thread>
 
+#include "geometry/footprint.h"
+
 namespace umbrant {
 
 ShadeCounts::ShadeCounts() : cells_(static_cast<std::size_t>(kShadeGridSide) * kShadeGridSide, 0) {}
@@ -354,8 +356,33 @@ bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, con
         counts.Clear();
         return true;
     }
-    return CountInstantsWith(GroundQuadMaker(model, ctx, planeHeightMm), frame, instants, counts, keepGoing,
-                             threads);
+    if (!CountInstantsWith(GroundQuadMaker(model, ctx, planeHeightMm), frame, instants, counts, keepGoing,
+                           threads))
+        return false;
+    // The building's footprint above the plane is in the building: shaded at every instant at which
+    // the sun is up, as the hourly outlines take it in (a wide low block's middle lies in no wall's
+    // shadow in summer).
+    const Footprint footprint(model, planeHeightMm);
+    if (footprint.Empty()) return true;
+    std::uint16_t sunUp = 0;
+    for (std::size_t i = 0; i < instants.Count(); ++i) {
+        double A = 0, R = 1;
+        if (ctx.SunPosition(instants.At(i), A, R) && R > 0 && std::isfinite(R)) ++sunUp;
+    }
+    const int n = std::min(frame.N, kShadeGridSide);
+    for (int r = 0; r < n; ++r) {
+        std::uint16_t* row = counts.Row(r);
+        // The cells whose centres lie in the footprint.
+        for (const auto& [from, to] : footprint.SpansAt(frame.y0 + (frame.N - r) * frame.m)) {
+            const double c0 = std::max(std::ceil((from - frame.x0) / frame.m), 0.0);
+            const double c1 = std::min(std::floor((to - frame.x0) / frame.m), n - 1.0);
+            for (double c = c0; c <= c1; ++c) {
+                std::uint16_t& cell = row[static_cast<int>(c)];
+                cell = std::max(cell, sunUp);
+            }
+        }
+    }
+    return true;
 }
 
 QuadMaker GroundQuadMaker(std::span<const TLineEnt> model, const SolarContext& ctx, double planeHeightMm) {

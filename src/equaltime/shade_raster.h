@@ -142,7 +142,8 @@ struct InstantRange {
 // arithmetic, so the grid holds nothing but its counters). The grid is cleared first. Rows are
 // shared out between threads; the result does not depend on how many. keepGoing is asked once per
 // instant from the calling thread (with the instant's index); false stops the pass and leaves the
-// grid undefined. Returns false when stopped.
+// grid undefined. Returns false when stopped. The cells of the building's footprint above the
+// plane (geometry/footprint.h) count every instant at which the sun is up.
 bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, const MeshFrame& frame,
                    double planeHeightMm, const InstantRange& instants, ShadeCounts& counts,
                    const std::function<bool(std::size_t)>& keepGoing = {}, int threads = 0);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -233,6 +235,19 @@ void ConvertAcquiredEntities(acq::RawEntities& raw, std::vector<TLineEnt>& workS
     CirclesToLines(raw, workSegs, circleSides, kChordStepDeg);
     EllipsesToLines(raw, workSegs, kChordStepDeg);
     ClearAryEnt(raw);
+}
+
+std::optional<Refusal> CheckStandsAbovePlane(const std::vector<TLineEnt>& model, double planeHeightMm) {
+    double highestMm = -std::numeric_limits<double>::infinity();
+    for (const TLineEnt& e : model)
+        highestMm = std::max({highestMm, static_cast<double>(e.st.z), static_cast<double>(e.ed.z)});
+    if (model.empty() || highestMm > planeHeightMm) return std::nullopt;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "測定面（%.3f m）より高い建物がありません（最も高い点 %.3f m）．建物の高さは厚さ、3D線分、"
+                  "高度から読み取ります．",
+                  planeHeightMm / 1000, highestMm / 1000);
+    return Refusal{text};
 }
 
 }  // namespace umbrant

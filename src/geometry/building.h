@@ -4,9 +4,11 @@
 // outline and vertical edges. The conversions append to a list of edges in a fixed order.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/refusal.h"
 #include "geometry/line_ent.h"
 
 namespace umbrant {
@@ -91,5 +93,9 @@ void ClearAryEnt(acq::RawEntities& raw);
 // degrees. The building takes thick circles with their sides (a round tower casts a shadow);
 // the site outline takes their base rings only.
 void ConvertAcquiredEntities(acq::RawEntities& raw, std::vector<TLineEnt>& workSegs, bool circleSides = true);
+
+// Why the building casts no shadow on the plane: none of its edges has an end above it (a plan
+// drawn without heights, or a plane typed in millimetres). None when some edge stands above it.
+std::optional<Refusal> CheckStandsAbovePlane(const std::vector<TLineEnt>& model, double planeHeightMm);
 
 }  // namespace umbrant

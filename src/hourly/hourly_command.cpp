@@ -139,6 +139,11 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
         result.refusal = std::move(refusal);
         return result;
     }
+    if (std::optional<Refusal> refusal = CheckStandsAbovePlane(model, s.planeHeightM * 1000)) {
+        shell.ShowMessage(refusal->message, refusal->caption);
+        result.refusal = std::move(refusal);
+        return result;
+    }
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     const std::vector<double> times = HourlyTimes(s.startHours, s.endHours, s.intervalHours);
     if (std::none_of(times.begin(), times.end(), [&](double t) { return SunIsUp(ctx, t); })) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "base/parallel.h"
 #include "hourly/shadow_cover.h"
@@ -182,6 +183,20 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
         return step;
     }
     const double theta = ctx.ShadowDirection(step.A);
+    // An edge that stands no higher than the plane casts no shadow and encloses nothing: its plan
+    // would close regions of sunlit plane with the shadows beside it (two plain lines crossing
+    // beside a block). The plan of what stands above the plane comes with its own edges.
+    std::vector<TLineEnt> standing;
+    const auto low = [&](const TLineEnt& e) {
+        return !(e.st.z > planeHeightMm) && !(e.ed.z > planeHeightMm);
+    };
+    if (std::any_of(model.begin(), model.end(), low)) {
+        standing.reserve(model.size());
+        std::copy_if(model.begin(), model.end(), std::back_inserter(standing),
+                     [&](const TLineEnt& e) { return !low(e); });
+        model = standing;
+    }
+    if (model.empty()) return step;
     // A figure the engine builds without its points and repeats is made without the points and
     // the shadows that repeat their plans at once, and without the edges whose shadows lie deep
     // inside others: the same outlines from far less work and memory.

@@ -78,9 +78,11 @@ struct HourlyStep {
 std::string HourlyLabel(double hours, double A, bool timeOnly);
 
 // Outlines of one instant (hours) with the outline engine's standard build; the label anchors lie
-// farthest toward north (northDeg). keepGoing is asked before each edge of the figure and before
-// each trace; onOutline, when given, is called with the step so far (its time, azimuth and ratio
-// set) as each outline is traced. Either may stop the step by returning false.
+// farthest toward north (northDeg). Edges with no end above the plane are left out of the figure:
+// they cast no shadow, and their plans would close sunlit regions with the shadows beside them. keepGoing is
+// asked before each edge of the figure and before each trace; onOutline, when given, is called with the step
+// so far (its time, azimuth and ratio set) as each outline is traced. Either may stop the step by returning
+// false.
 HourlyStep ComputeHourlyStep(
     OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx, double hours,
     double planeHeightMm, double northDeg, const std::function<bool()>& keepGoing = {},

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "geometry/footprint.h"
 #include "points/shadow_quads.h"
 #include "solar/evaluation_steps.h"
 
@@ -26,8 +27,8 @@ bool CastsShadows(bool placed, double R) {
 
 // Shade of every point at the instants first .. first + count - 1, one byte per point and instant.
 void ShadeBlock(const ShadowCaster& caster, const SolarContext& ctx, double startHours, double stepMinutes,
-                int first, int count, std::span<const PlanXY> points, std::vector<ShadowQuad>& quads,
-                std::vector<unsigned char>& out) {
+                int first, int count, std::span<const PlanXY> points, std::span<const unsigned char> inside,
+                std::vector<ShadowQuad>& quads, std::vector<unsigned char>& out) {
     const std::size_t n = points.size();
     out.assign(static_cast<std::size_t>(count) * n, 0);
     for (int i = 0; i < count; ++i) {
@@ -36,7 +37,8 @@ void ShadeBlock(const ShadowCaster& caster, const SolarContext& ctx, double star
         if (!CastsShadows(placed, R)) continue;
         caster.Quads(R, ctx.ShadowDirection(A), quads);
         unsigned char* row = out.data() + static_cast<std::size_t>(i) * n;
-        for (std::size_t p = 0; p < n; ++p) row[p] = PointShaded(quads, points[p].x, points[p].y) ? 1 : 0;
+        for (std::size_t p = 0; p < n; ++p)
+            row[p] = inside[p] || PointShaded(quads, points[p].x, points[p].y) ? 1 : 0;
     }
 }
 
@@ -70,6 +72,13 @@ void WalkInstantShade(std::span<const TLineEnt> model, const SolarContext& ctx, 
                       int threads) {
     if (instants <= 0) return;
     const ShadowCaster caster(model, planeHeightMm);
+    // A point inside the footprint of what stands above the plane lies in the building: shaded
+    // whenever the sun casts shadows, as the hourly outlines take the footprint in.
+    const Footprint footprint(model, planeHeightMm);
+    std::vector<unsigned char> inside(points.size(), 0);
+    if (!footprint.Empty())
+        for (std::size_t p = 0; p < points.size(); ++p)
+            inside[p] = footprint.Contains(points[p].x, points[p].y);
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (instants < kThreadedInstants || points.empty()) threads = 1;
     const std::size_t lanes = static_cast<std::size_t>(threads);
@@ -83,7 +92,8 @@ void WalkInstantShade(std::span<const TLineEnt> model, const SolarContext& ctx, 
         auto work = [&](std::size_t lane) {
             const int from = first + static_cast<int>(lane) * kBlockInstants;
             const int count = std::clamp(instants - from, 0, kBlockInstants);
-            ShadeBlock(caster, ctx, startHours, stepMinutes, from, count, points, quads[lane], blocks[lane]);
+            ShadeBlock(caster, ctx, startHours, stepMinutes, from, count, points, inside, quads[lane],
+                       blocks[lane]);
         };
         for (std::size_t lane = 1; lane < lanes; ++lane) workers.emplace_back(work, lane);
         work(0);

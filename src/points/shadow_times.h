@@ -47,9 +47,10 @@ struct PlanXY {
 
 // Calls onInstant(k, shaded) for the instants k = 0 .. K-1 in order, `shaded` holding one byte per
 // point (1 shaded, 0 sunlit); a false answer ends the walk. An instant at which the sun is not up
-// casts no shadow. The instants are worked out in blocks, on up to `threads` threads (0: as many as
-// the machine has); the answers are the same for any number of threads, and the memory does not
-// grow with the number of instants.
+// casts no shadow. A point inside the building's footprint above the plane (geometry/footprint.h)
+// is shaded whenever the sun casts shadows. The instants are worked out in blocks, on up to `threads` threads
+// (0: as many as the machine has); the answers are the same for any number of threads, and the memory does
+// not grow with the number of instants.
 void WalkInstantShade(std::span<const TLineEnt> model, const SolarContext& ctx, double planeHeightMm,
                       double startHours, double stepMinutes, int instants, std::span<const PlanXY> points,
                       const std::function<bool(int, std::span<const unsigned char>)>& onInstant,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace umbrant {
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr double kDefaultWallHeight = 20000.0;
 constexpr double kSameTolerance = 1e-5;
+// How far to each side of the wall line the building's footprint must reach for the line to run
+// through it (mm).
+constexpr double kSectionSideMm = 1.0;
 
 struct Frame {
     double x0, y0;  // the wall's start point
@@ -110,10 +114,62 @@ double WallHeight(const TLineEnt& w) {
     return kDefaultWallHeight;
 }
 
+std::vector<WallQuad> WallSections(std::span<const TLineEnt> model, const TLineEnt& kabeSen) {
+    const Frame f = FrameOf(kabeSen);
+    const double length = WallLength(kabeSen);
+    // The level top edges by height (mm), in plan.
+    std::map<long long, std::vector<std::array<double, 4>>> levels;
+    for (const TLineEnt& e : model) {
+        const double z = static_cast<double>(e.st.z);
+        if (!(z > 0) || std::fabs(static_cast<double>(e.ed.z) - z) > kSameTolerance) continue;
+        levels[std::llround(z)].push_back({static_cast<double>(e.st.x), static_cast<double>(e.st.y),
+                                           static_cast<double>(e.ed.x), static_cast<double>(e.ed.y)});
+    }
+    // Whether a plan point lies inside the footprint of one height: odd crossings of a ray to +x.
+    auto inside = [](const std::vector<std::array<double, 4>>& edges, double px, double py) {
+        bool in = false;
+        for (const auto& e : edges) {
+            if ((e[1] > py) == (e[3] > py)) continue;
+            if (e[0] + (py - e[1]) * (e[2] - e[0]) / (e[3] - e[1]) > px) in = !in;
+        }
+        return in;
+    };
+    std::vector<WallQuad> sections;
+    for (const auto& [height, edges] : levels) {
+        // Where the wall line crosses the footprint's edges: x along the wall (half-open, so that a
+        // corner on the line counts once).
+        std::vector<double> xs;
+        for (const auto& e : edges) {
+            const double s0 = (e[0] - f.x0) * f.nx + (e[1] - f.y0) * f.ny;
+            const double s1 = (e[2] - f.x0) * f.nx + (e[3] - f.y0) * f.ny;
+            if ((s0 > 0) == (s1 > 0)) continue;
+            const double t = s0 / (s0 - s1);
+            xs.push_back((e[0] + t * (e[2] - e[0]) - f.x0) * f.ax + (e[1] + t * (e[3] - e[1]) - f.y0) * f.ay);
+        }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+            const double from = std::max(xs[i], 0.0), to = std::min(xs[i + 1], length);
+            if (!(to > from)) continue;
+            // Inside only where the footprint holds the line on both sides (kSectionSideMm off it):
+            // a wall along a face of the building does not run through it.
+            const double mid = (xs[i] + xs[i + 1]) / 2;
+            const double mx = f.x0 + mid * f.ax, my = f.y0 + mid * f.ay;
+            if (!inside(edges, mx + kSectionSideMm * f.nx, my + kSectionSideMm * f.ny) ||
+                !inside(edges, mx - kSectionSideMm * f.nx, my - kSectionSideMm * f.ny))
+                continue;
+            const double z = static_cast<double>(height);
+            sections.push_back(WallQuad{{from, to, to, from}, {z, z, 0, 0}});
+        }
+    }
+    return sections;
+}
+
 std::vector<WallQuad> WallShadowQuads(std::span<const TLineEnt> model, const TLineEnt& kabeSen, double R,
                                       double thetaRad) {
     std::vector<WallQuad> quads;
     if (!SunCasts(R)) return quads;
+    // Where the wall runs through the building it lies inside it: shaded at every instant.
+    quads = WallSections(model, kabeSen);
     const Frame f = FrameOf(kabeSen);
     const double ux = std::cos(thetaRad), uy = std::sin(thetaRad);
     const double k = ux * f.nx + uy * f.ny;  // how fast a shadow ray closes in on the wall line

@@ -46,9 +46,16 @@ struct WallQuad {
     std::array<double, 4> x{}, y{};
 };
 
-// The wall quadrilaterals of the building for the shadow ratio R and shadow direction theta. Only
-// what lies on the sun's side of the wall line can shade the wall: an edge is cut where it crosses
-// the line, and the part behind it is left out.
+// The building's section in the wall plane, as quadrilaterals (rectangles from the ground up): where
+// the wall line runs inside the footprint of the level top edges of one height (counted by the
+// crossings of the line with them, a height at a time), the wall lies inside the building up to
+// that height. Clipped to the wall's length.
+std::vector<WallQuad> WallSections(std::span<const TLineEnt> model, const TLineEnt& kabeSen);
+
+// The wall quadrilaterals of the building for the shadow ratio R and shadow direction theta: its
+// section (WallSections), then the faces under its edges. Only what lies on the sun's side of the
+// wall line can shade the wall: an edge is cut where it crosses the line, and the part behind it is
+// left out.
 std::vector<WallQuad> WallShadowQuads(std::span<const TLineEnt> model, const TLineEnt& kabeSen, double R,
                                       double thetaRad);
 // Whether the shadow reaches the wall at all: some point above the ground throws its shadow onto

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "equaltime/equal_time.h"
+#include "geometry/footprint.h"
 #include "support/scenes.h"
 
 namespace umbrant {
@@ -111,10 +112,13 @@ TEST(ShadeRaster, InstantsAndThresholdsOfTheDay) {
 }
 
 // The straightforward counting: per instant, a white mask, every quadrilateral filled, one added
-// per black cell.
+// per black cell or per cell whose centre lies in the footprint (the sun is up at every instant of
+// these scenes).
 void ReferenceCount(const BuildingModel& model, const SolarContext& ctx, const MeshFrame& frame,
-                    double planeMm, const InstantRange& instants, ShadeCounts& counts) {
+                    double planeMm, const InstantRange& instants, ShadeCounts& counts,
+                    bool withFootprint = true) {
     counts.Clear();
+    const Footprint footprint(withFootprint ? model : BuildingModel{}, planeMm);
     ShadowMask mask(frame.N);
     for (std::size_t i = 0; i < instants.Count(); ++i) {
         mask.ClearWhite();
@@ -122,8 +126,34 @@ void ReferenceCount(const BuildingModel& model, const SolarContext& ctx, const M
         if (!DrawShadowMask(mask, model, ctx, frame, planeMm, instants.At(i), box)) continue;
         for (int r = 0; r < frame.N; ++r)
             for (int c = 0; c < frame.N; ++c)
-                if (mask.IsBlack(r, c)) ++counts.At(r, c);
+                if (mask.IsBlack(r, c) ||
+                    footprint.Contains(frame.x0 + c * frame.m, frame.y0 + (frame.N - r) * frame.m))
+                    ++counts.At(r, c);
     }
+}
+
+// A 60 m square block 6 m high in summer: the walls' shadows reach only a few metres into its plan,
+// yet every cell of the footprint counts every instant, as the hourly outlines take it in; the
+// court of a ring of one height is not in the footprint.
+TEST(ShadeRaster, TheFootprintCountsEveryInstant) {
+    BuildingModel model = testing::Box(0, 0, 60000, 60000, 6000);
+    testing::AddPrism(model, {{100000, 0}, {160000, 0}, {160000, 60000}, {100000, 60000}}, 6000);
+    testing::AddPrism(model, {{110000, 10000}, {150000, 10000}, {150000, 50000}, {110000, 50000}}, 6000);
+    const SolarContext ctx(Season::Summer, {36, 0, 0}, 90);
+    const MeshFrame frame{.N = 200, .m = 1000, .x0 = -20000, .y0 = -70000};
+    const InstantRange instants = EvaluationInstants(8, 16, 600);
+    ShadeCounts counts;
+    ASSERT_TRUE(CountInstants(model, ctx, frame, 1500, instants, counts));
+    auto at = [&](double x, double y) -> std::size_t {
+        return counts.At(static_cast<int>(frame.Row(y)), static_cast<int>(frame.Column(x)));
+    };
+    EXPECT_EQ(at(30000, 30000), instants.Count());   // the block's middle
+    EXPECT_EQ(at(59500, 500), instants.Count());     // a corner cell inside
+    EXPECT_EQ(at(105000, 30000), instants.Count());  // the ring's west wing
+    EXPECT_LT(at(130000, 30000), instants.Count());  // the court's middle: in the sun at noon
+    EXPECT_EQ(at(30000, 30000 + 60000), 0u);         // far north of the block
+    ASSERT_TRUE(CountInstants(model, ctx, frame, 6500, instants, counts));
+    EXPECT_EQ(at(30000, 30000), 0u);  // the plane above the block
 }
 
 TEST(ShadeRaster, FastCountingEqualsTheStraightforwardOne) {
@@ -139,8 +169,10 @@ TEST(ShadeRaster, FastCountingEqualsTheStraightforwardOne) {
         frame.y0 = -70000;
         const InstantRange instants = EvaluationInstants(8, 16, 600);
         ReferenceCount(model, ctx, frame, 4000, instants, reference);
+        ShadeCounts quadsOnly;
+        ReferenceCount(model, ctx, frame, 4000, instants, quadsOnly, false);
 
-        // The byte-wise scan of the mask within the drawn box.
+        // The byte-wise scan of the mask within the drawn box: the quadrilaterals only.
         byteScan.Clear();
         ShadowMask mask(frame.N);
         for (std::size_t i = 0; i < instants.Count(); ++i) {
@@ -156,7 +188,7 @@ TEST(ShadeRaster, FastCountingEqualsTheStraightforwardOne) {
                 for (int c = 0; c < frame.N; ++c) {
                     ASSERT_EQ(fast.At(r, c), reference.At(r, c))
                         << "scene " << scene << " cell " << c << "," << r;
-                    ASSERT_EQ(byteScan.At(r, c), reference.At(r, c)) << "scene " << scene;
+                    ASSERT_EQ(byteScan.At(r, c), quadsOnly.At(r, c)) << "scene " << scene;
                     shaded += reference.At(r, c) > 0;
                 }
             EXPECT_GT(shaded, 0) << "scene " << scene;

@@ -99,12 +99,19 @@ TEST_F(HourlyTest, TwoBuildingsFarApart) {
     EXPECT_LT(d.polylines[0]->GetCoordinates()[0], d.polylines[1]->GetCoordinates()[0]);  // leftmost first
 }
 
-TEST_F(HourlyTest, BuildingBelowThePlaneDrawsItsPlan) {
+// A building that stands nowhere above the plane casts no shadow on it: the run is refused with
+// the plane and the highest point named, and nothing is drawn (a plan without heights, or a plane
+// typed in millimetres, would otherwise give empty or footprint-only figures).
+TEST_F(HourlyTest, BuildingBelowThePlaneIsRefused) {
     settings.startHours = settings.endHours = 9.0;
-    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m, plane at 4 m
-    const Drawn d = Collect(doc());
-    ASSERT_EQ(d.polylines.size(), 1u);
-    EXPECT_NEAR(d.polylines[0]->GetArea(), 6e6, 1e-6);
+    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m
+    EXPECT_FALSE(r.ran);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_NE(r.refusal->message.find("4.000 m"), std::string::npos) << r.refusal->message;
+    EXPECT_NE(r.refusal->message.find("3.000 m"), std::string::npos) << r.refusal->message;
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, r.refusal->message);
+    EXPECT_TRUE(Collect(doc()).polylines.empty());
 }
 
 TEST_F(HourlyTest, AzimuthInTheLabel) {
@@ -198,16 +205,17 @@ TEST_F(HourlyTest, NothingWithoutBuildingOrCad) {
 }
 
 TEST_F(HourlyTest, CourtyardGivesOnlyTheOuterOutline) {
-    // Four low wings (below the plane) around an empty yard: the outline is the outer square.
-    BuildingModel m = Box(0, 0, 30000, 10000, 3000);
-    for (const BuildingModel& wing : {Box(0, 20000, 30000, 30000, 3000), Box(0, 10000, 10000, 20000, 3000),
-                                      Box(20000, 10000, 30000, 20000, 3000)})
+    // Four wings 5 m high around a 10 m yard, the plane at 4 m: one outline around the wings and
+    // their shadows, the yard inside it.
+    BuildingModel m = Box(0, 0, 30000, 10000, 5000);
+    for (const BuildingModel& wing : {Box(0, 20000, 30000, 30000, 5000), Box(0, 10000, 10000, 20000, 5000),
+                                      Box(20000, 10000, 30000, 20000, 5000)})
         m.insert(m.end(), wing.begin(), wing.end());
     settings.startHours = settings.endHours = 10.0;
     DrawHourlyShadows(settings, cad, shell, m);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 1u);
-    EXPECT_NEAR(d.polylines[0]->GetArea(), 30000.0 * 30000, 1e-3);
+    EXPECT_GT(d.polylines[0]->GetArea(), 30000.0 * 30000);
 }
 
 TEST(HourlyTimes, RepeatedAddition) {

@@ -124,8 +124,9 @@ void AddLine(BuildingModel& m, double x0, double y0, double x1, double y1, doubl
     m.push_back(e);
 }
 
-// Loose pieces beside a building enclose nothing and cast their own plan only: they must neither
-// stop a trace nor take the building's outline with them, wherever they lie.
+// Loose pieces beside a building, at or below the plane, cast no shadow and enclose nothing: they
+// must neither stop a trace nor take the building's outline with them, nor close sunlit regions
+// with its shadow, wherever they lie.
 TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
     struct Scene {
         const char* name;
@@ -168,6 +169,14 @@ TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
         scenes.push_back({"two blocks and a fence between them", m});
     }
     {
+        // Two plain lines crossing north-west of the block, each crossing its morning shadow: the
+        // triangle they close with the shadow's edge is sunlit plane, no shadow.
+        BuildingModel m = block();
+        AddLine(m, -30000, 25000, 15000, 15000);
+        AddLine(m, -30000, 8000, 15000, 22000);
+        scenes.push_back({"two plain lines crossing the shadow", m});
+    }
+    {
         // A zigzag of three plain lines from the block's corner.
         BuildingModel m = block();
         AddLine(m, 10000, 0, 14000, -4000);
@@ -192,8 +201,13 @@ TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
             const HourlyStep step = ComputeHourlyStep(engine, scene.model, ctx, t, 4000, 90);
             EXPECT_FALSE(step.failed) << scene.name << " t " << t;
             const std::vector<double> traced = TracedAreas(step);
+            // What stands no higher than the plane casts no shadow and encloses nothing: the figure
+            // of the rest.
+            BuildingModel standing;
+            for (const TLineEnt& e : scene.model)
+                if (e.st.z > 4000 || e.ed.z > 4000) standing.push_back(e);
             const std::vector<double> expected = EnclosedRingAreas(
-                geos.Handle(), ShadowFigure(scene.model, 4000, step.R, ctx.ShadowDirection(step.A)));
+                geos.Handle(), ShadowFigure(standing, 4000, step.R, ctx.ShadowDirection(step.A)));
             EXPECT_EQ(traced.size(), expected.size()) << scene.name << " t " << t;
             if (traced.size() != expected.size()) continue;
             for (std::size_t i = 0; i < traced.size(); ++i)

@@ -138,6 +138,35 @@ TEST(ShadowTimes, TheSunlitPartOfACourtyardIsSunlit) {
     EXPECT_EQ(RowAt(run, 15000, 36000).shadedInstants, 0);
 }
 
+// A 60 m square block 6 m high in summer: its walls' shadows reach only a few metres into its plan
+// (6 m x 0.3 to 2 at that season), but every point of its footprint lies in the building, shaded at
+// each of the 480 instants, as the hourly outlines take the footprint in; the courtyard of a ring
+// lies outside its footprint, and a point under a plane above the block is not in it.
+TEST(ShadowTimes, PointsInsideTheFootprintAreShadedAllDay) {
+    ShadowTimesSettings s;
+    s.season = Season::Summer;
+    s.evalIndex = 2;
+    const auto block = Box(0, 0, 60000, 60000, 6000);
+    PointTable t = TableOf({{30000, 30000}, {100, 100}, {59900, 59900}, {30000, 59900}});
+    const ShadowTimesRun run = GetTokuteiJikan(t, block, s);
+    ASSERT_EQ(run.instants, 480);
+    for (const PointShadowTimes& r : run.rows) EXPECT_EQ(r.shadedInstants, 480) << r.x << ", " << r.y;
+
+    std::vector<TLineEnt> ring;
+    AddPrism(ring, {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}}, 3000);
+    AddPrism(ring, {{10000, 10000}, {20000, 10000}, {20000, 20000}, {10000, 20000}}, 3000);
+    ShadowTimesSettings noon = Noon();
+    noon.season = Season::Summer;
+    PointTable court = TableOf({{15000, 18000}, {15000, 25000}});
+    const ShadowTimesRun atNoon = GetTokuteiJikan(court, ring, noon);
+    EXPECT_EQ(RowAt(atNoon, 15000, 18000).shadedInstants, 0);  // the court, beyond the south wing's shadow
+    EXPECT_EQ(RowAt(atNoon, 15000, 25000).shadedInstants, 1);  // the north wing
+
+    s.planeHeightM = 6.5;
+    PointTable above = TableOf({{30000, 30000}});
+    EXPECT_EQ(GetTokuteiJikan(above, block, s).rows.at(0).shadedInstants, 0);
+}
+
 // 122 one-second instants in shadow are 2 min 2 s, read rounded up to 5 seconds.
 TEST(ShadowTimes, OneSecondStepsRoundTheTotalUpToFiveSeconds) {
     const std::vector<TLineEnt> wall = {Edge(0, 0, 10000, 10000, 0, 10000)};

@@ -28,9 +28,11 @@ def close(a, b, scale):
     return abs(a - b) <= REL * max(scale, 1.0)
 
 
-def run(cli, path, out):
+def run(cli, path, out, refused=False):
     done = subprocess.run([cli, "hourly", str(path), "--select", "BUILDING", "--json", "-o", str(out)],
                           capture_output=True, text=True)
+    if refused:
+        return None, done.stderr if done.returncode == 2 and not out.exists() else f"exit {done.returncode}"
     if done.returncode != 0:
         raise RuntimeError(f"{path.name}: exit {done.returncode}: {done.stderr}")
     return json.loads(done.stdout), done.stderr
@@ -58,17 +60,22 @@ def main():
             problems.append(f"millimetres: {len(want)} outlines")
         for file, insunits, mm_per_unit in make_unit_fixtures.FIXTURES:
             out = pathlib.Path(tmp) / file
+            if insunits == 0:
+                # When the file gives no unit, a building drawn in metres stays 1000 times too small:
+                # 9 mm high, under the 4 m plane, it casts no shadow, and the run is refused after
+                # the warning about the unit.
+                _, stderr = run(args.cli, data / file, out, refused=True)
+                if "gives no units ($INSUNITS 0)" not in stderr or "16 units across" not in stderr:
+                    problems.append(f"{file}: no warning about the missing unit: {stderr!r}")
+                if "測定面（4.000 m）より高い建物がありません" not in stderr:
+                    problems.append(f"{file}: not refused as standing below the plane: {stderr!r}")
+                continue
             result, stderr = run(args.cli, data / file, out)
-            # The shadows are computed in millimetres whatever the file's unit ...
+            # The shadows are computed in millimetres whatever the file's unit.
             got = outlines(result)
             same = len(got) == len(want) and all(
                 len(g) == len(w) and all(close(a, b, 1e4) for gv, wv in zip(g, w) for a, b in zip(gv, wv))
                 for g, w in zip(got, want))
-            if insunits == 0:
-                # ... except when the file gives no unit: then a building in metres stays 1000 times too small.
-                if "gives no units ($INSUNITS 0)" not in stderr or "16 units across" not in stderr:
-                    problems.append(f"{file}: no warning about the missing unit: {stderr!r}")
-                continue
             if not same:
                 problems.append(f"{file}: shadow outlines differ from the millimetre drawing's")
             note = f"($INSUNITS {insunits}): lengths are read ×{mm_per_unit:g} as millimetres"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "cad/memory/memory_host.h"
@@ -86,6 +88,92 @@ TEST(WallProjection, AnEdgeInFrontThrowsItsFaceOntoTheWall) {
     EXPECT_NEAR(cut[0].y[0], 5000, 1e-9);
     EXPECT_NEAR(cut[0].y[1], 15000, 1e-9);  // the point on the line shades the wall at its own height
     for (double y : cut[0].y) EXPECT_LE(y, 15000 + 1e-9);
+}
+
+// Whether a point of the wall plane is in the box's shade, by a ray toward the sun: inside the box,
+// or the ray from it meets the box. The sun stands opposite the shadow direction theta, rising 1 / R
+// per unit of plan distance.
+bool ShadedByBox(double px, double py, double y, double x0, double y0, double x1, double y1, double h,
+                 double R, double theta) {
+    const double dx = -std::cos(theta), dy = -std::sin(theta);
+    double enter = 0, leave = 1e300;
+    for (const auto& [p, d, lo, hi] :
+         {std::array<double, 4>{px, dx, x0, x1}, std::array<double, 4>{py, dy, y0, y1}}) {
+        if (std::fabs(d) < 1e-15) {
+            if (p < lo || p > hi) return false;
+            continue;
+        }
+        const double a = (lo - p) / d, b = (hi - p) / d;
+        enter = std::max(enter, std::min(a, b));
+        leave = std::min(leave, std::max(a, b));
+    }
+    return enter <= leave && y + enter / R <= h;
+}
+
+bool InsideChain(const std::vector<TLineEnt>& chain, double x, double y) {
+    bool in = false;
+    for (const TLineEnt& s : chain) {
+        const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+        const double bx = static_cast<double>(s.ed.x), by = static_cast<double>(s.ed.y);
+        if ((ay > y) != (by > y) && ax + (y - ay) * (bx - ax) / (by - ay) > x) in = !in;
+    }
+    return in;
+}
+
+double DistanceToChain(const std::vector<TLineEnt>& chain, double x, double y) {
+    double best = 1e300;
+    for (const TLineEnt& s : chain) {
+        const double ax = static_cast<double>(s.st.x), ay = static_cast<double>(s.st.y);
+        const double ex = static_cast<double>(s.ed.x) - ax, ey = static_cast<double>(s.ed.y) - ay;
+        const double len2 = ex * ex + ey * ey;
+        const double t = len2 > 0 ? std::clamp(((x - ax) * ex + (y - ay) * ey) / len2, 0.0, 1.0) : 0;
+        best = std::min(best, std::hypot(ax + t * ex - x, ay + t * ey - y));
+    }
+    return best;
+}
+
+// A wall line running diagonally through a 15 m block (through its corner at the origin and out of
+// its east face): the part of the wall inside the block is shaded, and so is what the block hides
+// from the sun; every point of the wall, away from the outlines, is in them exactly when a ray
+// toward the sun says it is shaded.
+TEST(WallProjection, AWallThroughTheBuildingIsShadedInsideIt) {
+    const double x0 = 0, y0 = 0, x1 = 20000, y1 = 10000, h = 15000;
+    const BuildingModel model = Box(x0, y0, x1, y1, h);
+    TLineEnt wall = Line(-5000, -1250, 0, 35000, 8750, 0);
+    ASSERT_TRUE(OrientWall(wall, model));
+    SetWallHeights(wall);
+    const double length = WallLength(wall), height = WallHeight(wall);
+    const double wx = static_cast<double>(wall.st.x), wy = static_cast<double>(wall.st.y);
+    const double ax = static_cast<double>(wall.ed.x - wall.st.x) / length;
+    const double ay = static_cast<double>(wall.ed.y - wall.st.y) / length;
+    for (Season season : {Season::Winter, Season::Equinox, Season::Summer}) {
+        const SolarContext ctx(season, {36, 0, 0}, 90);
+        OutlineEngine engine;
+        for (double t : {8.0, 10.0, 12.0, 14.0, 16.0}) {
+            SCOPED_TRACE(::testing::Message() << "season " << static_cast<int>(season) << ", " << t << " h");
+            const WallTime time = ComputeWallTime(engine, model, wall, ctx, t);
+            double A = 0, R = 1;
+            ctx.SunPosition(t, A, R);
+            const double theta = ctx.ShadowDirection(A);
+            int wrong = 0, checked = 0;
+            // Cell centres of an 80 x 40 grid over the wall, clear of its edges.
+            for (int i = 0; i < 80; ++i)
+                for (int j = 0; j < 40; ++j) {
+                    const double x = length * (i + 0.5) / 80, y = height * (j + 0.5) / 40;
+                    bool inOutline = false, nearOutline = false;
+                    for (const auto& chain : time.outlines) {
+                        inOutline = inOutline || InsideChain(chain, x, y);
+                        nearOutline = nearOutline || DistanceToChain(chain, x, y) < 50;
+                    }
+                    if (nearOutline) continue;
+                    ++checked;
+                    if (inOutline != ShadedByBox(wx + x * ax, wy + x * ay, y, x0, y0, x1, y1, h, R, theta))
+                        ++wrong;
+                }
+            EXPECT_GT(checked, 2000);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST(WallProjection, ClippingToTheWallAndRuns) {
