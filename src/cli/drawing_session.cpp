@@ -145,7 +145,8 @@ DrawingSession::DrawingSession(std::string command, SessionOptions options)
     }
     // A file that cannot take the study's additions is refused before the study runs.
     if (!options_.output.empty())
-        if (const auto why = Document().SourceRefusal()) throw UsageError("-o: " + *why + "; nothing written");
+        if (const auto why = Document().SourceRefusal())
+            throw UsageError("-o: " + *why + "; nothing written");
     // What the loader noticed about the file (its units) goes to stderr and into the JSON messages.
     for (const auto& note : Document().LoadNotes()) std::cerr << "umbrant-cli: note: " << note << "\n";
 }

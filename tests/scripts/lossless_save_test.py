@@ -85,7 +85,7 @@ def raw_facts(path):
         if section == "HEADER":
             if code == 9:
                 variable = value
-            elif variable in ("$ACADVER", "$DWGCODEPAGE", "$INSUNITS"):
+            elif variable in ("$ACADVER", "$DWGCODEPAGE", "$INSUNITS", "$HANDSEED"):
                 header[variable] = value
         elif record and code == 2:
             entries[(table, value.upper())] += 1
@@ -129,8 +129,14 @@ def check_written(src, out, result):
     header_in, entries_in, handles_in = raw_facts(src)
     header_out, entries_out, handles_out = raw_facts(out)
     for variable, value in header_in.items():
-        if header_out.get(variable) != value:
+        if variable != "$HANDSEED" and header_out.get(variable) != value:
             problems.append(f"{variable} {value} written as {header_out.get(variable)}")
+    # From R13 on every file has handles, and $HANDSEED must lie above them all.
+    if "$HANDSEED" in header_in or header_in.get("$ACADVER", "") >= "AC1012":
+        highest = max((int(h, 16) for h in handles_out if h and all(c in "0123456789ABCDEF" for c in h)),
+                      default=0)
+        if int(header_out.get("$HANDSEED", "0"), 16) <= highest:
+            problems.append(f"$HANDSEED {header_out.get('$HANDSEED')} not above every handle ({highest:X})")
     lost = entries_in - entries_out
     if lost:
         problems.append(f"table entries lost: {sorted(lost)}")

@@ -92,10 +92,10 @@ class Writer {
     Handles h_;
     double mmPerUnit_ = 1;
     bool freshHandles_ = false;
-    bool r12_ = false;     // writing into an R12 file: no LWPOLYLINE, ELLIPSE or block records
+    bool r12_ = false;           // writing into an R12 file: no LWPOLYLINE, ELLIPSE or block records
     bool noLwPolyline_ = false;  // writing into an R12 or R13 file: polylines as POLYLINE
     std::string refusal_;        // why Splice gave nullopt
-    std::string current_;  // the handle Common gave the entity being written
+    std::string current_;        // the handle Common gave the entity being written
 };
 
 std::string Writer::LinetypeName(const std::string& name) const {
@@ -611,13 +611,13 @@ void Writer::Polyline(const CadEntity& entity, const MemEntityCore& core, const 
 
 // How the entities and records of a source file are written, by its version.
 enum class Syntax {
-    kR12,       // R10 to R12 (AC1006, AC1009) and files without a version: no subclasses, owners or
-                // block records, handles only with $HANDLING, no LWPOLYLINE or ELLIPSE
-    kR13,       // AC1012: as R2000 but without LWPOLYLINE and lineweights
-    kR14,       // AC1014: as R2000 but without lineweights
-    kR2000,     // AC1015 to AC1032
-    kTooOld,    // before R10
-    kUnknown,   // a version this program does not know
+    kR12,      // R10 to R12 (AC1006, AC1009) and files without a version: no subclasses, owners or
+               // block records, handles only with $HANDLING, no LWPOLYLINE or ELLIPSE
+    kR13,      // AC1012: as R2000 but without LWPOLYLINE and lineweights
+    kR14,      // AC1014: as R2000 but without lineweights
+    kR2000,    // AC1015 to AC1032
+    kTooOld,   // before R10
+    kUnknown,  // a version this program does not know
 };
 
 Syntax SyntaxOf(const std::string& version) {
@@ -759,8 +759,7 @@ std::uint64_t FirstFree(const SourceLayout& l, const std::vector<DxfGroup>& grou
 
 // Why the additions cannot be written into the file at all, whatever they are; "" when they can.
 std::string FileRefusal(const SourceLayout& l) {
-    if (l.syntax == Syntax::kTooOld)
-        return "its DXF version " + l.version + " is older than R10 (AC1006)";
+    if (l.syntax == Syntax::kTooOld) return "its DXF version " + l.version + " is older than R10 (AC1006)";
     if (l.syntax == Syntax::kUnknown) return "its DXF version '" + ToValidUtf8(l.version) + "' is unknown";
     if (l.entitiesStart == SourceLayout::kNone) return "it has no ENTITIES section";
     if (l.r12()) return "";
@@ -850,8 +849,6 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
         if (!r12_) return refuse(std::string("it has no ") + table + " table with a handle");
         if (l.tables.count(table)) return refuse(std::string("its ") + table + " table has no end");
     }
-    if (!blocks.empty() && l.blocksEnd == SourceLayout::kNone && l.blocksStart != SourceLayout::kNone)
-        return refuse("its BLOCKS section has no end");
 
     out_.Take();
     std::string newTables;  // tables an R12 file lacks, whole
