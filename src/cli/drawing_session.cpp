@@ -143,6 +143,10 @@ DrawingSession::DrawingSession(std::string command, SessionOptions options)
     } catch (const CadError& e) {
         throw UsageError("cannot read drawing '" + options_.drawing + "': " + e.what());
     }
+    // A file that cannot take the study's additions is refused before the study runs.
+    if (!options_.output.empty())
+        if (const auto why = Document().SourceRefusal())
+            throw UsageError("-o: " + *why + "; nothing written");
     // What the loader noticed about the file (its units) goes to stderr and into the JSON messages.
     for (const auto& note : Document().LoadNotes()) std::cerr << "umbrant-cli: note: " << note << "\n";
 }
@@ -243,12 +247,8 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
                             const std::vector<std::string>& extraMessages) {
     shell_.EndProgress();
     if (!options_.output.empty()) {
+        // The drawing's own file with the additions, or a refusal with its reason (nothing written).
         WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
-        if (!Document().LastSaveKeptSource())
-            std::cerr
-                << "umbrant-cli: warning: -o: the drawing's own file could not be kept (a DXF older than R12 "
-                   "or without its tables); it is written as DXF R2000 holding only the layers, blocks and "
-                   "entities this program reads\n";
     }
     if (!options_.svg.empty())
         WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });

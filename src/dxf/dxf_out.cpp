@@ -27,6 +27,7 @@ void AppendDxfGroup(std::string& out, int code, std::string_view value) {
 
 void DxfOut::Raw(int code, std::string_view value) {
     if (r12_ && (code == 100 || code == 330 || code == 370 || code == 74 || (code == 5 && !handles_))) return;
+    if (!lineweights_ && code == 370) return;
     AppendDxfGroup(text_, code, value);
 }
 

@@ -51,6 +51,8 @@ class DxfOut {
         r12_ = true;
         handles_ = handles;
     }
+    // From now on, lineweights (370) are left out: R13 and R14 files have none.
+    void LeaveOutLineweights() { lineweights_ = false; }
     std::string NewHandle() { return DxfHandleText(next_++); }
     std::uint64_t NextHandle() const { return next_; }
     std::string Take() { return std::move(text_); }
@@ -65,6 +67,7 @@ class DxfOut {
     std::uint64_t next_;
     bool r12_ = false;
     bool handles_ = true;
+    bool lineweights_ = true;
 };
 
 }  // namespace umbrant

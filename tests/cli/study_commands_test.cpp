@@ -53,20 +53,37 @@ std::size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-// -o keeps the drawing's own file when it can, and says so when it cannot: a file of nothing but an
-// ENTITIES section has no tables to add layers to.
-TEST_F(StudyCommandsTest, OutputWarnsWhenTheDrawingsFileCannotBeKept) {
-    const std::string warning = "the drawing's own file could not be kept";
-    const CliRun kept = Run("hourly " + kSample + " --select BUILDING -o " + Path("kept.dxf"));
-    ASSERT_EQ(kept.status, 0) << kept.err;
-    EXPECT_EQ(kept.err.find(warning), std::string::npos) << kept.err;
-    std::ofstream(Path("bare.dxf")) << "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nB\n39\n9000\n90\n4\n70\n1"
-                                       "\n10\n0\n20\n0\n10\n10000\n20\n0\n"
-                                       "10\n10000\n20\n8000\n10\n0\n20\n8000\n0\nENDSEC\n0\nEOF\n";
-    const CliRun bare = Run("hourly " + Path("bare.dxf") + " --select B -o " + Path("bare_out.dxf"));
+// -o writes the drawing's own file with the study added, whatever its kind: a file of nothing but
+// an ENTITIES section gets the tables its new layers go into and keeps its POINT; a file whose entity
+// syntax the program does not write (release 9) is refused with the reason, before the study runs,
+// and nothing is written.
+TEST_F(StudyCommandsTest, OutputKeepsTheDrawingsFileOrRefusesIt) {
+    const std::string entities =
+        "0\nLWPOLYLINE\n8\nB\n39\n9000\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10000\n20\n0\n"
+        "10\n10000\n20\n8000\n10\n0\n20\n8000\n0\nPOINT\n8\nB\n10\n5\n20\n5\n";
+    std::ofstream(Path("bare.dxf")) << "0\nSECTION\n2\nENTITIES\n" << entities << "0\nENDSEC\n0\nEOF\n";
+    const CliRun bare = Run("hourly " + Path("bare.dxf") + " --select B --json -o " + Path("bare_out.dxf"));
     ASSERT_EQ(bare.status, 0) << bare.err;
-    EXPECT_NE(bare.err.find(warning), std::string::npos) << bare.err;
-    EXPECT_TRUE(fs::exists(Path("bare_out.dxf")));
+    EXPECT_EQ(bare.err, "");
+    const std::string written = Slurp(Path("bare_out.dxf"));
+    EXPECT_EQ(Count(written, "\nPOINT\n"), 1u);
+    EXPECT_EQ(Count(written, "\nTABLES\n"), 1u);
+    EXPECT_EQ(Count(written, "\n  2\nUMBRANT_JIKOKU\n"), 1u);  // the layer's record
+    // The outlines in R12 syntax, the only one a file without a version is sure to be read in.
+    EXPECT_EQ(Count(written, "\nPOLYLINE\n"), Count(bare.out, "\"type\":\"AcDbPolyline\""));
+    EXPECT_GT(Count(written, "\nPOLYLINE\n"), 0u);
+
+    std::ofstream(Path("r9.dxf")) << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1004\n0\nENDSEC\n"
+                                     "0\nSECTION\n2\nENTITIES\n"
+                                  << entities << "0\nENDSEC\n0\nEOF\n";
+    const CliRun old = Run("hourly " + Path("r9.dxf") + " --select B -o " + Path("r9_out.dxf") + " --svg " +
+                           Path("r9_out.svg"));
+    EXPECT_EQ(old.status, 2);
+    EXPECT_EQ(old.err,
+              "umbrant-cli: -o: the drawing's own file cannot be written back: its DXF version AC1004 is "
+              "older than R10 (AC1006); nothing written\n");
+    EXPECT_FALSE(fs::exists(Path("r9_out.dxf")));
+    EXPECT_FALSE(fs::exists(Path("r9_out.svg")));
 }
 
 TEST_F(StudyCommandsTest, HourlyOnTheSample) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,11 +108,15 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
 
     // Writes the drawing as DXF: "AC1015" (R2000, strings in code page 932) or "AC1018" (R2004, the
     // same), or "AC1021", "AC1024", "AC1027", "AC1032" (UTF-8), with what the document models.
-    // Without a version, a drawing loaded from an R2000-or-later file is written as that file with
-    // the additions spliced in (WriteDxfOverSource), so that everything this program does not model
-    // passes through; any other drawing, or one whose loaded content was changed, as "AC1015".
-    // Raises CadError on failure.
+    // Without a version, a drawing loaded from a file is written as that file with the additions
+    // spliced in (WriteDxfOverSource), so that everything this program does not model passes
+    // through; when that cannot be done it raises CadError with the reason and writes nothing, for
+    // writing only what the document models would lose the rest. A drawing not loaded from a file
+    // is written as "AC1015". Raises CadError on failure.
     void SaveDxf(const std::string& path, const std::string& version = "");
+    // Why the loaded file cannot be written back with additions of any kind (its version, a missing
+    // section or table), as SaveDxf would say it; nullopt when it can or when no file was loaded.
+    std::optional<std::string> SourceRefusal() const;
     // Whether the last SaveDxf wrote the loaded file with the additions spliced in.
     bool LastSaveKeptSource() const { return lastSaveKeptSource_; }
     // Adds the layers, block definitions and model-space entities of a DXF file, read by the

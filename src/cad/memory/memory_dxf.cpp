@@ -368,7 +368,12 @@ class Loader {
 
 void MemoryDocument::SaveDxf(const std::string& path, const std::string& version) {
     std::optional<std::string> spliced;
-    if (version.empty() && source_) spliced = WriteDxfOverSource(*this, *source_);
+    if (version.empty() && source_) {
+        std::string whyNot;
+        spliced = WriteDxfOverSource(*this, *source_, &whyNot);
+        // Writing only what the document models would lose the rest of the file.
+        if (!spliced) throw CadError("the drawing's own file cannot be written back: " + whyNot);
+    }
     lastSaveKeptSource_ = spliced.has_value();
     std::string text = spliced ? std::move(*spliced) : WriteDxf(*this, version.empty() ? "AC1015" : version);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -376,6 +381,13 @@ void MemoryDocument::SaveDxf(const std::string& path, const std::string& version
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) throw CadError("cannot write " + path);
+}
+
+std::optional<std::string> MemoryDocument::SourceRefusal() const {
+    if (!source_) return std::nullopt;
+    std::string why = DxfSourceRefusal(*source_);
+    if (why.empty()) return std::nullopt;
+    return "the drawing's own file cannot be written back: " + why;
 }
 
 void MemoryDocument::LoadDxf(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "base/text_utils.h"
 #include "cad/memory/memory_document.h"
 #include "cad/memory/memory_entities.h"
 #include "cad/memory/memory_geometry.h"
@@ -57,6 +58,8 @@ class Writer {
     std::optional<std::string> Splice(const DxfSource& source, const SourceLayout& l);
     // A hash of what was loaded, as it stands now.
     std::size_t Fingerprint(const DxfSource& source);
+    // Why the last Splice gave nullopt.
+    const std::string& Refusal() const { return refusal_; }
 
   private:
     void Tables();
@@ -89,8 +92,10 @@ class Writer {
     Handles h_;
     double mmPerUnit_ = 1;
     bool freshHandles_ = false;
-    bool r12_ = false;     // writing into an R12 file: no LWPOLYLINE, ELLIPSE or block records
-    std::string current_;  // the handle Common gave the entity being written
+    bool r12_ = false;           // writing into an R12 file: no LWPOLYLINE, ELLIPSE or block records
+    bool noLwPolyline_ = false;  // writing into an R12 or R13 file: polylines as POLYLINE
+    std::string refusal_;        // why Splice gave nullopt
+    std::string current_;        // the handle Common gave the entity being written
 };
 
 std::string Writer::LinetypeName(const std::string& name) const {
@@ -494,8 +499,8 @@ void Writer::Entity(const CadEntity& entity, const std::string& owner, bool pape
             return;
         }
         case CadEntityKind::kLwPolyline: {
-            if (r12_) {
-                // R12 knows no LWPOLYLINE.
+            if (noLwPolyline_) {
+                // R12 and R13 know no LWPOLYLINE.
                 Polyline(entity, core, owner, paper);
                 return;
             }
@@ -604,31 +609,66 @@ void Writer::Polyline(const CadEntity& entity, const MemEntityCore& core, const 
     out_.Str(8, entity.GetLayer());
 }
 
+// How the entities and records of a source file are written, by its version.
+enum class Syntax {
+    kR12,      // R10 to R12 (AC1006, AC1009) and files without a version: no subclasses, owners or
+               // block records, handles only with $HANDLING, no LWPOLYLINE or ELLIPSE
+    kR13,      // AC1012: as R2000 but without LWPOLYLINE and lineweights
+    kR14,      // AC1014: as R2000 but without lineweights
+    kR2000,    // AC1015 to AC1032
+    kTooOld,   // before R10
+    kUnknown,  // a version this program does not know
+};
+
+Syntax SyntaxOf(const std::string& version) {
+    if (version.empty() || version == "AC1006" || version == "AC1009") return Syntax::kR12;
+    if (version == "AC1012") return Syntax::kR13;
+    if (version == "AC1014") return Syntax::kR14;
+    for (const char* known : {"AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"})
+        if (version == known) return Syntax::kR2000;
+    if (version.rfind("AC", 0) == 0 && version < "AC1006") return Syntax::kTooOld;
+    return Syntax::kUnknown;
+}
+
 // Where the additions go in a source file, and what its tables already hold.
 struct SourceLayout {
-    std::string version;
+    std::string version;  // $ACADVER without blanks around it
+    Syntax syntax = Syntax::kR12;
     int codePage = 0;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t handseed = kNone;  // the group holding $HANDSEED's value
     std::uint64_t maxHandle = 0;
     struct Table {
         std::string handle;
+        bool head = false;  // its TABLE group was seen
         std::size_t endtab = kNone;
         std::map<std::string, std::string> records;  // upper-case name -> handle
     };
     std::map<std::string, Table> tables;
-    std::size_t blocksEnd = kNone, entitiesEnd = kNone;  // their ENDSEC groups
-    std::set<std::string> blocks;                        // upper-case names of the BLOCKS section
-    bool handling = true;                                // $HANDLING: R12 files may have no handles
+    // The group that ends each section: its ENDSEC or, in a file whose section lacks one, the next
+    // SECTION, the EOF or the end of the groups.
+    std::size_t headerEnd = kNone, tablesEnd = kNone, blocksEnd = kNone, entitiesEnd = kNone;
+    std::size_t blocksStart = kNone, entitiesStart = kNone;  // their 0 SECTION groups
+    std::set<std::string> blocks;                            // upper-case names of the BLOCKS section
+    bool handling = true;                                    // $HANDLING: R12 files may have no handles
+    bool r12() const { return syntax == Syntax::kR12; }
 };
 
 SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
     SourceLayout l;
     std::string section, variable, table, recordHandle, recordName;
+    std::size_t sectionStart = SourceLayout::kNone;
     bool sectionName = false, tableHead = false, inRecord = false, blockHead = false;
     auto record = [&] {
         if (inRecord && !table.empty() && !recordName.empty())
             l.tables[table].records[recordName] = recordHandle;
+    };
+    auto endSection = [&](std::size_t i) {
+        if (section == "HEADER") l.headerEnd = i;
+        if (section == "TABLES") l.tablesEnd = i;
+        if (section == "BLOCKS") l.blocksEnd = i;
+        if (section == "ENTITIES") l.entitiesEnd = i;
+        section.clear();
     };
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const int code = groups[i].code;
@@ -644,12 +684,11 @@ SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
             inRecord = false;
             blockHead = section == "BLOCKS" && value == "BLOCK";
             if (value == "SECTION") {
-                section.clear();
+                endSection(i);  // a section that lacks its ENDSEC ends here
+                sectionStart = i;
                 sectionName = true;
-            } else if (value == "ENDSEC") {
-                if (section == "BLOCKS") l.blocksEnd = i;
-                if (section == "ENTITIES") l.entitiesEnd = i;
-                section.clear();
+            } else if (value == "ENDSEC" || value == "EOF") {
+                endSection(i);
             } else if (section == "TABLES" && value == "TABLE") {
                 table.clear();
                 tableHead = true;
@@ -667,13 +706,15 @@ SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
         if (sectionName && code == 2) {
             section = value;
             sectionName = false;
+            if (section == "BLOCKS") l.blocksStart = sectionStart;
+            if (section == "ENTITIES") l.entitiesStart = sectionStart;
         } else if (section == "HEADER") {
             if (code == 9)
                 variable = value;
             else if (variable == "$HANDSEED" && code == 5)
                 l.handseed = i;
             else if (variable == "$ACADVER" && code == 1)
-                l.version = value;
+                l.version = std::string(TrimText(value));
             else if (variable == "$DWGCODEPAGE" && code == 3)
                 l.codePage = DxfCodePage(value);
             else if (variable == "$HANDLING" && code == 70)
@@ -682,7 +723,10 @@ SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
             l.blocks.insert(UpperAscii(DecodeDxfString(value, l.version >= "AC1021", l.codePage)));
             blockHead = false;
         } else if (section == "TABLES" && tableHead) {
-            if (code == 2 && table.empty()) table = value;
+            if (code == 2 && table.empty()) {
+                table = value;
+                l.tables[table].head = true;
+            }
             if (code == 5 && !table.empty()) l.tables[table].handle = value;
         } else if (section == "TABLES" && inRecord) {
             if ((code == 5 || code == 105) && recordHandle.empty()) recordHandle = value;
@@ -690,6 +734,9 @@ SourceLayout ScanSource(const std::vector<DxfGroup>& groups) {
                 recordName = UpperAscii(DecodeDxfString(value, l.version >= "AC1021", l.codePage));
         }
     }
+    record();
+    endSection(groups.size());
+    l.syntax = SyntaxOf(l.version);
     return l;
 }
 
@@ -708,6 +755,21 @@ std::uint64_t FirstFree(const SourceLayout& l, const std::vector<DxfGroup>& grou
         std::from_chars(v.data(), v.data() + v.size(), seed, 16);
     }
     return std::max(seed, l.maxHandle + 1);
+}
+
+// Why the additions cannot be written into the file at all, whatever they are; "" when they can.
+std::string FileRefusal(const SourceLayout& l) {
+    if (l.syntax == Syntax::kTooOld) return "its DXF version " + l.version + " is older than R10 (AC1006)";
+    if (l.syntax == Syntax::kUnknown) return "its DXF version '" + ToValidUtf8(l.version) + "' is unknown";
+    if (l.entitiesStart == SourceLayout::kNone) return "it has no ENTITIES section";
+    if (l.r12()) return "";
+    if (!Has(l.tables, "LAYER", false)) return "it has no LAYER table with a handle";
+    if (!Has(l.tables, "BLOCK_RECORD", false)) return "it has no BLOCK_RECORD table with a handle";
+    const auto& records = l.tables.at("BLOCK_RECORD").records;
+    if (!records.count("*MODEL_SPACE")) return "its BLOCK_RECORD table has no *Model_Space record";
+    if (l.handseed == SourceLayout::kNone && l.headerEnd == SourceLayout::kNone)
+        return "it has no HEADER section to hold $HANDSEED";
+    return "";
 }
 
 std::size_t Writer::Fingerprint(const DxfSource& source) {
@@ -734,23 +796,24 @@ std::size_t Writer::Fingerprint(const DxfSource& source) {
 }
 
 std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceLayout& l) {
-    r12_ = l.version == "AC1009";
+    auto refuse = [&](std::string why) {
+        refusal_ = std::move(why);
+        return std::nullopt;
+    };
+    if (std::string why = FileRefusal(l); !why.empty()) return refuse(why);
+    r12_ = l.r12();
+    noLwPolyline_ = r12_ || l.syntax == Syntax::kR13;
     // An R12 file may do without handles; then the additions have none either.
     const bool handles = !r12_ || (l.handling && l.handseed != SourceLayout::kNone);
-    if ((!r12_ && l.version < "AC1015") || l.entitiesEnd == SourceLayout::kNone ||
-        (handles && l.handseed == SourceLayout::kNone))
-        return std::nullopt;
-    if (!r12_ && (!Has(l.tables, "LAYER", false) || !Has(l.tables, "BLOCK_RECORD", false)))
-        return std::nullopt;
     if (Writer(doc_, DxfOut::Text::kUtf8, 0, false).Fingerprint(source) != source.fingerprint)
-        return std::nullopt;
+        return refuse("entities, layers or blocks it was loaded with were changed or deleted since");
     static const std::map<std::string, std::string> kNoRecords;
     const auto recordTable = l.tables.find("BLOCK_RECORD");
     const auto& records = recordTable == l.tables.end() ? kNoRecords : recordTable->second.records;
     const auto model = records.find("*MODEL_SPACE");
     const auto paper = records.find("*PAPER_SPACE");
-    if (!r12_ && model == records.end()) return std::nullopt;
     if (r12_) out_.LeaveOutForR12(handles);
+    if (l.syntax == Syntax::kR13 || l.syntax == Syntax::kR14) out_.LeaveOutLineweights();
 
     // Layers, linetypes and blocks the file does not list.
     const auto layerTable = l.tables.find("LAYER");
@@ -771,21 +834,43 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
         if (l.blocks.count(UpperAscii(block->name))) {
             // Entities added to a block the file holds would need that block rewritten.
             for (const auto& entity : block->entities)
-                if (entity->GetObjectId() > source.lastLoadedId) return std::nullopt;
+                if (entity->GetObjectId() > source.lastLoadedId)
+                    return refuse("entities were added to its block '" + block->name + "'");
             continue;
         }
         blocks.push_back(block.get());
     }
-    if ((!layers.empty() && !Has(l.tables, "LAYER", r12_)) ||
-        (!linetypes.empty() && !Has(l.tables, "LTYPE", r12_)) ||
-        (!blocks.empty() &&
-         (l.blocksEnd == SourceLayout::kNone || (!r12_ && !Has(l.tables, "BLOCK_RECORD", false)))))
-        return std::nullopt;
+    // An R12 file without a table or the BLOCKS section the additions need gets one; a later file
+    // must have them, with their handles.
+    auto missing = [&](const char* table) { return !Has(l.tables, table, r12_); };
+    for (const char* table : {"LTYPE", "LAYER"}) {
+        const bool needed = std::string_view(table) == "LAYER" ? !layers.empty() : !linetypes.empty();
+        if (!needed || !missing(table)) continue;
+        if (!r12_) return refuse(std::string("it has no ") + table + " table with a handle");
+        if (l.tables.count(table)) return refuse(std::string("its ") + table + " table has no end");
+    }
 
     out_.Take();
-    for (const auto* linetype : linetypes) LinetypeRecord(*linetype, ltypes->second.handle);
+    std::string newTables;  // tables an R12 file lacks, whole
+    const bool newLinetypeTable = !linetypes.empty() && missing("LTYPE");
+    const bool newLayerTable = !layers.empty() && missing("LAYER");
+    if (newLinetypeTable) TableHead("LTYPE", out_.NewHandle(), linetypes.size());
+    const std::string linetypeTable =
+        newLinetypeTable || ltypes == l.tables.end() ? std::string() : ltypes->second.handle;
+    for (const auto* linetype : linetypes) LinetypeRecord(*linetype, linetypeTable);
+    if (newLinetypeTable) {
+        out_.Raw(0, "ENDTAB");
+        newTables += out_.Take();
+    }
     const std::string linetypeText = out_.Take();
-    for (const auto* layer : layers) LayerRecord(*layer, layerTable->second.handle);
+    if (newLayerTable) TableHead("LAYER", out_.NewHandle(), layers.size());
+    const std::string layerTableHandle =
+        newLayerTable || layerTable == l.tables.end() ? std::string() : layerTable->second.handle;
+    for (const auto* layer : layers) LayerRecord(*layer, layerTableHandle);
+    if (newLayerTable) {
+        out_.Raw(0, "ENDTAB");
+        newTables += out_.Take();
+    }
     const std::string layerText = out_.Take();
     std::vector<std::string> blockRecords;
     for (const auto* block : blocks) {
@@ -798,7 +883,8 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
     const std::string recordText = out_.Take();
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         for (const auto& entity : blocks[i]->entities)
-            if (r12_ && entity->Kind() == CadEntityKind::kEllipse) return std::nullopt;
+            if (r12_ && entity->Kind() == CadEntityKind::kEllipse)
+                return refuse("an ELLIPSE cannot be written into an R12 file");
         BlockDefinition(*blocks[i], blockRecords[i]);
     }
     const std::string blockText = out_.Take();
@@ -812,31 +898,68 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
                     added += entity->GetObjectId() > source.lastLoadedId;
         out_.Reserve(added * 200);
     }
+    const std::uint64_t firstFree = FirstFree(l, source.groups);
     for (const auto& block : doc_.Blocks()) {
         if (!block->modelSpace && !block->paperSpace) continue;
         for (const auto& entity : block->entities) {
             if (entity->GetObjectId() <= source.lastLoadedId) continue;
-            if (r12_ && entity->Kind() == CadEntityKind::kEllipse) return std::nullopt;  // R12 has none
-            if (handles && static_cast<std::uint64_t>(entity->GetObjectId()) < FirstFree(l, source.groups))
-                return std::nullopt;  // its handle could be one of the file's
-            if (!r12_ && block->paperSpace && paper == records.end()) return std::nullopt;
+            if (r12_ && entity->Kind() == CadEntityKind::kEllipse)
+                return refuse("an ELLIPSE cannot be written into an R12 file");
+            if (handles && static_cast<std::uint64_t>(entity->GetObjectId()) < firstFree)
+                return refuse("an added entity's handle " + entity->GetHandle() + " is one of the file's");
+            if (!r12_ && block->paperSpace && paper == records.end())
+                return refuse("its BLOCK_RECORD table has no *Paper_Space record");
             Entity(*entity, r12_ ? std::string() : (block->paperSpace ? paper : model)->second,
                    block->paperSpace);
         }
     }
     const std::string entityText = out_.Take();
 
+    // Sections an R12 file lacks: TABLES before its BLOCKS or ENTITIES, BLOCKS before its ENTITIES.
+    std::string tablesSection, blocksSection;
+    if (!newTables.empty() && l.tablesEnd == SourceLayout::kNone) {
+        out_.Raw(0, "SECTION");
+        out_.Raw(2, "TABLES");
+        tablesSection = out_.Take() + newTables;
+        out_.Raw(0, "ENDSEC");
+        tablesSection += out_.Take();
+        newTables.clear();
+    }
+    std::string blocksText = blockText;
+    if (!blockText.empty() && l.blocksStart == SourceLayout::kNone) {
+        out_.Raw(0, "SECTION");
+        out_.Raw(2, "BLOCKS");
+        blocksSection = out_.Take() + blockText;
+        out_.Raw(0, "ENDSEC");
+        blocksSection += out_.Take();
+        blocksText.clear();
+    }
+    const std::size_t tablesBefore = std::min(l.blocksStart, l.entitiesStart);
+
+    // A file without $HANDSEED gets one at the end of its header.
+    std::string handseedText;
+    if (handles && l.handseed == SourceLayout::kNone) {
+        AppendDxfGroup(handseedText, 9, "$HANDSEED");
+        AppendDxfGroup(handseedText, 5, DxfHandleText(out_.NextHandle()));
+    }
+
     std::string text;
     std::size_t size = linetypeText.size() + layerText.size() + recordText.size() + blockText.size() +
-                       entityText.size() + 32;
+                       entityText.size() + newTables.size() + tablesSection.size() + blocksSection.size() +
+                       handseedText.size() + 32;
     for (const DxfGroup& g : source.groups) size += g.value.size() + 5;
     text.reserve(size);
-    for (std::size_t i = 0; i < source.groups.size(); ++i) {
+    for (std::size_t i = 0; i <= source.groups.size(); ++i) {
+        if (i == l.headerEnd) text += handseedText;
         if (ltypes != l.tables.end() && i == ltypes->second.endtab) text += linetypeText;
         if (layerTable != l.tables.end() && i == layerTable->second.endtab) text += layerText;
         if (recordTable != l.tables.end() && i == recordTable->second.endtab) text += recordText;
-        if (i == l.blocksEnd) text += blockText;
+        if (i == l.tablesEnd) text += newTables;
+        if (i == tablesBefore) text += tablesSection;
+        if (i == l.blocksEnd) text += blocksText;
+        if (i == l.entitiesStart) text += blocksSection;
         if (i == l.entitiesEnd) text += entityText;
+        if (i == source.groups.size()) break;
         if (i == l.handseed)
             AppendDxfGroup(text, 5, DxfHandleText(out_.NextHandle()));
         else
@@ -867,11 +990,19 @@ std::uint64_t DxfSourceFirstFreeHandle(const DxfSource& source) {
     return FirstFree(ScanSource(source.groups), source.groups);
 }
 
-std::optional<std::string> WriteDxfOverSource(MemoryDocument& document, const DxfSource& source) {
+std::string DxfSourceRefusal(const DxfSource& source) {
+    return FileRefusal(ScanSource(source.groups));
+}
+
+std::optional<std::string> WriteDxfOverSource(MemoryDocument& document, const DxfSource& source,
+                                              std::string* whyNot) {
     const SourceLayout layout = ScanSource(source.groups);
     const std::uint64_t first = std::max(document.HandleSeed(), FirstFree(layout, source.groups));
     // Entities keep their handles: the document numbered the added ones above the file's.
-    return Writer(document, TextModeOf(layout), first, false).Splice(source, layout);
+    Writer writer(document, TextModeOf(layout), first, false);
+    std::optional<std::string> text = writer.Splice(source, layout);
+    if (!text && whyNot) *whyNot = writer.Refusal();
+    return text;
 }
 
 std::string WriteDxf(MemoryDocument& document, const std::string& version) {

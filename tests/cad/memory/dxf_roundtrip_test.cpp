@@ -565,7 +565,8 @@ std::vector<DxfGroup> GroupsOf(const std::string& path) {
 }
 
 // Saved without a version, a loaded drawing is its file again, every group in order, with the
-// additions spliced in; once a loaded entity is gone, it is written from what the document holds.
+// additions spliced in; once a loaded entity is gone, the file cannot be written so: saving refuses
+// with the reason and writes nothing, and only a version asked for writes what the document holds.
 TEST_F(DxfRoundTripTest, SavingALoadedDrawingKeepsItsFileAndAddsTheNewEntities) {
     const std::string input = std::string(UMBRANT_TEST_DATA) + "/dxf_rich/rich_r2010.dxf";
     doc.LoadDxf(input);
@@ -599,7 +600,18 @@ TEST_F(DxfRoundTripTest, SavingALoadedDrawingKeepsItsFileAndAddsTheNewEntities) 
 
     // A loaded entity deleted: the file can no longer be written as it was.
     doc.GetModelSpace()->Item(0)->Delete();
-    doc.SaveDxf(saved);
+    const std::string refused = (dir / "refused.dxf").string();
+    try {
+        doc.SaveDxf(refused);
+        ADD_FAILURE() << "saved";
+    } catch (const CadError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the drawing's own file cannot be written back: entities, layers or blocks it was "
+                  "loaded with were changed or deleted since");
+    }
+    EXPECT_FALSE(std::filesystem::exists(refused));
+    EXPECT_FALSE(doc.SourceRefusal().has_value());  // the file itself could take additions
+    doc.SaveDxf(saved, "AC1015");
     EXPECT_FALSE(doc.LastSaveKeptSource());
     DxfDrawing back;
     const DxfReadResult read = ReadDxfFile(saved, back, nullptr);
