@@ -99,6 +99,7 @@ int RunEqualTime(const OptionSet& options) {
                     w.EndArray();
                 }
                 w.EndArray();
+                WriteHoles(w, level->holes);
                 w.Key("edge_reached").Value(level->edgeReached);
                 w.EndObject();
             }
@@ -123,7 +124,7 @@ Command AddEqualTimeCommand(CLI::App& app) {
     sub->footer(
         "Acquires the building, counts on a mesh how long the ground lies in its shadow, and draws\n"
         "the lines around the ground shaded at least 1.5, 2.0, ... 8.0 hours with their labels,\n"
-        "as the window's \"等時間日影\" button does.");
+        "and round the holes in it, as the window's \"等時間日影\" button does.");
     auto options = std::make_shared<OptionSet>(*sub);
     options->Add(Opt::Lat).Add(Opt::City).Add(Opt::Season).Add(Opt::North);
     options->Add(Opt::Start).Add(Opt::End).Add(Opt::Plane);

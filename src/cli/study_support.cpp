@@ -1,6 +1,7 @@
 // What the study subcommands share.
 #include "cli/study_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -67,6 +68,14 @@ void WriteSelection(JsonWriter& w, const SessionOptions& o) {
 
 void WriteXY(JsonWriter& w, const TAcadPoint& p) {
     w.BeginArray().Value(static_cast<double>(p.x)).Value(static_cast<double>(p.y)).EndArray();
+}
+
+void WriteHoles(JsonWriter& w, const std::vector<bool>& holes) {
+    if (std::find(holes.begin(), holes.end(), true) == holes.end()) return;
+    w.Key("holes").BeginArray();
+    for (std::size_t i = 0; i < holes.size(); ++i)
+        if (holes[i]) w.Value(static_cast<long long>(i));
+    w.EndArray();
 }
 
 bool PointsGivenOneByOne(const OptionSet& options, Opt point, const std::string& command,

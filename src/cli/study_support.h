@@ -46,5 +46,9 @@ std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& l
 
 void WriteSelection(JsonWriter& w, const SessionOptions& o);
 void WriteXY(JsonWriter& w, const TAcadPoint& p);
+// The key "holes" of a level: the indexes, in the level's list of lines, of the lines that go round a
+// hole of a region (the ground inside them does not reach the level). Written only when there is one,
+// so the level of a region without holes reads as it always has.
+void WriteHoles(JsonWriter& w, const std::vector<bool>& holes);
 
 }  // namespace umbrant::cli

@@ -135,8 +135,14 @@ int RunWall(const OptionSet& options) {
             for (const WallLevelLines& l : run.levels) {
                 w.BeginObject().Key("hours").Value(l.hours).Key("label").Value(WallLevelText(l.w));
                 w.Key("runs").BeginArray();
-                for (const auto& runs : l.contours) WriteRuns(w, runs);
-                w.EndArray().EndObject();
+                std::vector<bool> holeRuns;
+                for (std::size_t i = 0; i < l.contours.size(); ++i) {
+                    WriteRuns(w, l.contours[i]);
+                    holeRuns.insert(holeRuns.end(), l.contours[i].size(), l.holes[i]);
+                }
+                w.EndArray();
+                WriteHoles(w, holeRuns);
+                w.EndObject();
             }
             w.EndArray();
             w.Key("block").Value(run.blockName).Key("placed").Value(run.placed);

@@ -1,10 +1,11 @@
 // Equal-time contours on the counter grid: the regions whose counters reach a level are found one
-// after the other from the northern edge, their outer boundary is traced cell by cell, the region
-// (widened by one cell) is lowered below the level so that the next search finds the next one,
-// and the traced line is smoothed. The ground and the wall studies share these steps; only the
-// mapping from cells to drawing points differs.
+// after the other from the northern edge, their outer boundary and the boundary of each of their
+// holes are traced cell by cell, the region (widened by one cell) is lowered below the level so that
+// the next search finds the next one, and the traced lines are smoothed. The ground and the wall
+// studies share these steps; only the mapping from cells to drawing points differs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -35,10 +36,38 @@ enum class TraceEnd {
 TraceEnd TraceContour(ShadeCounts& counts, int n, long long threshold, GridCell start,
                       std::vector<GridCell>& cells, const std::function<bool()>& keepGoing = {});
 
-// Lowers the traced region and a one-cell band around its boundary below the threshold, using the
-// mask (cleared here) as the scratch raster: the boundary, then the filled polygon of the cells.
+// What a closed traced line encloses, on a grid over the line's box: the region (the line's own cells
+// and every cell at the level eight-connected to them inside) and its holes (the four-connected
+// pieces of the rest: ground below the level, with any island at the level standing in it). The
+// region is eight-connected and the ground four-connected, as the walk takes them, so ground that
+// meets the outside only corner to corner is a hole.
+class RegionCover {
+  public:
+    RegionCover(const ShadeCounts& counts, int n, long long threshold, const std::vector<GridCell>& cells);
+    bool InHole(int row, int column) const;
+    // The holes that get a line: those spanning more than one row and more than one column.
+    std::size_t HoleCount() const { return holeStarts_.size(); }
+    // The line of hole i (in row order of the holes' first cells): the region's cells along it, walked
+    // with the region on the left, so clockwise, from the cell north of the hole's first cell. A
+    // one-cell-wide spur of the region into the hole is left out of the line, as on the outer line.
+    TraceEnd TraceHole(std::size_t i, std::vector<GridCell>& cells,
+                       const std::function<bool()>& keepGoing = {});
+
+  private:
+    enum class Mark : std::uint8_t { Outside, Inside, Region, Hole, Spur };
+    bool InBox(int row, int column) const;
+    Mark& At(int row, int column);
+    Mark Get(int row, int column) const;  // Outside beyond the box
+    int row0_ = 0, column0_ = 0, rows_ = 0, columns_ = 0;
+    std::vector<Mark> marks_;
+    std::vector<GridCell> holeStarts_;
+};
+
+// Lowers the traced region and a one-cell band around its boundary below the threshold: the
+// boundary, then the filled polygon of the cells, but not the holes (an island at the level in a
+// hole stays for the search to find as a region of its own).
 void RemoveRegion(ShadeCounts& counts, ShadowMask& mask, int n, long long threshold,
-                  const std::vector<GridCell>& cells);
+                  const std::vector<GridCell>& cells, const RegionCover& cover);
 
 // Smooths a closed traced line with a window of g points: from each kept point the walk jumps to
 // the point, among the next g, reached by the smallest turn of at least a right angle, bridging
@@ -62,9 +91,18 @@ struct LevelSearch {
     std::function<bool()> keepGoing;
 };
 
+// One closed line of a level, in drawing points.
+struct LevelContour {
+    std::vector<TAcadPoint> points;
+    // The line goes round a hole of the region whose outer line came before it: ground enclosed by
+    // the region that does not reach the level. Like the outer line it keeps the region on its left,
+    // so it runs clockwise.
+    bool hole = false;
+};
+
 struct LevelResult {
-    std::vector<std::vector<TAcadPoint>> contours;
-    bool edgeReached = false;  // a region reached the mesh's edge: the level was given up there
+    std::vector<LevelContour> contours;  // each region's outer line, then the lines of its holes
+    bool edgeReached = false;            // a region reached the mesh's edge: the level was given up there
     bool stopped = false;
     bool runaway = false;
 };
@@ -72,6 +110,6 @@ struct LevelResult {
 // Finds, traces, removes and smooths every region of the level, in row order of their first cell.
 // onContour, when given, is called with each finished contour as it is found.
 LevelResult TraceLevel(ShadeCounts& counts, ShadowMask& mask, const LevelSearch& search,
-                       const std::function<void(const std::vector<TAcadPoint>&)>& onContour = {});
+                       const std::function<void(const LevelContour&)>& onContour = {});
 
 }  // namespace umbrant

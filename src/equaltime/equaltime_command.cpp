@@ -134,30 +134,34 @@ EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& s, CadConnection& cad
         };
         search.smoothWindow = s.smoothing ? s.smoothWindow : 0;
         search.keepGoing = keepGoing;
-        const LevelResult found =
-            TraceLevel(counts, mask, search, [&](const std::vector<TAcadPoint>& points) {
-                if (!shell.RunFlag()) return;
-                std::vector<double> xy;
-                xy.reserve(points.size() * 2);
-                for (const TAcadPoint& p : points) {
-                    xy.push_back(static_cast<double>(p.x));
-                    xy.push_back(static_cast<double>(p.y));
-                }
-                std::shared_ptr<CadLwPolyline> line = modelSpace->AddLightWeightPolyline(xy);
-                line->SetClosed(true);
-                line->SetColor(LevelColor(item));
-                line->SetLayer(s.layer);
-                const TAcadPoint anchor = NorthmostPoint(points, northRad);
-                std::shared_ptr<CadText> label = modelSpace->AddText(
-                    text, {static_cast<double>(anchor.x), static_cast<double>(anchor.y), planeHeightMm},
-                    s.textHeightMm);
-                label->SetScaleFactor(kLabelWidthFactor);
-                label->SetColor(LevelColor(item));
-                label->SetLayer(s.layer);
-                level.contours.push_back(points);
-                level.labelAnchors.push_back(anchor);
-                ++result.contoursDrawn;
-            });
+        const LevelResult found = TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
+            if (!shell.RunFlag()) return;
+            const std::vector<TAcadPoint>& points = contour.points;
+            std::vector<double> xy;
+            xy.reserve(points.size() * 2);
+            for (const TAcadPoint& p : points) {
+                xy.push_back(static_cast<double>(p.x));
+                xy.push_back(static_cast<double>(p.y));
+            }
+            std::shared_ptr<CadLwPolyline> line = modelSpace->AddLightWeightPolyline(xy);
+            line->SetClosed(true);
+            line->SetColor(LevelColor(item));
+            line->SetLayer(s.layer);
+            level.contours.push_back(points);
+            level.holes.push_back(contour.hole);
+            ++result.contoursDrawn;
+            // A hole's line goes unlabelled: it lies inside its region's labelled line, in the same
+            // colour, and its northmost vertex lies on the region's side.
+            if (contour.hole) return;
+            const TAcadPoint anchor = NorthmostPoint(points, northRad);
+            std::shared_ptr<CadText> label = modelSpace->AddText(
+                text, {static_cast<double>(anchor.x), static_cast<double>(anchor.y), planeHeightMm},
+                s.textHeightMm);
+            label->SetScaleFactor(kLabelWidthFactor);
+            label->SetColor(LevelColor(item));
+            label->SetLayer(s.layer);
+            level.labelAnchors.push_back(anchor);
+        });
         result.runaway = result.runaway || found.runaway;
         if (found.edgeReached) {
             level.edgeReached = true;

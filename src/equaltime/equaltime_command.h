@@ -17,7 +17,8 @@ struct EqualTimeLevelLines {
     double hours = 0;
     long long threshold = 0;
     std::vector<std::vector<TAcadPoint>> contours;  // closed, as drawn
-    std::vector<TAcadPoint> labelAnchors;
+    std::vector<bool> holes;                        // by contour: the line goes round a hole
+    std::vector<TAcadPoint> labelAnchors;           // one for each outer line: holes go unlabelled
     bool edgeReached = false;  // the level's regions reach the mesh's edge: nothing drawn for it
 };
 

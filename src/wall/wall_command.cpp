@@ -72,14 +72,17 @@ void DrawTimeRuns(CadBlock& block, const WallSettings& s, double t, const std::v
     if (last) last->Update();
 }
 
-// One contour's runs with their level labels, turned along the line.
-void DrawLevelRuns(CadBlock& block, const WallSettings& s, int w, const std::vector<WallRun>& runs) {
+// One contour's runs with their level labels, turned along the line; the runs of a hole's line go
+// unlabelled, as on the ground.
+void DrawLevelRuns(CadBlock& block, const WallSettings& s, int w, const std::vector<WallRun>& runs,
+                   bool hole) {
     const int color = kWallLevelColors[static_cast<std::size_t>(w)];
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const WallRun& run = runs[i];
         std::shared_ptr<CadLwPolyline> pl = AddRun(block, run);
         pl->SetColor(color);
         pl->SetLayer(s.wallLayer);
+        if (hole) continue;
         TAcadPoint anchor;
         double a = 0;
         if (i == 0) {
@@ -173,8 +176,9 @@ bool DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, She
             shell.ProcessPendingEvents();
             return shell.RunFlag();
         };
-        TraceLevel(counts, mask, search, [&](const std::vector<TAcadPoint>& points) {
+        TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
             if (!shell.RunFlag()) return;
+            const std::vector<TAcadPoint>& points = contour.points;
             std::vector<TLineEnt> chain;
             for (std::size_t i = 0; i < points.size(); ++i) {
                 TLineEnt seg;
@@ -184,8 +188,9 @@ bool DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, She
             }
             std::vector<WallRun> runs = ClipToWall(chain, length, height);
             if (runs.empty()) return;
-            DrawLevelRuns(block, s, w, runs);
+            DrawLevelRuns(block, s, w, runs, contour.hole);
             level.contours.push_back(std::move(runs));
+            level.holes.push_back(contour.hole);
             ++drawn;
         });
         result.levels.push_back(std::move(level));

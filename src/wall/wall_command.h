@@ -35,6 +35,7 @@ struct WallLevelLines {
     int w = 0;  // 0 for 8 hours ... 7 for 1 hour
     double hours = 0;
     std::vector<std::vector<WallRun>> contours;  // each traced contour clipped to the wall
+    std::vector<bool> holes;                     // by contour: the line goes round a hole
 };
 
 struct WallRunResult {

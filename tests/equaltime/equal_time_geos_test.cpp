@@ -23,20 +23,6 @@ class EqualTimeGeos : public ::testing::Test, public testing::GeosContext {
         }
         return Own(GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, seq), nullptr, 0));
     }
-    // The union's area with its holes filled, as an outer line encloses it.
-    double FilledArea(const GEOSGeometry* g) const {
-        double total = 0;
-        for (int i = 0; i < GEOSGetNumGeometries_r(h_, g); ++i) {
-            const GEOSGeometry* part = GEOSGetGeometryN_r(h_, g, i);
-            if (GEOSGeomTypeId_r(h_, part) != GEOS_POLYGON) continue;
-            Geom shell = Own(GEOSGeom_createPolygon_r(
-                h_, GEOSGeom_clone_r(h_, GEOSGetExteriorRing_r(h_, part)), nullptr, 0));
-            double a = 0;
-            GEOSArea_r(h_, shell.get(), &a);
-            total += a;
-        }
-        return total;
-    }
 };
 
 double RingArea(const std::vector<TAcadPoint>& p, double& length) {
@@ -115,12 +101,14 @@ TEST_F(EqualTimeGeos, LevelLinesEncloseTheGroundShadedThatLong) {
             Geom all = Own(GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, parts.data(),
                                                        static_cast<unsigned>(parts.size())));
             Geom region = Own(GEOSUnaryUnion_r(h_, all.get()));
-            const double exact = FilledArea(region.get());
+            double exact = 0;
+            GEOSArea_r(h_, region.get(), &exact);
 
+            // The outer lines enclose the ground, less what the lines of their holes enclose.
             double drawn = 0, length = 0;
-            for (const auto& contour : level.contours) {
+            for (std::size_t i = 0; i < level.contours.size(); ++i) {
                 double l = 0;
-                drawn += RingArea(contour, l);
+                drawn += RingArea(level.contours[i], l) * (level.holes[i] ? -1 : 1);
                 length += l;
             }
             const double cells = smoothing ? 3 : 2;
