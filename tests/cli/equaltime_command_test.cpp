@@ -114,8 +114,12 @@ class CourtyardCliTest : public testing::CliTest {
     }
     // The sampled instants at which the point on the plane lies in the building's shadow, by a direct
     // test: the ray from the point toward the sun rises 1 / R per unit of plan distance and is stopped
-    // by a wall it meets below the walls' top.
+    // by a wall it meets below the walls' top. The ring's own floor, between its outer walls and the
+    // court's, lies in the building: shaded at every instant.
     static int ShadedInstants(double x, double y, double planeMm, const SolarContext& ctx) {
+        const bool inRing = x > 0 && x < kOuterX && y > 0 && y < kOuterY;
+        const bool inCourt = x > kCourt0 && x < kCourtX1 && y > kCourt0 && y < kCourtY1;
+        if (inRing && !inCourt) return 479;
         const double walls[8][4] = {{0, 0, kOuterX, 0},
                                     {kOuterX, 0, kOuterX, kOuterY},
                                     {kOuterX, kOuterY, 0, kOuterY},
