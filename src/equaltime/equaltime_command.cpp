@@ -63,6 +63,12 @@ EqualTimeRunResult DrawEqualTimeLines(const EqualTimeSettings& settings, CadConn
         shell.ShowMessage("有効な BricsCAD が見つかりません．", kAppTitle);
         return {};
     }
+    if (std::optional<Refusal> refusal = CheckStandsAbovePlane(model, settings.planeHeightM * 1000)) {
+        shell.ShowMessage(refusal->message, refusal->caption);
+        EqualTimeRunResult refused;
+        refused.refusal = std::move(refusal);
+        return refused;
+    }
     RunFlagScope running(shell);
     return DrawToujikan5A(settings, cad, shell, model, counts);
 }

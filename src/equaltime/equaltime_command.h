@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cad/cad_host.h"
@@ -23,7 +24,8 @@ struct EqualTimeLevelLines {
 };
 
 struct EqualTimeRunResult {
-    bool ran = false;  // a building and a CAD system were there
+    bool ran = false;                // a building and a CAD system were there
+    std::optional<Refusal> refusal;  // nothing of the building stands above the plane
     bool stopped = false;
     EqualTimeCount count;
     std::vector<EqualTimeLevelLines> levels;  // the checked levels taken, from "8.0Hr" down

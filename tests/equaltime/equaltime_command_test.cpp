@@ -55,6 +55,19 @@ TEST_F(EqualTimeTest, RefusesWithoutABuildingOrACadSystem) {
     EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
 }
 
+// A plan drawn without heights, or a building lower than the plane, casts no shadow on the plane:
+// refused, naming the plane and the highest point, instead of an empty diagram.
+TEST_F(EqualTimeTest, RefusesABuildingThatStandsNowhereAboveThePlane) {
+    settings.planeHeightM = 4.0;
+    const EqualTimeRunResult r = DrawEqualTimeLines(settings, cad, shell, Box(0, 0, 10000, 10000, 0), counts);
+    EXPECT_FALSE(r.ran);
+    ASSERT_TRUE(r.refusal);
+    EXPECT_NE(r.refusal->message.find("4.000 m"), std::string::npos);
+    EXPECT_NE(r.refusal->message.find("0.000 m"), std::string::npos);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
+}
+
 TEST_F(EqualTimeTest, EveryCheckedLevelGetsAClosedColouredLineWithItsLabel) {
     const EqualTimeRunResult r =
         DrawEqualTimeLines(settings, cad, shell, Box(0, 0, 20000, 10000, 20000), counts);
