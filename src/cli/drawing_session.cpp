@@ -187,10 +187,18 @@ std::string DrawingSession::SelectedKindsText() {
     std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
     for (int i = 0; i < ms->Count(); ++i)
         if (OnSelectedLayers(*ms->Item(i))) ++kinds[ms->Item(i)->GetObjectName()];
+    // And what the drawing holds there that the program does not model, by its DXF kind.
+    for (const auto& [where, count] : Document().UnreadEntityCounts()) {
+        const std::string upper = UpperAscii(where.first);
+        if (options_.layers.empty() ||
+            std::any_of(options_.layers.begin(), options_.layers.end(),
+                        [&](const std::string& l) { return UpperAscii(l) == upper; }))
+            kinds[where.second] += static_cast<int>(count);
+    }
     std::string text;
     for (const auto& [kind, count] : kinds)
         text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
-    return text.empty() ? "no entities" : text;
+    return text.empty() ? kNoEntitiesText : text;
 }
 
 CadPoint DrawingSession::QueuePlacement() {

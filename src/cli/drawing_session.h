@@ -35,6 +35,9 @@ struct SessionOptions {
 void AddSessionOptions(OptionSet& options, bool selectRequired);
 SessionOptions ReadSessionOptions(const OptionSet& options);
 
+// What SelectedKindsText says of a selection that holds nothing.
+inline constexpr const char* kNoEntitiesText = "no entities";
+
 class DrawingSession {
   public:
     // Loads the drawing; a missing, unreadable or rejected file raises UsageError. `command` names
@@ -68,7 +71,8 @@ class DrawingSession {
     // The one line printed when the run writes nothing else (no -o, --svg or --json).
     void SetSummary(std::string summary) { summary_ = std::move(summary); }
 
-    // What the selection holds, by kind and count: "2 AcDbBlockReference, 1 AcDbText".
+    // What the selection holds, by kind and count: "2 AcDbBlockReference, 1 AcDbText", or
+    // kNoEntitiesText.
     std::string SelectedKindsText();
 
     // Text describing the selection for messages: "layer BUILDING" or "model space".

@@ -103,7 +103,9 @@ int RunBoundary(const OptionSet& options) {
     session.MarkStart();
     session.QueueSelection();
     const BoundaryRunResult run = DrawBoundaryLines(session.Connection(), session.GetShell());
-    if (run.entitiesRead == 0) throw UsageError("nothing selected on " + session.SelectionText());
+    if (run.entitiesRead == 0)
+        throw NothingToRead(session, "site outline",
+                            "a site outline is read from lines, arcs, circles, ellipses and polylines");
     std::vector<std::string> notes;
     if (run.build.otherFiguresIgnored)
         notes.push_back(

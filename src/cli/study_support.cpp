@@ -46,16 +46,20 @@ SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const
     return block;
 }
 
+UsageError NothingToRead(DrawingSession& session, const std::string& what, const std::string& readFrom) {
+    // The selection takes only the kinds a study reads: a layer of other kinds (splines, solids,
+    // hatches, points, texts, block references) is named with what it holds.
+    const std::string kinds = session.SelectedKindsText();
+    if (kinds == kNoEntitiesText) return UsageError("nothing selected on " + session.SelectionText());
+    return UsageError("no " + what + " among the entities on " + session.SelectionText() + " (" + kinds +
+                      "); " + readFrom);
+}
+
 BuildingModel Acquire(DrawingSession& session) {
     BuildingModel model;
     session.QueueSelection();
     const AcquireResult r = AcquireBuilding(session.Connection(), session.GetShell(), model);
-    if (!r.selected) throw UsageError("nothing selected on " + session.SelectionText());
-    if (model.empty())
-        throw UsageError("no building edges among the entities on " + session.SelectionText() + " (" +
-                         session.SelectedKindsText() +
-                         "); a building is read from lines, arcs, circles, ellipses and polylines, and block "
-                         "references are not exploded");
+    if (!r.selected || model.empty()) throw NothingToRead(session, "building edges", kBuildingKinds);
     return model;
 }
 

@@ -28,6 +28,14 @@ SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const
                          std::vector<std::pair<std::string, std::string>> before = {},
                          const std::vector<std::pair<std::string, std::string>>& after = {});
 
+// What a study reads a building from, for the refusals.
+inline constexpr const char* kBuildingKinds =
+    "a building is read from lines, arcs, circles, ellipses and polylines, and block references are not "
+    "exploded";
+// The refusal of a selection that gave nothing to read: "nothing selected on ..." when the layers
+// hold nothing, else "no WHAT among the entities on ... (KINDS); READFROM".
+UsageError NothingToRead(DrawingSession& session, const std::string& what, const std::string& readFrom);
+
 // Acquires the building from the session's selection exactly as "取得" does; UsageError when the
 // selection holds no building edges.
 BuildingModel Acquire(DrawingSession& session);

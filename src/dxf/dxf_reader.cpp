@@ -102,7 +102,8 @@ enum class Obj {
     Insert,
     Face,
     Ellipse,
-    Point
+    Point,
+    Other  // an entity of model space of a kind read no further: only its layer is taken
 };
 
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
@@ -208,6 +209,7 @@ class DxfParser {
     TFaceBlk face_;
     TEllipseBlk ellipse_;
     TPointEnt point_;
+    std::pair<std::string, std::string> other_;  // layer and kind of an Obj::Other
 };
 
 bool DxfParser::NextLine(std::string_view& line) {
@@ -342,6 +344,9 @@ void DxfParser::StartObject(std::string_view name) {
     } else if (drawing && name == "3DFACE") {
         obj_ = Obj::Face;
         face_ = TFaceBlk{};
+    } else if (drawing && name != "SEQEND" && name != "VERTEX") {
+        obj_ = Obj::Other;
+        other_ = {"0", std::string(name)};
     }
 }
 
@@ -417,7 +422,11 @@ void DxfParser::FinishObject() {
             target_->ellipses.push_back(std::move(ellipse_));
             break;
         case Obj::Point:
+            if (section_ == Section::Entities) ++out_.otherEntities[{point_.layer, "POINT"}];
             out_.points.push_back(std::move(point_));
+            break;
+        case Obj::Other:
+            ++out_.otherEntities[other_];
             break;
         case Obj::Skip:
         case Obj::Section:
@@ -513,6 +522,9 @@ bool DxfParser::Group(int code, std::string_view value) {
             return EllipseGroup(code, value);
         case Obj::Point:
             return PointGroup(code, value);
+        case Obj::Other:
+            if (code == 8) other_.first = Decode(value);
+            return true;
     }
     return VertexGroup(code, value);
 }

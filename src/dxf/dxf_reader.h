@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,7 +236,10 @@ struct DxfDrawing {
     std::vector<TInsertBlk> inserts;
     std::vector<TFaceBlk> faces;
     std::vector<TPointEnt> points;  // from any section
-    std::int16_t insunits = -1;     // $INSUNITS of the header; -1 when the header does not give it
+    // Entities of the ENTITIES section of kinds read no further (splines, hatches, solids, images,
+    // dimensions, ...), counted by layer and kind: what a selection by layer holds besides.
+    std::map<std::pair<std::string, std::string>, long long> otherEntities;
+    std::int16_t insunits = -1;  // $INSUNITS of the header; -1 when the header does not give it
     // Every group of the file in order, up to and with 0 EOF; filled only when keepGroups is set.
     bool keepGroups = false;
     std::vector<DxfGroup> groups;

@@ -303,6 +303,19 @@ TEST_F(StudyCommandsTest, SelectionWithoutBuildingEdgesSaysWhatItHeld) {
     EXPECT_EQ(Count(r.err, "\n"), 1u) << r.err;
     EXPECT_NE(r.err.find("2 AcDbBlockReference, 1 AcDbText"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("block references are not exploded"), std::string::npos) << r.err;
+
+    // Kinds the program does not model (a spline, a hatch, points) are named as well, for the
+    // building and for the site.
+    std::ofstream(Path("spline.dxf")) << "0\nSECTION\n2\nENTITIES\n0\nSPLINE\n8\nBUILDING\n0\nHATCH\n8\n"
+                                         "BUILDING\n0\nPOINT\n8\nBUILDING\n10\n1\n0\nPOINT\n8\nBUILDING\n"
+                                         "0\nENDSEC\n0\nEOF\n";
+    for (const char* command : {"hourly", "boundary"}) {
+        const CliRun u = Run(std::string(command) + " " + Path("spline.dxf") + " --select BUILDING");
+        EXPECT_EQ(u.status, 2) << command;
+        EXPECT_NE(u.err.find("among the entities on layer BUILDING (1 HATCH, 2 POINT, 1 SPLINE)"),
+                  std::string::npos)
+            << command << ": " << u.err;
+    }
 }
 
 }  // namespace

@@ -207,6 +207,23 @@ TEST(DxfReader, BlockContentsCarryTheBlockNameAndInsertsOnlyComeFromEntities) {
     EXPECT_EQ(r.d.faces[1].count, 4);
 }
 
+// Entities of model space of kinds the program does not model are counted by layer and kind (no
+// layer: "0"); those of blocks, a polyline's VERTEX and SEQEND, and the kinds read are not.
+TEST(DxfReader, UnreadKindsOfModelSpaceAreCountedByLayer) {
+    const std::string text =
+        Dxf({"0",  "SECTION", "2",  "BLOCKS", "0",  "BLOCK",   "2", "B",        "0", "SPLINE", "8", "SITE",
+             "0",  "ENDBLK",  "0",  "ENDSEC", "0",  "SECTION", "2", "ENTITIES", "0", "SPLINE", "8", "SITE",
+             "70", "8",       "0",  "HATCH",  "8",  "site",    "0", "SPLINE",   "8", "SITE",   "0", "3DSOLID",
+             "0",  "POINT",   "8",  "SITE",   "10", "1",       "0", "POLYLINE", "8", "SITE",   "0", "VERTEX",
+             "8",  "SITE",    "10", "0",      "0",  "SEQEND",  "0", "LINE",     "8", "SITE",   "0", "ENDSEC",
+             "0",  "EOF"});
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::map<std::pair<std::string, std::string>, long long> expected = {
+        {{"SITE", "SPLINE"}, 2}, {{"site", "HATCH"}, 1}, {{"0", "3DSOLID"}, 1}, {{"SITE", "POINT"}, 1}};
+    EXPECT_EQ(r.d.otherEntities, expected);
+}
+
 TEST(DxfReader, WithoutLayerTableTheOnlyLayerIsZero) {
     const Read r = ReadText(Dxf({"0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"}));
     ASSERT_TRUE(r.ok);

@@ -122,6 +122,11 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     // Adds the layers, block definitions and model-space entities of a DXF file, read by the
     // program's DXF reader. Raises CadError with the reader's error text when it rejects the file.
     void LoadDxf(const std::string& path);
+    // The entities of model space the document does not model (splines, hatches, solids, points,
+    // ...), counted by layer and DXF kind as the last LoadDxf found them; they pass through a save.
+    using UnreadEntities = std::map<std::pair<std::string, std::string>, long long>;
+    const UnreadEntities& UnreadEntityCounts() const { return unreadEntities_; }
+    void SetUnreadEntities(UnreadEntities counts) { unreadEntities_ = std::move(counts); }
 
     // Internal services of the memory objects.
     std::shared_ptr<MemoryBlock> ModelSpace() const { return blocks_.front(); }
@@ -161,6 +166,7 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     std::shared_ptr<CadEntity> LastEntity() const;
 
   private:
+    UnreadEntities unreadEntities_;
     explicit MemoryDocument(std::string name);
     Units units_;
     std::vector<std::string> loadNotes_;

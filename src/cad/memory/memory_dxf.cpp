@@ -163,6 +163,7 @@ class Loader {
         AddEntities(drawing.blockContents, true);
         AddEntities(drawing.entities, false);
         for (const TInsertBlk& insert : drawing.inserts) AddInsert(insert);
+        doc_.SetUnreadEntities(drawing.otherEntities);
     }
 
   private:
