@@ -192,10 +192,10 @@ void MemoryDocument::Initialize() {
     for (const char* layout : {"*Model_Space", "*Paper_Space"}) {
         auto block = std::make_shared<MemoryBlock>();
         block->doc = weak_from_this();
-        block->name = layout;
+        block->name_ = layout;
         block->modelSpace = blocks_.empty();
         block->paperSpace = !blocks_.empty();
-        blocks_.push_back(block);
+        FileBlock(block, blocks_.size());
     }
     auto layer0 = std::make_shared<MemoryLayer>();
     layer0->doc = weak_from_this();
@@ -254,10 +254,19 @@ std::shared_ptr<CadEntity> MemoryDocument::ObjectIdToObject(std::int64_t id) {
 }
 
 std::shared_ptr<MemoryBlock> MemoryDocument::FindBlock(const std::string& name) const {
-    for (const auto& block : blocks_) {
-        if (SameName(block->name, name)) return block;
-    }
-    return nullptr;
+    auto found = blocksByName_.find(NameKey(name));
+    return found == blocksByName_.end() ? nullptr : found->second;
+}
+
+void MemoryDocument::FileBlock(const std::shared_ptr<MemoryBlock>& block, std::size_t index) {
+    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(index), block);
+    blocksByName_[NameKey(block->name_)] = block;
+}
+
+void MemoryDocument::UnfileBlock(const std::shared_ptr<MemoryBlock>& block) {
+    blocks_.erase(std::remove(blocks_.begin(), blocks_.end(), block), blocks_.end());
+    auto filed = blocksByName_.find(NameKey(block->name_));
+    if (filed != blocksByName_.end() && filed->second == block) blocksByName_.erase(filed);
 }
 
 std::shared_ptr<MemoryLayer> MemoryDocument::FindLayer(const std::string& name) const {
@@ -370,11 +379,11 @@ std::shared_ptr<MemoryBlock> MemoryDocument::AddBlockDefinition(const CadPoint& 
     if (auto existing = FindBlock(name)) return existing;
     auto block = std::make_shared<MemoryBlock>();
     block->doc = weak_from_this();
-    block->name = name;
+    block->name_ = name;
     block->origin = origin;
-    blocks_.push_back(block);
+    FileBlock(block, blocks_.size());
     RecordUndo([this, block] {
-        blocks_.erase(std::remove(blocks_.begin(), blocks_.end(), block), blocks_.end());
+        UnfileBlock(block);
         block->erased = true;
     });
     return block;
@@ -383,12 +392,48 @@ std::shared_ptr<MemoryBlock> MemoryDocument::AddBlockDefinition(const CadPoint& 
 void MemoryDocument::RemoveBlockDefinition(const std::shared_ptr<MemoryBlock>& block) {
     auto it = std::find(blocks_.begin(), blocks_.end(), block);
     if (it == blocks_.end()) throw CadError("the block definition is not in the drawing");
-    auto index = it - blocks_.begin();
-    blocks_.erase(it);
+    auto index = static_cast<std::size_t>(it - blocks_.begin());
+    UnfileBlock(block);
     block->erased = true;
     RecordUndo([this, block, index] {
-        blocks_.insert(blocks_.begin() + index, block);
+        FileBlock(block, index);
         block->erased = false;
+    });
+}
+
+void MemoryDocument::RenameBlockDefinition(const std::shared_ptr<MemoryBlock>& block,
+                                           const std::string& name) {
+    if (block->modelSpace || block->paperSpace)
+        throw CadError("model space and paper space cannot be renamed");
+    if (FindBlock(block->name_) != block) throw CadError("the block definition is not in the drawing");
+    if (!ValidSymbolName(name)) throw CadError("invalid block name: " + name);
+    if (auto other = FindBlock(name); other && other != block) {
+        throw CadError("a block named " + name + " exists already");
+    }
+    // The references name their block; they follow it, each keeping its former spelling for undo.
+    struct Renamed {
+        std::shared_ptr<MemBlockReference> reference;
+        std::string former;
+    };
+    std::vector<Renamed> references;
+    for (const auto& owner : blocks_) {
+        for (const auto& entity : owner->entities) {
+            auto reference = std::dynamic_pointer_cast<MemBlockReference>(entity);
+            if (reference && SameName(reference->name, block->name_))
+                references.push_back({reference, reference->name});
+        }
+    }
+    auto setName = [this, block](const std::string& to) {
+        blocksByName_.erase(NameKey(block->name_));
+        block->name_ = to;
+        blocksByName_[NameKey(to)] = block;
+    };
+    const std::string former = block->name_;
+    setName(name);
+    for (auto& r : references) r.reference->name = name;
+    RecordUndo([setName, former, references] {
+        setName(former);
+        for (const auto& r : references) r.reference->name = r.former;
     });
 }
 
@@ -558,7 +603,7 @@ void MemoryDocument::CommandToken(const std::string& token) {
                 command_ = Command{};
                 return;
             }
-            command_.blockName = block->name;
+            command_.blockName = block->Name();
             command_.state = CommandState::kInsertPoint;
             log_.push_back("Specify insertion point or [Scale/Rotate]: ");
             return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -130,6 +131,8 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
 
     // Internal services of the memory objects.
     std::shared_ptr<MemoryBlock> ModelSpace() const { return blocks_.front(); }
+    // The block (model space and paper space included) whose name is the same as name but for the
+    // case of ASCII letters (SameName), or nullptr.
     std::shared_ptr<MemoryBlock> FindBlock(const std::string& name) const;
     std::shared_ptr<MemoryLayer> FindLayer(const std::string& name) const;
     std::shared_ptr<MemoryLinetype> FindLinetype(const std::string& name) const;
@@ -151,6 +154,10 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     std::uint64_t OpenUndoGroup() const { return openGroup_; }
     std::shared_ptr<MemoryBlock> AddBlockDefinition(const CadPoint& origin, const std::string& name);
     void RemoveBlockDefinition(const std::shared_ptr<MemoryBlock>& block);
+    // Gives a block definition another name (undoable); the references to it follow. Raises
+    // CadError for model space and paper space, an invalid name, a name another block has, or a
+    // block not in the drawing.
+    void RenameBlockDefinition(const std::shared_ptr<MemoryBlock>& block, const std::string& name);
     std::shared_ptr<MemoryLayer> AddLayerRecord(const std::string& name);
     void LoadLinetypeRecord(const std::string& name, const std::string& file);
     std::shared_ptr<MemorySelectionSet> AddSelectionSetRecord(const std::string& name);
@@ -199,6 +206,12 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
 
     std::string name_;
     std::vector<std::shared_ptr<MemoryBlock>> blocks_;  // model space, paper space, definitions
+    // The same blocks by the NameKey of their names, changed together with blocks_ (FileBlock,
+    // UnfileBlock): loading looks a block up for every definition, entity and insertion it reads,
+    // and a scan of blocks_ for each made loading grow with the square of the number of blocks.
+    std::unordered_map<std::string, std::shared_ptr<MemoryBlock>> blocksByName_;
+    void FileBlock(const std::shared_ptr<MemoryBlock>& block, std::size_t index);
+    void UnfileBlock(const std::shared_ptr<MemoryBlock>& block);
     std::vector<std::shared_ptr<MemoryLayer>> layers_;
     std::vector<std::shared_ptr<MemoryLinetype>> linetypes_;
     std::vector<std::shared_ptr<MemorySelectionSet>> selectionSets_;

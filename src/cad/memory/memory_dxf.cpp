@@ -347,7 +347,7 @@ class Loader {
         if (!definition || definition->modelSpace || definition->paperSpace) return;
         if (scales.x == 0 || scales.y == 0 || scales.z == 0) return;
         auto e = std::make_shared<MemBlockReference>();
-        e->name = definition->name;
+        e->name = definition->Name();
         e->insertion = P(r.base);
         e->scales = scales;
         e->rotation = FoldAngle(r.rotate * kRadiansPerDegree);

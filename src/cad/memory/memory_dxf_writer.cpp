@@ -276,7 +276,7 @@ void Writer::Tables() {
     TableHead("BLOCK_RECORD", h_.blockRecordTable, blocks.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         TableRecord("BLOCK_RECORD", 5, h_.blockRecords[i], h_.blockRecordTable, "AcDbBlockTableRecord");
-        out_.Str(2, blocks[i]->name);
+        out_.Str(2, blocks[i]->Name());
         if (blocks[i]->modelSpace) out_.Raw(340, h_.modelLayout);
         if (blocks[i]->paperSpace) out_.Raw(340, h_.paperLayout);
     }
@@ -327,10 +327,10 @@ void Writer::BlockDefinition(const MemoryBlock& block, const std::string& record
         if (block.paperSpace) out_.Int(67, 1);
         out_.Raw(8, "0");
         out_.Raw(100, "AcDbBlockBegin");
-        out_.Str(2, block.name);
+        out_.Str(2, block.Name());
         out_.Int(70, 0);
         out_.Point(10, U(block.origin));
-        out_.Str(3, block.name);
+        out_.Str(3, block.Name());
         out_.Raw(1, "");
         // Model and paper space entities belong to the ENTITIES section.
         if (!block.modelSpace && !block.paperSpace) {
@@ -783,7 +783,7 @@ std::size_t Writer::Fingerprint(const DxfSource& source) {
     };
     const auto& blocks = doc_.Blocks();
     for (std::size_t i = 0; i < blocks.size() && i < source.loadedBlocks; ++i) {
-        out_.Raw(0, blocks[i]->name);
+        out_.Raw(0, blocks[i]->Name());
         for (const auto& entity : blocks[i]->entities) {
             if (entity->GetObjectId() <= source.lastLoadedId) Entity(*entity, "", blocks[i]->paperSpace);
             if (out_.Written().size() >= kStretch) fold();
@@ -831,11 +831,11 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
     std::vector<const MemoryBlock*> blocks;
     for (const auto& block : doc_.Blocks()) {
         if (block->modelSpace || block->paperSpace) continue;
-        if (l.blocks.count(UpperAscii(block->name))) {
+        if (l.blocks.count(UpperAscii(block->Name()))) {
             // Entities added to a block the file holds would need that block rewritten.
             for (const auto& entity : block->entities)
                 if (entity->GetObjectId() > source.lastLoadedId)
-                    return refuse("entities were added to its block '" + block->name + "'");
+                    return refuse("entities were added to its block '" + block->Name() + "'");
             continue;
         }
         blocks.push_back(block.get());
@@ -878,7 +878,7 @@ std::optional<std::string> Writer::Splice(const DxfSource& source, const SourceL
         if (r12_) continue;
         TableRecord("BLOCK_RECORD", 5, blockRecords.back(), recordTable->second.handle,
                     "AcDbBlockTableRecord");
-        out_.Str(2, block->name);
+        out_.Str(2, block->Name());
     }
     const std::string recordText = out_.Take();
     for (std::size_t i = 0; i < blocks.size(); ++i) {

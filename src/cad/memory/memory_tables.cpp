@@ -20,7 +20,16 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 }  // namespace
 
 bool SameName(const std::string& a, const std::string& b) {
-    return UpperAscii(a) == UpperAscii(b);
+    // UpperAscii of both, compared, without making either: this runs for every entity loaded.
+    if (a.size() != b.size()) return false;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+std::string NameKey(const std::string& name) {
+    return UpperAscii(name);
 }
 
 // ---- blocks ----
@@ -167,11 +176,11 @@ std::shared_ptr<CadBlockReference> MemoryBlock::InsertBlock(const CadPoint& poin
         throw CadError("no block definition named " + blockName);
     }
     if (xScale == 0 || yScale == 0 || zScale == 0) throw CadError("scale factors must not be 0");
-    if (!modelSpace && !paperSpace && RefersTo(*document, definition->name, name, 0)) {
+    if (!modelSpace && !paperSpace && RefersTo(*document, definition->Name(), name_, 0)) {
         throw CadError("a block cannot refer to itself");
     }
     auto e = std::make_shared<MemBlockReference>();
-    e->name = definition->name;
+    e->name = definition->Name();
     e->insertion = point;
     e->scales = {xScale, yScale, zScale};
     e->rotation = FoldAngle(rotation);
@@ -184,7 +193,7 @@ void MemoryBlock::Delete() {
     for (const auto& block : document->Blocks()) {
         for (const auto& e : block->entities) {
             auto ref = std::dynamic_pointer_cast<MemBlockReference>(e);
-            if (ref && SameName(ref->name, name)) throw CadError("the block " + name + " is referenced");
+            if (ref && SameName(ref->name, name_)) throw CadError("the block " + name_ + " is referenced");
         }
     }
     document->RemoveBlockDefinition(shared_from_this());

@@ -16,10 +16,14 @@ class MemoryDocument;
 
 // Symbol names are equal when they differ only in the case of ASCII letters (UpperAscii).
 bool SameName(const std::string& a, const std::string& b);
+// The key under which the document files a symbol name: its UpperAscii, so that two names are the
+// same key exactly when SameName holds.
+std::string NameKey(const std::string& name);
 
 class MemoryBlock final : public CadBlock, public std::enable_shared_from_this<MemoryBlock> {
   public:
-    std::string GetName() const override { return name; }
+    std::string GetName() const override { return name_; }
+    const std::string& Name() const { return name_; }
     CadPoint GetOrigin() const override { return origin; }
     bool IsModelSpace() const override { return modelSpace; }
     int Count() const override { return static_cast<int>(entities.size()); }
@@ -47,7 +51,6 @@ class MemoryBlock final : public CadBlock, public std::enable_shared_from_this<M
     std::shared_ptr<MemoryDocument> Document() const;
 
     std::weak_ptr<MemoryDocument> doc;
-    std::string name;
     CadPoint origin;
     bool modelSpace = false;
     bool paperSpace = false;
@@ -55,6 +58,11 @@ class MemoryBlock final : public CadBlock, public std::enable_shared_from_this<M
     std::vector<std::shared_ptr<CadEntity>> entities;
 
   private:
+    // Set only by the document, which files its blocks by name (AddBlockDefinition,
+    // RenameBlockDefinition).
+    friend class MemoryDocument;
+    std::string name_;
+
     template <class T>
     std::shared_ptr<T> Add(std::shared_ptr<T> entity) {
         Append(entity, true);
