@@ -7,6 +7,10 @@
 // narrow inlet where distant parts of the line run into each other) the raw line is treated as a
 // set of curves, cut at all their crossings, and only its outer boundary is kept: the outline of
 // the site swept by a disc of radius d, without any holes that sweep encloses.
+//
+// Which elements of the line meet is asked of a plan grid in which every element is filed along its
+// course, so that each element is compared only with those near it; the pairs are taken in the
+// order of the elements, as comparing every pair would take them.
 #include "boundary/boundary_lines.h"
 
 #include <algorithm>
@@ -18,6 +22,7 @@
 
 #include "geometry/building.h"
 #include "geometry/vector.h"
+#include "solar/plan_grid.h"
 
 namespace umbrant {
 
@@ -310,6 +315,93 @@ bool Neighbours(std::size_t i, std::size_t j, std::size_t size) {
     return j == i + 1 || (i == 0 && j + 1 == size);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The pairs of the loop's elements that may meet.
+
+// Margin of filing beyond the join tolerance within which two elements meet: far wider than the
+// rounding of the grid's double-precision cell numbers, even at plane-rectangular coordinates.
+constexpr long double kFileMargin = 1.0L;
+// Longest sweep (radians) of the chords an arc is filed by; each chord is widened by its sagitta.
+constexpr long double kFileChordSweep = kPiL / 8;
+// The grid gets at most this many cells per element.
+constexpr long double kCellsPerElement = 16;
+
+// A straight stretch under which an element is filed, widened by margin: every point within the join
+// tolerance of the element lies within margin of one of its stretches.
+struct FiledStretch {
+    TAcadPoint a, b;
+    long double margin = 0;
+};
+
+std::vector<FiledStretch> StretchesOf(const Element& e) {
+    auto point = [](V2 p) { return MakeAcadPoint(p.x, p.y, 0); };
+    if (!e.isArc) return {{point(e.a), point(e.b), kFileMargin}};
+    const long double pieces = std::max(1.0L, std::ceil(e.sweep / kFileChordSweep));
+    const long double step = e.sweep / pieces;
+    // A sub-arc of sweep s lies within r (1 − cos(s / 2)) ≤ r s² / 8 of its chord.
+    const long double margin = e.radius * step * step / 8 + kFileMargin;
+    std::vector<FiledStretch> out;
+    for (int k = 0; k < static_cast<int>(pieces); ++k)
+        out.push_back({point(e.At(k * step)), point(e.At((k + 1) * step)), margin});
+    return out;
+}
+
+// Calls visit(i, j) for the positions i < j of the loop that are not neighbours and whose boxes
+// overlap, as far as they can meet at all, in ascending order of i and then j: the order in which
+// going through every pair meets them, and so the order in which their meetings become nodes. A
+// pair whose elements come nowhere near each other within the join tolerance is left out, as
+// Meetings would find nothing for it. visit returns false to end the search.
+template <class Visit>
+void ForEachNearPair(const RawLine& raw, Visit visit) {
+    const std::size_t m = raw.loop.size();
+    std::vector<Box> boxes;
+    std::vector<std::vector<FiledStretch>> stretches;
+    std::vector<TLineEnt> extent;  // every stretch, for the grid's box and cell size
+    long double length = 0;
+    long double widest = 0;
+    for (int i : raw.loop) {
+        const Element& e = raw.elements[static_cast<std::size_t>(i)];
+        boxes.push_back(BoxOf(e));
+        stretches.push_back(StretchesOf(e));
+        for (const FiledStretch& f : stretches.back()) {
+            TLineEnt s;
+            s.st = f.a;
+            s.ed = f.b;
+            extent.push_back(s);
+            length += Distance2D(f.a, f.b);
+            widest = std::max(widest, f.margin);
+        }
+    }
+    // Cells about twice as long as the average stretch, but not so small that they outnumber the
+    // elements many times over.
+    const long double cell = std::max(2 * length / static_cast<long double>(extent.size()),
+                                      PlanGrid::CellFor(extent, kFileMargin) / std::sqrt(kCellsPerElement));
+    PlanGrid grid(cell, extent, widest);
+    for (std::size_t i = 0; i < m; ++i)
+        for (const FiledStretch& f : stretches[i])
+            grid.AddSegment(static_cast<std::uint32_t>(i), f.a, f.b, f.margin);
+
+    PlanGrid::Search search;
+    std::vector<std::size_t> seen(m, m);  // per position: the i whose candidates last took it
+    std::vector<std::size_t> near;
+    for (std::size_t i = 0; i < m; ++i) {
+        near.clear();
+        for (const FiledStretch& f : stretches[i]) {
+            for (std::uint32_t j : grid.NearSegment(search, f.a, f.b, f.margin, false)) {
+                if (j <= i || seen[j] == i) continue;
+                seen[j] = i;
+                near.push_back(j);
+            }
+        }
+        std::sort(near.begin(), near.end());
+        for (std::size_t j : near) {
+            if (Neighbours(i, j, m)) continue;  // they meet only at their shared end
+            if (!boxes[i].Overlaps(boxes[j])) continue;
+            if (!visit(i, j)) return;
+        }
+    }
+}
+
 // The raw line runs once round without touching itself and no offset runs backwards.
 bool IsSimpleLoop(const RawLine& raw) {
     const std::size_t m = raw.loop.size();
@@ -318,16 +410,14 @@ bool IsSimpleLoop(const RawLine& raw) {
         const Element& e = raw.elements[static_cast<std::size_t>(i)];
         if (!e.isArc && !e.connector && Dot(e.b - e.a, e.dir) < 0) return false;
     }
-    std::vector<Box> boxes;
-    for (int i : raw.loop) boxes.push_back(BoxOf(raw.elements[static_cast<std::size_t>(i)]));
-    for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t j = i + 1; j < m; ++j)
-            if (!Neighbours(i, j, m) && boxes[i].Overlaps(boxes[j]) &&
-                !Meetings(raw.elements[static_cast<std::size_t>(raw.loop[i])],
-                          raw.elements[static_cast<std::size_t>(raw.loop[j])])
-                     .empty())
-                return false;
-    return true;
+    bool touches = false;
+    ForEachNearPair(raw, [&](std::size_t i, std::size_t j) {
+        touches = !Meetings(raw.elements[static_cast<std::size_t>(raw.loop[i])],
+                            raw.elements[static_cast<std::size_t>(raw.loop[j])])
+                       .empty();
+        return !touches;
+    });
+    return !touches;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,12 +457,14 @@ struct Arrangement {
 
     // The first node within the join tolerance of p, or a new one.
     int NodeAt(V2 p) {
-        const auto ix = static_cast<long long>(std::floor(p.x / kNodeCell));
-        const auto iy = static_cast<long long>(std::floor(p.y / kNodeCell));
+        auto cellOf = [](long double v) { return static_cast<long long>(std::floor(v / kNodeCell)); };
+        // Only the cells within the join tolerance of p (taken twice, for the rounding of the
+        // distance) can hold a node that close: usually p's own.
+        const long double reach = 2 * kJoinTol;
         int found = -1;
-        for (long long dx = -1; dx <= 1; ++dx) {
-            for (long long dy = -1; dy <= 1; ++dy) {
-                const auto it = cells.find(CellKey(ix + dx, iy + dy));
+        for (long long cx = cellOf(p.x - reach); cx <= cellOf(p.x + reach); ++cx) {
+            for (long long cy = cellOf(p.y - reach); cy <= cellOf(p.y + reach); ++cy) {
+                const auto it = cells.find(CellKey(cx, cy));
                 if (it == cells.end()) continue;
                 for (int n : it->second)
                     if ((found < 0 || n < found) && Norm(nodes[static_cast<std::size_t>(n)] - p) < kJoinTol)
@@ -381,7 +473,7 @@ struct Arrangement {
         }
         if (found >= 0) return found;
         nodes.push_back(p);
-        cells[CellKey(ix, iy)].push_back(static_cast<int>(nodes.size() - 1));
+        cells[CellKey(cellOf(p.x), cellOf(p.y))].push_back(static_cast<int>(nodes.size() - 1));
         return static_cast<int>(nodes.size() - 1);
     }
 };
@@ -402,21 +494,16 @@ Arrangement Arrange(const RawLine& raw) {
         hits[i].push_back({0, -1, g.NodeAt(e.a)});
         hits[i].push_back({e.End(), 1, g.NodeAt(e.b)});
     }
-    std::vector<Box> boxes;
-    for (int i : raw.loop) boxes.push_back(BoxOf(raw.elements[static_cast<std::size_t>(i)]));
-    for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t j = i + 1; j < m; ++j) {
-            if (Neighbours(i, j, m)) continue;  // they meet only at their shared end
-            if (!boxes[i].Overlaps(boxes[j])) continue;
-            const auto meetings = Meetings(raw.elements[static_cast<std::size_t>(raw.loop[i])],
-                                           raw.elements[static_cast<std::size_t>(raw.loop[j])]);
-            for (const Meeting& x : meetings) {
-                const int node = g.NodeAt(x.p);
-                hits[i].push_back({x.te, 0, node});
-                hits[j].push_back({x.tf, 0, node});
-            }
+    ForEachNearPair(raw, [&](std::size_t i, std::size_t j) {
+        const auto meetings = Meetings(raw.elements[static_cast<std::size_t>(raw.loop[i])],
+                                       raw.elements[static_cast<std::size_t>(raw.loop[j])]);
+        for (const Meeting& x : meetings) {
+            const int node = g.NodeAt(x.p);
+            hits[i].push_back({x.te, 0, node});
+            hits[j].push_back({x.tf, 0, node});
         }
-    }
+        return true;
+    });
     for (std::size_t i = 0; i < m; ++i) {
         std::vector<Hit>& h = hits[i];
         std::sort(h.begin(), h.end(), [](const Hit& p, const Hit& q) {
