@@ -189,8 +189,14 @@ struct ReferenceRow {
     std::vector<std::pair<int, int>> runs;  // first shaded instant, first sunlit instant after (K: none)
 };
 
+// A box's plan and height, for the footprint rule of the reference.
+struct BoxPlan {
+    double x0, y0, x1, y1, heightMm;
+};
+
 std::vector<ReferenceRow> ReferenceShade(const std::vector<TLineEnt>& model, const ShadowTimesSettings& s,
-                                         const std::vector<std::pair<double, double>>& points) {
+                                         const std::vector<std::pair<double, double>>& points,
+                                         const std::vector<BoxPlan>& boxes = {}) {
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     const double q = EvalStepMinutes(s.evalIndex, s.fine);
     const int K = InstantCount(s.startHours, s.endHours, q);
@@ -203,7 +209,12 @@ std::vector<ReferenceRow> ReferenceShade(const std::vector<TLineEnt>& model, con
         const bool sunUp = placed && R > 0 && std::isfinite(R);
         const double theta = ctx.ShadowDirection(A);
         for (std::size_t p = 0; p < points.size(); ++p) {
+            // Inside a box that stands above the plane: in the building, shaded while the sun is up.
             bool shaded = false;
+            for (const BoxPlan& b : boxes)
+                shaded =
+                    shaded || (sunUp && b.heightMm > hp && points[p].first > b.x0 && points[p].first < b.x1 &&
+                               points[p].second > b.y0 && points[p].second < b.y1);
             for (const TLineEnt& e : model) {
                 if (!sunUp || !(e.st.z > hp && e.ed.z > hp)) continue;
                 const TAcadPoint st = ShadowOfPoint(e.st, hp, R, theta);
@@ -314,17 +325,27 @@ TEST(ShadowTimes, TheFastWalkEqualsTheStraightforwardOne) {
     for (int scene = 0; scene < 6; ++scene) {
         std::vector<TLineEnt> model;
         std::vector<std::pair<double, double>> points;
+        std::vector<BoxPlan> boxes;
+        // Each draw in its own statement, so that every compiler makes the same scenes.
+        auto draw = [&](std::uniform_real_distribution<double>& d) { return d(rng); };
         for (int b = 0; b < 3; ++b) {
-            const double x = std::round(coord(rng)), y = std::round(coord(rng)), w = std::round(size(rng)),
-                         d = std::round(size(rng));
-            const auto box = Box(x, y, x + w, y + d, height(rng));
+            const double x = std::round(draw(coord)), y = std::round(draw(coord));
+            const double w = std::round(draw(size)), d = std::round(draw(size));
+            const double h = draw(height);
+            const auto box = Box(x, y, x + w, y + d, h);
             model.insert(model.end(), box.begin(), box.end());
+            boxes.push_back({x, y, x + w, y + d, h});
             points.push_back({x + w, y + d});  // a corner: on the boundary of its shadow
         }
-        for (int e = 0; e < 4; ++e)
-            model.push_back(Edge(coord(rng), coord(rng), height(rng), coord(rng), coord(rng), height(rng)));
-        model.push_back(Edge(coord(rng), coord(rng), low(rng), coord(rng), coord(rng), height(rng)));
-        while (points.size() < 12) points.push_back({coord(rng), coord(rng)});
+        for (int e = 0; e < 5; ++e) {
+            const double x0 = draw(coord), y0 = draw(coord), z0 = e < 4 ? draw(height) : draw(low);
+            const double x1 = draw(coord), y1 = draw(coord), z1 = draw(height);
+            model.push_back(Edge(x0, y0, z0, x1, y1, z1));
+        }
+        while (points.size() < 12) {
+            const double x = draw(coord), y = draw(coord);
+            points.push_back({x, y});
+        }
         // The table holds 15 digits: points given to a micrometre read back as they were.
         for (auto& [x, y] : points) x = std::round(x * 1000) / 1000, y = std::round(y * 1000) / 1000;
 
@@ -339,7 +360,7 @@ TEST(ShadowTimes, TheFastWalkEqualsTheStraightforwardOne) {
             s.startHours = 9 + scene;
             s.endHours = s.startHours + 0.34;  // 1224 instants: three blocks
         }
-        const std::vector<ReferenceRow> ref = ReferenceShade(model, s, points);
+        const std::vector<ReferenceRow> ref = ReferenceShade(model, s, points, boxes);
         for (int threads : {1, 2}) {
             PointTable t = TableOf(points);
             const ShadowTimesRun run = GetTokuteiJikan(t, model, s, nullptr, {}, threads);
