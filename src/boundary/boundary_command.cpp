@@ -54,7 +54,10 @@ BoundaryRunResult DrawBoundaryLines(CadConnection& cad, Shell& shell) {
         set.Delete();
     }
     minimized.Restore();
-    if (result.entitiesRead > 0) {
+    if (raw.outOfRange) {
+        shell.ShowMessage(raw.outOfRange->message, raw.outOfRange->caption);
+        result.refusal = std::move(raw.outOfRange);
+    } else if (result.entitiesRead > 0) {
         ConvertAcquiredEntities(raw, workSegs, false);
         result.build = DrawKyoukaisen(*doc, std::move(workSegs), result.failed);
     }

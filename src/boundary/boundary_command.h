@@ -2,6 +2,10 @@
 // 10 m outside it are drawn into model space.
 #pragma once
 
+#include <optional>
+
+#include "base/refusal.h"
+
 #include "boundary/boundary_lines.h"
 #include "cad/cad_host.h"
 #include "cad/shell.h"
@@ -9,10 +13,11 @@
 namespace umbrant {
 
 struct BoundaryRunResult {
-    bool ran = false;      // a CAD system was there
-    int entitiesRead = 0;  // line edges, circles and polyline headers selected
-    BoundaryBuild build;   // the traced site and its offsets (when something was read)
-    bool failed = false;   // no closed site outline could be traced
+    bool ran = false;                // a CAD system was there
+    int entitiesRead = 0;            // line edges, circles and polyline headers selected
+    BoundaryBuild build;             // the traced site and its offsets (when something was read)
+    bool failed = false;             // no closed site outline could be traced
+    std::optional<Refusal> refusal;  // the site reaches beyond the served coordinates: nothing drawn
 };
 
 // Builds the offsets of the selected site (already converted to plan segments) and draws them as

@@ -20,6 +20,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/checked_int.h"
 #include "geometry/building.h"
 #include "geometry/vector.h"
 #include "solar/plan_grid.h"
@@ -457,7 +458,7 @@ struct Arrangement {
 
     // The first node within the join tolerance of p, or a new one.
     int NodeAt(V2 p) {
-        auto cellOf = [](long double v) { return static_cast<long long>(std::floor(v / kNodeCell)); };
+        auto cellOf = [](long double v) { return CheckedFloor(static_cast<double>(v / kNodeCell)); };
         // Only the cells within the join tolerance of p (taken twice, for the rounding of the
         // distance) can hold a node that close: usually p's own.
         const long double reach = 2 * kJoinTol;

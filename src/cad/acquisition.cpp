@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cad/command_scope.h"
+#include "geometry/coordinate_range.h"
 
 namespace umbrant {
 
@@ -34,9 +35,20 @@ int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vect
     workSegs.clear();
     workSegs.reserve(static_cast<std::size_t>(set.Count()));
     int count = 0;
+    // The values of one entity against the served range: the first entity beyond it is named with
+    // its position. Lengths (radii, thicknesses, elevations) are told at the entity's own point.
+    auto served = [&](const CadEntity& e, const TAcadPoint& at, std::initializer_list<double> lengths) {
+        if (raw.outOfRange) return;
+        bool ok = IsServed(at);
+        for (double v : lengths) ok = ok && IsServed(v);
+        if (!ok)
+            raw.outOfRange = OutOfRangeRefusal(
+                e.GetObjectName() + "（ハンドル " + e.GetHandle() + "，画層 " + e.GetLayer() + "）", at);
+    };
     for (int i = 0; i < set.Count(); ++i) {
         const std::shared_ptr<CadEntity> e = set.Item(i);
         const std::string name = e->GetObjectName();
+        const std::size_t lines = workSegs.size(), vertices = raw.vertices.size();
         if (name == "AcDbLine") {
             const auto line = CadAs<CadLine>(e);
             TLineEnt s;
@@ -89,6 +101,21 @@ int ReadSelectionEntities(CadSelectionSet& set, acq::RawEntities& raw, std::vect
                 raw.vertices.push_back({h.hand, VariantToPoint(pl->GetCoordinate(k)), 0});
             ++count;
         }
+        if (name == "AcDbLine") {
+            served(*e, workSegs[lines].st, {workSegs[lines].atumi});
+            served(*e, workSegs[lines].ed, {});
+        } else if (name == "AcDbCircle") {
+            served(*e, raw.circles.back().center, {raw.circles.back().hankei, raw.circles.back().atumi});
+        } else if (name == "AcDbArc") {
+            served(*e, raw.arcs.back().center, {raw.arcs.back().hankei, raw.arcs.back().atumi});
+        } else if (name == "AcDbEllipse") {
+            served(*e, raw.ellipses.back().center, {});
+            served(*e, raw.ellipses.back().endpoint, {});
+        } else if (name == "AcDbPolyline" || name == "AcDb2dPolyline" || name == "AcDb3dPolyline") {
+            for (std::size_t k = vertices; k < raw.vertices.size(); ++k)
+                served(*e, raw.vertices[k].code10,
+                       {raw.polylines.back().code38, raw.polylines.back().code39});
+        }
     }
     return count;
 }
@@ -113,9 +140,14 @@ AcquireResult AcquireBuilding(CadConnection& cad, Shell& shell, BuildingModel& m
         acq::RawEntities raw;
         std::vector<TLineEnt> workSegs;
         result.entitiesRead = ReadSelectionEntities(*set, raw, workSegs);
-        ConvertAcquiredEntities(raw, workSegs);
-        model = std::move(workSegs);
-        result.selected = true;
+        if (raw.outOfRange) {
+            shell.ShowMessage(raw.outOfRange->message, raw.outOfRange->caption);
+            result.refusal = std::move(raw.outOfRange);
+        } else {
+            ConvertAcquiredEntities(raw, workSegs);
+            model = std::move(workSegs);
+            result.selected = true;
+        }
     }
     set.Delete();
     return result;

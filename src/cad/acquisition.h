@@ -22,6 +22,7 @@ struct AcquireResult {
     bool ran = false;       // a CAD system was there
     bool selected = false;  // something was selected: the model was replaced
     int entitiesRead = 0;
+    std::optional<Refusal> refusal;  // an entity beyond the served coordinates: the model is kept
 };
 
 // The "取得" command: asks for the building's entities, reads and converts them and replaces the

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "cad/memory/svg_writer.h"
 #include "dxf/text_encoding.h"
@@ -93,16 +95,31 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-// Writes through a temporary file beside the target, renamed at the end.
-void WriteAtomically(const std::string& path, const std::function<void(const std::string&)>& write) {
-    const std::string temp = path + ".tmp";
-    try {
-        write(temp);
-        std::filesystem::rename(temp, path);
-    } catch (const std::exception& e) {
+// Writes each file through a temporary file beside its target; the temporary files are renamed
+// only when all were written, and removed when one fails.
+void WriteAllAtomically(
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>>& writes) {
+    std::vector<std::string> temps;
+    auto removeTemps = [&] {
         std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        throw UsageError("cannot write '" + path + "': " + e.what());
+        for (const std::string& t : temps) std::filesystem::remove(t, ec);
+    };
+    for (const auto& [path, write] : writes) {
+        temps.push_back(path + ".tmp");
+        try {
+            write(temps.back());
+        } catch (const std::exception& e) {
+            removeTemps();
+            throw UsageError("cannot write '" + path + "': " + e.what());
+        }
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        try {
+            std::filesystem::rename(temps[i], writes[i].first);
+        } catch (const std::exception& e) {
+            removeTemps();
+            throw UsageError("cannot write '" + writes[i].first + "': " + e.what());
+        }
     }
 }
 }  // namespace
@@ -254,12 +271,15 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
                             const std::function<void(JsonWriter&)>& results,
                             const std::vector<std::string>& extraMessages) {
     shell_.EndProgress();
-    if (!options_.output.empty()) {
+    // Both files are made before either takes its name: a failure of the second leaves no first.
+    std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writes;
+    if (!options_.output.empty())
         // The drawing's own file with the additions, or a refusal with its reason (nothing written).
-        WriteAtomically(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
-    }
+        writes.emplace_back(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
     if (!options_.svg.empty())
-        WriteAtomically(options_.svg, [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
+        writes.emplace_back(options_.svg,
+                            [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
+    WriteAllAtomically(writes);
     if (!options_.json) {
         if (options_.output.empty() && options_.svg.empty())
             std::cout << command_ << ": " << summary_ << " (nothing written: give -o, --svg or --json)\n";

@@ -48,6 +48,7 @@ class DrawingSession {
     MemoryDocument& Document() { return connection_.Document(); }
     TerminalShell& GetShell() { return shell_; }
     const SessionOptions& Options() const { return options_; }
+    const std::string& Command() const { return command_; }
 
     // The user's next selection: the entities on the chosen layers, or all of model space.
     void QueueSelection();

@@ -103,6 +103,7 @@ int RunBoundary(const OptionSet& options) {
     session.MarkStart();
     session.QueueSelection();
     const BoundaryRunResult run = DrawBoundaryLines(session.Connection(), session.GetShell());
+    if (run.refusal) throw UsageError("boundary: " + run.refusal->message);
     if (run.entitiesRead == 0)
         throw NothingToRead(session, "site outline",
                             "a site outline is read from lines, arcs, circles, ellipses and polylines");

@@ -59,6 +59,7 @@ BuildingModel Acquire(DrawingSession& session) {
     BuildingModel model;
     session.QueueSelection();
     const AcquireResult r = AcquireBuilding(session.Connection(), session.GetShell(), model);
+    if (r.refusal) throw UsageError(session.Command() + ": " + r.refusal->message);
     if (!r.selected || model.empty()) throw NothingToRead(session, "building edges", kBuildingKinds);
     return model;
 }

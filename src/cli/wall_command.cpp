@@ -79,6 +79,7 @@ int RunWall(const OptionSet& options) {
     const WallRunResult run = DrawWallShadows(s, session.Connection(), session.GetShell(), model, counts);
     if (!run.picked) throw UsageError("--wall: nothing was picked");
     if (!run.isLine) throw UsageError("--wall: the picked entity is not a line");
+    if (run.refusal) throw UsageError("wall: " + run.refusal->message);
     if (!run.drawn)
         throw UsageError(
             "the wall lies in line with every building edge: it has no side facing the building");

@@ -2,7 +2,10 @@
 #include "dxf/dxf_out.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 #include "dxf/text_encoding.h"
 
@@ -50,6 +53,11 @@ void DxfOut::Int(int code, long long value) {
 }
 
 void DxfOut::Num(int code, double value) {
+    // A value that is not a finite number makes a file no reader takes back: the save fails
+    // before anything is written.
+    if (!std::isfinite(value))
+        throw std::range_error("a value that is not a finite number (group " + std::to_string(code) +
+                               ") cannot be written to a drawing");
     if (value == 0) value = 0;  // no "-0.0"
     char buffer[40];
     char* end = std::to_chars(buffer, buffer + sizeof buffer - 2, value).ptr;

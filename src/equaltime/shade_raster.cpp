@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "base/checked_int.h"
 #include "geometry/footprint.h"
 
 namespace umbrant {
@@ -90,8 +91,8 @@ void QuadRowRun(const CellQuad& q, long long row, long long& first, long long& l
         last = 0;
         return;
     }
-    first = static_cast<long long>(std::ceil(xmin - 0.5));
-    last = static_cast<long long>(std::floor(xmax + 0.5));
+    first = CheckedCeil(xmin - 0.5);
+    last = CheckedFloor(xmax + 0.5);
 }
 
 namespace {

@@ -69,6 +69,9 @@ struct RawEntities {
     std::vector<TEllipseEnt> ellipses;
     std::vector<TLwpEnt> polylines;
     std::vector<TLwpEle> vertices;
+    // The first entity read with a value beyond the served coordinates (geometry/coordinate_range.h):
+    // the reading is refused, and nothing of it may be used.
+    std::optional<Refusal> outOfRange;
 };
 
 }  // namespace acq

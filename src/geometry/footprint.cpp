@@ -5,6 +5,8 @@
 #include <cmath>
 #include <map>
 
+#include "base/checked_int.h"
+
 namespace umbrant {
 
 namespace {
@@ -17,7 +19,7 @@ Footprint::Footprint(std::span<const TLineEnt> model, double planeHeightMm) {
     for (const TLineEnt& e : model) {
         if (!(e.st.z > planeHeightMm) || std::fabs(e.st.z - e.ed.z) > kLevelMm) continue;
         if (e.st.y == e.ed.y) continue;  // crosses no line of constant y
-        byHeight[std::llround(static_cast<double>(e.st.z))].push_back(
+        byHeight[CheckedRound(static_cast<double>(e.st.z))].push_back(
             Edge{static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.ed.x),
                  static_cast<double>(e.ed.y)});
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/checked_int.h"
 #include "base/parallel.h"
 
 namespace umbrant {
@@ -135,8 +136,8 @@ ShadowCover::ShadowCover(std::span<const TLineEnt> model, double planeHeightMm, 
     }
     x0_ = xMin;
     y0_ = yMin;
-    columns_ = static_cast<std::size_t>(std::floor((xMax - xMin) / cellX_) + 1);
-    rows_ = static_cast<std::size_t>(std::floor((yMax - yMin) / cellY_) + 1);
+    columns_ = static_cast<std::size_t>(CheckedFloor((xMax - xMin) / cellX_) + 1);
+    rows_ = static_cast<std::size_t>(CheckedFloor((yMax - yMin) / cellY_) + 1);
     FileQuads();
 }
 

@@ -2,8 +2,10 @@
 #include "points/points_command.h"
 
 #include "base/app_texts.h"
+#include "base/text_utils.h"
 #include "cad/acquisition.h"
 #include "cad/command_scope.h"
+#include "geometry/coordinate_range.h"
 
 namespace umbrant {
 
@@ -160,8 +162,16 @@ ShadowTimesCommandResult PickShadowPointMarks(const ShadowTimesSettings& setting
 
 std::optional<Refusal> CheckShadowTimesTable(const BuildingModel& model, const PointTable& table) {
     if (model.empty()) return Refusal{kNoBuildingMessage};
-    for (int r = table.RowCount() - 1; r >= 1; --r)
-        if (!table.Cell(r, kColX).empty() && !table.Cell(r, kColY).empty()) return std::nullopt;
+    bool any = false;
+    for (int r = 1; r < table.RowCount(); ++r) {
+        if (table.Cell(r, kColX).empty() || table.Cell(r, kColY).empty()) continue;
+        any = true;
+        double x = 0, y = 0;
+        if (ReadNumber(table.Cell(r, kColX), x) && ReadNumber(table.Cell(r, kColY), y) &&
+            !IsServed(MakeAcadPoint(x, y, 0)))
+            return OutOfRangeRefusal("測定点 " + table.Cell(r, kColName), MakeAcadPoint(x, y, 0));
+    }
+    if (any) return std::nullopt;
     return Refusal{kNoPointsMessage};
 }
 

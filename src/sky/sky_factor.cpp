@@ -38,6 +38,53 @@ constexpr long double kChordSideMm = 1e-6L;
 // How far out (in radii) a circumscribed triangle's outer vertex may lie.
 constexpr long double kCircumscribedReach = 2;
 
+// An edge longer than this many subdivision steps (500 m) is sampled by angle instead.
+constexpr long long kLongEdgeSteps = 2000;
+
+// The parameters (0 to 1 along st -> ed) of the samples of a long edge, seen from the measurement
+// point o at the plane: consecutive samples are at most a quarter degree apart as seen from o, in
+// space where the edge stands above the height `split` and in azimuth where it does not (those
+// points land on the horizon). A straight edge spans less than half a circle either way, so an edge
+// of any length gets at most about 1 450 samples; the length steps would give one every 250 mm.
+std::vector<long double> LongEdgeSamples(const TAcadPoint& st, const TAcadPoint& ed, const TAcadPoint& o,
+                                         long double split) {
+    std::vector<long double> ts{0};
+    // Samples between the parameters t0 and t1 of one stretch, by the angle between its ends as
+    // seen from o: with a and b the ends' vectors from o (the z parts left out in plan), the point
+    // at an angle phi from a is at t = |a| sin phi / (|a| sin phi + |b| sin(alpha - phi)) of the
+    // way (the triangles o-a-x and o-x-b share their height from o).
+    auto stretch = [&](long double t0, long double t1, bool inPlan) {
+        auto at = [&](long double t) {
+            TAcadPoint q{st.x + (ed.x - st.x) * t - o.x, st.y + (ed.y - st.y) * t - o.y,
+                         inPlan ? 0 : st.z + (ed.z - st.z) * t - o.z};
+            return q;
+        };
+        const TAcadPoint a = at(t0), b = at(t1);
+        const long double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+        const long double lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+        if (la > kSkySame && lb > kSkySame) {
+            const long double c = std::clamp((a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb), -1.0L, 1.0L);
+            const long double alpha = std::acos(c);
+            const long long k = static_cast<long long>(std::ceil(alpha / kArcStepRad - 1e-9L));
+            for (long long i = 1; i < k; ++i) {
+                const long double phi = alpha * i / k;
+                const long double u = la * std::sin(phi), v = lb * std::sin(alpha - phi);
+                ts.push_back(t0 + (t1 - t0) * u / (u + v));
+            }
+        }
+        ts.push_back(t1);
+    };
+    const long double z0 = st.z - split, z1 = ed.z - split;
+    if ((z0 > 0) != (z1 > 0) && z0 != z1) {  // crosses the split height: two stretches
+        const long double tc = z0 / (z0 - z1);
+        stretch(0, tc, z0 <= 0);
+        stretch(tc, 1, z1 <= 0);
+    } else {
+        stretch(0, 1, z0 <= 0);
+    }
+    return ts;
+}
+
 // The angle a folded to [0, pi]: a itself up to pi, the way round otherwise.
 long double Folded(long double a) {
     return a <= kPiL ? a : kTwoPi - a;
@@ -257,9 +304,9 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
     std::size_t pieces = 0;
     for (const TLineEnt& e : edges) {
         const long double dz = e.st.z - e.ed.z;
-        pieces += static_cast<std::size_t>(
-                      std::sqrt(Distance2D(e.st, e.ed) * Distance2D(e.st, e.ed) + dz * dz) / kSubdivisionMm) +
-                  2;
+        const long double steps =
+            std::sqrt(Distance2D(e.st, e.ed) * Distance2D(e.st, e.ed) + dz * dz) / kSubdivisionMm;
+        pieces += (steps > kLongEdgeSteps ? 1460 : static_cast<std::size_t>(steps)) + 2;
     }
     out.segs.reserve(pieces + 1440 + 2);  // the edges' pieces and at most half a circle of arc
     {
@@ -287,9 +334,14 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
                 continue;
             }
             long double g = d < kSkySame ? len / 3 : kSubdivisionMm;
-            long long n = static_cast<long long>(std::trunc(len / g));
-            long long w = n + 1;
-            if (n == 0) {
+            // A long edge is sampled by angle (the same curve, with memory bounded whatever its
+            // length); the others every 250 mm along.
+            std::vector<long double> longSamples;
+            if (len / g > kLongEdgeSteps)
+                longSamples = LongEdgeSamples(st, ed, TAcadPoint{p.x, p.y, h}, std::max(h, 0.0L));
+            long long n = longSamples.empty() ? static_cast<long long>(std::trunc(len / g)) : 0;
+            long long w = longSamples.empty() ? n + 1 : static_cast<long long>(longSamples.size()) - 1;
+            if (longSamples.empty() && n == 0) {
                 w = 2;
                 g = len / 3;
             }
@@ -304,7 +356,11 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
             const long double sinAz = std::sin(static_cast<long double>(azRad));
             for (long long f = 0; f <= w; ++f) {
                 TAcadPoint q;
-                if (f < w) {
+                if (!longSamples.empty() && f < w) {
+                    const long double t = longSamples[static_cast<std::size_t>(f)];
+                    q = TAcadPoint{st.x + (ed.x - st.x) * t, st.y + (ed.y - st.y) * t,
+                                   st.z + (ed.z - st.z) * t};
+                } else if (f < w) {
                     const long double run = f * g;
                     const double along = static_cast<double>(run * cosPhi);
                     q = st;

@@ -13,6 +13,7 @@
 #include <span>
 #include <utility>
 
+#include "base/checked_int.h"
 #include "base/key_sort.h"
 #include "base/parallel.h"
 #include "solar/plan_grid.h"
@@ -104,7 +105,7 @@ class EndIndex {
     };
     static long long CellOf(long double v) {
         const double c = static_cast<double>(v) / static_cast<double>(kEndCell);
-        const long long i = static_cast<long long>(c);
+        const long long i = CheckedInteger(std::trunc(c));
         return c < static_cast<double>(i) ? i - 1 : i;
     }
     static std::uint64_t Hash(long long cx, long long cy) {

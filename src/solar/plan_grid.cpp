@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/checked_int.h"
+
 namespace umbrant {
 
 namespace {
@@ -28,8 +30,10 @@ PlanGrid::PlanGrid(long double cellMm, std::span<const TLineEnt> segs, long doub
     }
     originX_ = x0 - marginMm - cell_;
     originY_ = y0 - marginMm - cell_;
-    columns_ = static_cast<long long>(std::floor((x1 + marginMm + cell_ - originX_) / cell_)) + 1;
-    rows_ = static_cast<long long>(std::floor((y1 + marginMm + cell_ - originY_) / cell_)) + 1;
+    columns_ = CheckedFloor(static_cast<double>((x1 + marginMm + cell_ - originX_) / cell_)) + 1;
+    rows_ = CheckedFloor(static_cast<double>((y1 + marginMm + cell_ - originY_) / cell_)) + 1;
+    if (static_cast<double>(columns_) * static_cast<double>(rows_) > 1e9)
+        throw std::range_error("a plan grid of more cells than this program holds");
     array_cells_.resize(static_cast<std::size_t>(columns_ * rows_));
 }
 
@@ -49,7 +53,7 @@ long double PlanGrid::CellFor(std::span<const TLineEnt> segs, long double minMm)
 namespace {
 // floor of a double as a cell number, without the rounding-mode switches of the long double floor.
 long long FloorToCell(double v) {
-    const long long i = static_cast<long long>(v);
+    const long long i = CheckedInteger(std::trunc(v));
     return v < static_cast<double>(i) ? i - 1 : i;
 }
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/checked_int.h"
+
 namespace umbrant {
 
 std::optional<Season> SeasonOfIndex(int index) {
@@ -140,7 +142,7 @@ std::string FormatTimeHMS(double hours) {
 }
 
 long long RoundHalfAway(double x) {
-    return x >= 0 ? static_cast<long long>(std::trunc(x + 0.5)) : static_cast<long long>(std::trunc(x - 0.5));
+    return x >= 0 ? CheckedTrunc(x + 0.5) : CheckedTrunc(x - 0.5);
 }
 
 }  // namespace umbrant

@@ -8,6 +8,7 @@
 #include "base/app_texts.h"
 #include "cad/command_scope.h"
 #include "equaltime/equaltime_command.h"
+#include "geometry/coordinate_range.h"
 
 namespace umbrant {
 
@@ -245,7 +246,10 @@ WallRunResult DrawWallShadows(const WallSettings& s, CadConnection& cad, Shell& 
             w.st = MakeAcadPoint(a.x, a.y, a.z);
             w.ed = MakeAcadPoint(b.x, b.y, b.z);
             w.atumi = line->GetThickness();
-            if (!model.empty() && OrientWall(w, model)) {
+            if (!IsServed(w.st) || !IsServed(w.ed) || !IsServed(w.atumi)) {
+                result.refusal = OutOfRangeRefusal("壁面の線分", IsServed(w.st) ? w.ed : w.st);
+                shell.ShowMessage(result.refusal->message, kAppTitle);
+            } else if (!model.empty() && OrientWall(w, model)) {
                 SetWallHeights(w);
                 result.kabeSen = w;
                 RunFlagScope running(shell);

@@ -52,6 +52,7 @@ struct WallRunResult {
     std::vector<WallLevelLines> levels;
     bool placed = false;
     CadPoint insertionPoint;
+    std::optional<Refusal> refusal;  // the wall lies beyond the served coordinates
 };
 
 // "壁面/壁面等時間": the whole wall command.

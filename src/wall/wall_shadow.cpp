@@ -6,6 +6,8 @@
 #include <cmath>
 #include <map>
 
+#include "base/checked_int.h"
+
 namespace umbrant {
 
 namespace {
@@ -122,7 +124,7 @@ std::vector<WallQuad> WallSections(std::span<const TLineEnt> model, const TLineE
     for (const TLineEnt& e : model) {
         const double z = static_cast<double>(e.st.z);
         if (!(z > 0) || std::fabs(static_cast<double>(e.ed.z) - z) > kSameTolerance) continue;
-        levels[std::llround(z)].push_back({static_cast<double>(e.st.x), static_cast<double>(e.st.y),
+        levels[CheckedRound(z)].push_back({static_cast<double>(e.st.x), static_cast<double>(e.st.y),
                                            static_cast<double>(e.ed.x), static_cast<double>(e.ed.y)});
     }
     // Whether a plan point lies inside the footprint of one height: odd crossings of a ray to +x.

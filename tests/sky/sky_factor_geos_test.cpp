@@ -105,10 +105,21 @@ double EndlessWallSkyFactor(double heightMm, double distanceMm) {
     return (1 + std::cos(std::atan2(heightMm, distanceMm))) / 2 * 100;
 }
 
-class SkyFactorGeos : public ::testing::Test, protected testing::GeosContext {};
+class SkyFactorGeos : public ::testing::Test, protected testing::GeosContext {
+  protected:
+    void LongWallCases(double halfLengthMm, bool withReference);
+};
 
 TEST_F(SkyFactorGeos, LongWallAgainstTheClosedForm) {
-    constexpr double kHalfLengthMm = 2.5e6;  // 2.5 km to each side
+    // 2.5 km to each side, checked against the reference too; then 100 km and 10 000 km, whose
+    // edges are sampled by angle with the memory of a short one.
+    for (const double kHalfLengthMm : {2.5e6, 5e7, 5e9}) {
+        SCOPED_TRACE(::testing::Message() << "half length " << kHalfLengthMm);
+        LongWallCases(kHalfLengthMm, kHalfLengthMm < 1e7);
+    }
+}
+
+void SkyFactorGeos::LongWallCases(double kHalfLengthMm, bool withReference) {
     struct Case {
         double heightMm, distanceMm;
         double towardsDeg;  // direction from the point to the wall, counter-clockwise from +x
@@ -128,13 +139,15 @@ TEST_F(SkyFactorGeos, LongWallAgainstTheClosedForm) {
                                           << c.towardsDeg << " exact " << expected);
 
         // The reference itself, on the same wall of finite length.
-        const std::vector<Face3> face = {{{fx - tx, fy - ty, 0},
-                                          {fx + tx, fy + ty, 0},
-                                          {fx + tx, fy + ty, c.heightMm},
-                                          {fx - tx, fy - ty, c.heightMm}}};
-        EXPECT_NEAR(testing::SkyFactorOfProjectedArea(testing::ProjectedAreaMm2(h_, face, GeometryOf(frame)),
-                                                      GeometryOf(frame)),
-                    expected, 2e-4);  // its own error and the missing tips
+        if (withReference) {
+            const std::vector<Face3> face = {{{fx - tx, fy - ty, 0},
+                                              {fx + tx, fy + ty, 0},
+                                              {fx + tx, fy + ty, c.heightMm},
+                                              {fx - tx, fy - ty, c.heightMm}}};
+            EXPECT_NEAR(testing::SkyFactorOfProjectedArea(
+                            testing::ProjectedAreaMm2(h_, face, GeometryOf(frame)), GeometryOf(frame)),
+                        expected, 2e-4);  // its own error and the missing tips
+        }
 
         const Measured m = Measure(Wall(fx - tx, fy - ty, fx + tx, fy + ty, c.heightMm), frame);
         ASSERT_TRUE(m.traced);

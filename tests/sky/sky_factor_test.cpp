@@ -106,6 +106,53 @@ TEST(SkyProjectionTest, EdgesAreSubdividedEvery250MmAndVerticalsInThirds) {
     EXPECT_NEAR(Radius(vertical.back()), r, 1e-6);
 }
 
+TEST(SkyProjectionTest, LongEdgesAreSampledByAngleOnTheSameCurve) {
+    // Roof edges of 1 km to 20 000 km, 8 m in front of the point, level or sloping, some above a
+    // plane at 2 m: every sample lies on the projected curve of the edge, consecutive samples are
+    // at most a quarter degree apart on the sphere, and their number stays bounded.
+    const double r = 25000, y = 8000;
+    struct Case {
+        double x0, x1, z0, z1, plane;
+    } cases[] = {
+        {-5e5, 5e5, 6000, 6000, 0},     {-5e9, 5e9, 6000, 6000, 0},       {2000, 2e8, 6000, 6000, 0},
+        {-3e6, 4e6, 9000, 2500, 2000}, {-1e10, 1e10, 2001, 8000, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << " .. " << c.x1);
+        BuildingModel m{Edge(c.x0, y, c.z0, c.x1, y, c.z1)};
+        SkyMapFrame frame = TypeB();
+        frame.planeHeightMm = c.plane;
+        const SkyProjection p = ProjectSky(m, frame, true);
+        ASSERT_FALSE(p.edgeChains.empty());
+        const auto& roof = p.edgeChains[0];
+        EXPECT_LT(roof.size(), 1500u);
+        EXPECT_GT(roof.size(), 100u);
+        // The direction of each sample from the point: azimuth from the map, then the height the
+        // edge has there (its plan line is y = 8 m, so the azimuth gives x).
+        double lastX = 0, lastZ = 0;
+        for (std::size_t k = 0; k < roof.size(); ++k) {
+            // The map is north up with north along +y: the map point is the plan direction.
+            const double az = std::atan2(static_cast<double>(roof[k].y), static_cast<double>(roof[k].x));
+            ASSERT_GT(az, 0);
+            const double x = y / std::tan(az);
+            const double t = (x - c.x0) / (c.x1 - c.x0);
+            const double z = c.z0 + (c.z1 - c.z0) * t;
+            const double above = std::max(z - c.plane, 0.0);
+            const double hd = std::hypot(x, y);
+            EXPECT_NEAR(Radius(roof[k]), r * std::cos(std::atan2(above, hd)), 1e-3) << k;
+            if (k > 0 && above > 1 && lastZ - c.plane > 1) {
+                const double a[3] = {lastX, y, lastZ - c.plane}, b[3] = {x, y, z - c.plane};
+                const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+                const double angle =
+                    std::acos(std::min(1.0, dot / std::sqrt((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) *
+                                                            (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]))));
+                EXPECT_LE(angle, 0.25 * kPi / 180 + 1e-9) << k;
+            }
+            lastX = x, lastZ = z;
+        }
+    }
+}
+
 TEST(SkyProjectionTest, TheHorizonArcRunsInQuarterDegreesWithTheRemainderLast) {
     // One roof edge whose ends are seen 10.1 degrees apart: 40 steps of 0.25 degrees and 0.1 last.
     const double d = 20000, a1 = 30 * kPi / 180, a2 = 40.1 * kPi / 180;
