@@ -114,7 +114,7 @@ TEST(SkyProjectionTest, LongEdgesAreSampledByAngleOnTheSameCurve) {
     struct Case {
         double x0, x1, z0, z1, plane;
     } cases[] = {
-        {-5e5, 5e5, 6000, 6000, 0},     {-5e9, 5e9, 6000, 6000, 0},       {2000, 2e8, 6000, 6000, 0},
+        {-5e5, 5e5, 6000, 6000, 0},    {-5e9, 5e9, 6000, 6000, 0},      {2000, 2e8, 6000, 6000, 0},
         {-3e6, 4e6, 9000, 2500, 2000}, {-1e10, 1e10, 2001, 8000, 2000},
     };
     for (const Case& c : cases) {
