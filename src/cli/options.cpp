@@ -18,12 +18,31 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+// Every number typed on the command line lies within the served range of coordinates (1e10 mm):
+// no option of a study needs more, and a coordinate beyond it is refused here, by its option.
+constexpr double kLargestNumber = 1e10;
+
 bool ReadsAsNumber(const std::string& text, double& v) {
     const char* begin = text.c_str();
     char* end = nullptr;
     v = std::strtod(begin, &end);
-    return !text.empty() && end == begin + text.size() && std::isfinite(v) &&
+    return !text.empty() && end == begin + text.size() && std::fabs(v) <= kLargestNumber &&
            !std::isspace(static_cast<unsigned char>(text[0]));
+}
+
+// Whether the text is a number, but one beyond the served range.
+bool ReadsBeyondRange(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && !std::isnan(v) &&
+           !(std::fabs(v) <= kLargestNumber);
+}
+
+// What a refused number is told: not a number, or one beyond the served range.
+std::string NotANumber(const std::string& text) {
+    if (ReadsBeyondRange(text))
+        return "'" + text + "' lies beyond ±1e10, the range of coordinates this program serves";
+    return "'" + text + "' is not a number";
 }
 
 // The latitude DEG[:MIN[:SEC]]; `problem` is left empty when the text is good.
@@ -69,7 +88,7 @@ const std::vector<std::pair<std::string, Season>>& SeasonNames() {
 ValueCheck AnyNumber() {
     return {"", [](const std::string& text) {
                 double v = 0;
-                return ReadsAsNumber(text, v) ? std::string() : Quoted(text) + " is not a number";
+                return ReadsAsNumber(text, v) ? std::string() : NotANumber(text);
             }};
 }
 
@@ -78,7 +97,7 @@ ValueCheck NumberIn(double lo, double hi, const std::string& unit) {
     range << lo << " to " << hi;
     return {range.str() + " " + unit, [lo, hi, range = range.str(), unit](const std::string& text) {
                 double v = 0;
-                if (!ReadsAsNumber(text, v)) return Quoted(text) + " is not a number";
+                if (!ReadsAsNumber(text, v)) return NotANumber(text);
                 if (v < lo || v > hi) return Quoted(text) + " is outside " + range + " " + unit;
                 return std::string();
             }};
@@ -89,7 +108,7 @@ ValueCheck NumberIn(double lo, double hi, const std::string& unit) {
 ValueCheck AtLeastOneSecond() {
     return {"at least 1 second, 1/3600 h", [](const std::string& text) {
                 double v = 0;
-                if (!ReadsAsNumber(text, v)) return Quoted(text) + " is not a number";
+                if (!ReadsAsNumber(text, v)) return NotANumber(text);
                 if (!(v * 3600 >= 1 - 1e-9)) return Quoted(text) + " is shorter than one second (1/3600 h)";
                 return std::string();
             }};
@@ -98,7 +117,7 @@ ValueCheck AtLeastOneSecond() {
 ValueCheck AboveZero() {
     return {"above 0", [](const std::string& text) {
                 double v = 0;
-                if (!ReadsAsNumber(text, v)) return Quoted(text) + " is not a number";
+                if (!ReadsAsNumber(text, v)) return NotANumber(text);
                 if (!(v > 0)) return Quoted(text) + " is not above 0";
                 return std::string();
             }};
@@ -158,6 +177,8 @@ ValueCheck PlanPoint() {
                 double x = 0, y = 0;
                 if (xy.size() == 2 && ReadsAsNumber(xy[0], x) && ReadsAsNumber(xy[1], y))
                     return std::string();
+                for (const std::string& part : xy)
+                    if (ReadsBeyondRange(part)) return NotANumber(part);
                 return "bad point " + Quoted(text) + " (expected X,Y)";
             }};
 }
@@ -203,6 +224,8 @@ ValueCheck NamedPoint() {
                 double x = 0, y = 0;
                 if (parts.size() >= 2 && ReadsAsNumber(parts[0], x) && ReadsAsNumber(parts[1], y))
                     return std::string();
+                for (std::size_t i = 0; i < 2 && i < parts.size(); ++i)
+                    if (ReadsBeyondRange(parts[i])) return NotANumber(parts[i]);
                 return "bad point " + Quoted(text) + " (expected X,Y or X,Y,NAME)";
             }};
 }
@@ -213,8 +236,11 @@ ValueCheck SkyPointText() {
                 const std::vector<std::string> parts = SplitText(text, ',');
                 double x = 0, y = 0, plane = 0;
                 if (parts.size() < 2 || parts.size() > 4 || !ReadsAsNumber(parts[0], x) ||
-                    !ReadsAsNumber(parts[1], y))
+                    !ReadsAsNumber(parts[1], y)) {
+                    for (std::size_t i = 0; i < 2 && i < parts.size(); ++i)
+                        if (ReadsBeyondRange(parts[i])) return NotANumber(parts[i]);
                     return "bad point " + Quoted(text) + " (expected X,Y[,NAME[,PLANE_M]])";
+                }
                 if (parts.size() == 4 && !ReadsAsNumber(parts[3], plane))
                     return "bad plane height in " + Quoted(text) + " (expected X,Y,NAME,PLANE_M in metres)";
                 return std::string();
@@ -669,7 +695,7 @@ std::vector<std::string> SplitText(const std::string& text, char separator) {
 
 double ParseNumber(const std::string& option, const std::string& text) {
     double v = 0;
-    if (!ReadsAsNumber(text, v)) throw UsageError("bad number for " + option + ": " + Quoted(text));
+    if (!ReadsAsNumber(text, v)) throw UsageError(option + ": " + NotANumber(text));
     return v;
 }
 

@@ -18,7 +18,7 @@ Refusal OutOfRangeRefusal(const std::string& entity, const TAcadPoint& at) {
     char pos[160];
     std::snprintf(pos, sizeof pos, "(%.6g, %.6g, %.6g)", static_cast<double>(at.x), static_cast<double>(at.y),
                   static_cast<double>(at.z));
-    return Refusal{entity + " の座標 " + pos + " は扱える範囲（原点から ±1e10）の外にあります．"};
+    return Refusal{entity + " の座標 " + pos + " mm は扱える範囲（原点から ±1e10 mm）の外にあります．"};
 }
 
 }  // namespace umbrant

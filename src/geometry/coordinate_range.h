@@ -1,7 +1,7 @@
 // The coordinates the program serves.
 //
-// Within 1e10 drawing units of the origin (10 000 km in millimetres): a site in plane-rectangular
-// or UTM coordinates in millimetres lies well inside. There a double still resolves 2e-6 mm, below
+// Within 1e10 mm of the origin (10 000 km; the host's coordinates are millimetres): a site in
+// plane-rectangular or UTM coordinates lies well inside. There a double still resolves 2e-6 mm, below
 // the engine's tolerances, and every cell number and count derived from a coordinate fits its
 // integer. Entities a study reads beyond it, or with a value that is not a number, are refused by
 // name and position before anything is computed or written.
