@@ -19,6 +19,7 @@ BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, b
         return build;
     }
     std::shared_ptr<CadBlock> modelSpace = doc.GetModelSpace();
+    EnsureLayer(doc, kBoundaryLayer);
     for (const BoundaryOffset& offset : build.offsets) {
         std::vector<double> xy;
         xy.reserve(offset.vertices.size() * 2);
@@ -28,6 +29,7 @@ BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, b
         }
         std::shared_ptr<CadLwPolyline> pl = modelSpace->AddLightWeightPolyline(xy);
         pl->SetClosed(true);
+        pl->SetLayer(kBoundaryLayer);
         for (std::size_t i = 0; i < offset.vertices.size(); ++i)
             if (offset.vertices[i].bulge != 0) pl->SetBulge(static_cast<int>(i), offset.vertices[i].bulge);
         pl->Update();

@@ -12,6 +12,9 @@
 
 namespace umbrant {
 
+// The layer the deemed boundary lines are drawn on.
+inline constexpr const char* kBoundaryLayer = "UMBRANT_KYOUKAI";
+
 struct BoundaryRunResult {
     bool ran = false;                // a CAD system was there
     int entitiesRead = 0;            // line edges, circles and polyline headers selected
@@ -21,7 +24,7 @@ struct BoundaryRunResult {
 };
 
 // Builds the offsets of the selected site (already converted to plan segments) and draws them as
-// closed polylines with bulges on the current layer; writes the failure text when no outline closes.
+// closed polylines with bulges on the layer kBoundaryLayer; writes the failure text when no outline closes.
 BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, bool& failed);
 
 // The "境界線作成" command: the user selects the site outline, its deemed boundary lines are drawn.

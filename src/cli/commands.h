@@ -21,5 +21,6 @@ Command AddEqualTimeCommand(CLI::App& app);
 Command AddPointsCommand(CLI::App& app);
 Command AddWallCommand(CLI::App& app);
 Command AddSkyCommand(CLI::App& app);
+Command AddCitiesCommand(CLI::App& app);
 
 }  // namespace umbrant::cli

@@ -67,9 +67,9 @@ void Bound(const CadEntity& e, double& xmin, double& ymin, double& xmax, double&
     }
 }
 
-// The file an output option writes: the path itself or, for a symbolic link, the file at the end of
-// its chain of links, so that the link stays and its target gets the result. Refused: an empty name,
-// and anything that exists but is not a regular file.
+}  // namespace
+
+// A symbolic link stays and its target gets the result.
 std::string OutputTarget(const std::string& path, const std::string& option) {
     namespace fs = std::filesystem;
     if (path.empty()) throw UsageError(option + ": empty file name");
@@ -87,6 +87,7 @@ std::string OutputTarget(const std::string& path, const std::string& option) {
     return p.lexically_normal().string();
 }
 
+namespace {
 // Whether two paths name the same file (existing files compared by identity).
 bool SameFile(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
@@ -95,9 +96,9 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-// Writes each file through a temporary file beside its target; the temporary files are renamed
-// only when all were written, and removed when one fails.
-void WriteAllAtomically(
+}  // namespace
+
+void WriteFilesAtomically(
     const std::vector<std::pair<std::string, std::function<void(const std::string&)>>>& writes) {
     std::vector<std::string> temps;
     auto removeTemps = [&] {
@@ -122,11 +123,20 @@ void WriteAllAtomically(
         }
     }
 }
-}  // namespace
 
-void AddSessionOptions(OptionSet& options, bool selectRequired) {
+void WriteTextFileAtomically(const std::string& path, const std::string& text) {
+    WriteFilesAtomically({{path, [&](const std::string& temp) {
+                               std::ofstream out(temp, std::ios::binary);
+                               out << text;
+                               out.close();
+                               if (!out) throw std::runtime_error("the file could not be written");
+                           }}});
+}
+
+void AddSessionOptions(OptionSet& options, bool selectRequired, bool table) {
     options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
     options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Json);
+    if (table) options.Add(Opt::Csv);
 }
 
 SessionOptions ReadSessionOptions(const OptionSet& options) {
@@ -142,6 +152,14 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
                              "' is the drawing itself; write the result to another file");
     if (!o.output.empty() && !o.svg.empty() && SameFile(o.output, o.svg))
         throw UsageError("-o and --svg name the same file: '" + o.output + "'");
+    if (options.Has(Opt::Csv) && options.Given(Opt::Csv)) {
+        o.csv = OutputTarget(options.Text(Opt::Csv), "--csv");
+        if (SameFile(o.csv, o.drawing))
+            throw UsageError("--csv: '" + o.csv + "' is the drawing itself; write the table to another file");
+        for (const auto& [target, option] : {std::pair{o.output, "-o"}, std::pair{o.svg, "--svg"}})
+            if (!target.empty() && SameFile(o.csv, target))
+                throw UsageError(std::string("--csv and ") + option + " name the same file: '" + o.csv + "'");
+    }
     o.json = options.Flag(Opt::Json);
     return o;
 }
@@ -271,7 +289,7 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
                             const std::function<void(JsonWriter&)>& results,
                             const std::vector<std::string>& extraMessages) {
     shell_.EndProgress();
-    // Both files are made before either takes its name: a failure of the second leaves no first.
+    // Every file is made before any takes its name: a failure of one leaves none written.
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writes;
     if (!options_.output.empty())
         // The drawing's own file with the additions, or a refusal with its reason (nothing written).
@@ -279,9 +297,18 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
     if (!options_.svg.empty())
         writes.emplace_back(options_.svg,
                             [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
-    WriteAllAtomically(writes);
+    if (!options_.csv.empty())
+        writes.emplace_back(options_.csv, [&](const std::string& temp) {
+            std::ofstream out(temp, std::ios::binary);
+            out << CsvText(csvTable_);
+            out.close();
+            if (!out) throw std::runtime_error("the file could not be written");
+        });
+    WriteFilesAtomically(writes);
     if (!options_.json) {
-        if (options_.output.empty() && options_.svg.empty())
+        if (shownTable_)
+            std::cout << AlignedText(*shownTable_);
+        else if (options_.output.empty() && options_.svg.empty() && options_.csv.empty())
             std::cout << command_ << ": " << summary_ << " (nothing written: give -o, --svg or --json)\n";
         return;
     }
@@ -333,8 +360,8 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         w.Key("center");
         WritePointJson(w, a->GetCenter());
         w.Key("radius").Value(a->GetRadius());
-        w.Key("start_angle").Value(a->GetStartAngle());
-        w.Key("end_angle").Value(a->GetEndAngle());
+        w.Key("start_angle_rad").Value(a->GetStartAngle());
+        w.Key("end_angle_rad").Value(a->GetEndAngle());
         w.Key("normal");
         WritePointJson(w, a->GetNormal());
     } else if (auto c = dynamic_cast<const CadCircle*>(&e)) {
@@ -349,8 +376,8 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         w.Key("major_axis");
         WritePointJson(w, el->GetMajorAxis());
         w.Key("ratio").Value(el->GetRadiusRatio());
-        w.Key("start_parameter").Value(el->GetStartParameter());
-        w.Key("end_parameter").Value(el->GetEndParameter());
+        w.Key("start_parameter_rad").Value(el->GetStartParameter());
+        w.Key("end_parameter_rad").Value(el->GetEndParameter());
     } else if (auto lw = dynamic_cast<const CadLwPolyline*>(&e)) {
         const auto xy = lw->GetCoordinates();
         w.Key("closed").Value(lw->GetClosed());
@@ -387,7 +414,7 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         WritePointJson(w, t->GetInsertionPoint());
         w.Key("height").Value(t->GetHeight());
         w.Key("width_factor").Value(t->GetScaleFactor());
-        w.Key("rotation").Value(t->GetRotation());
+        w.Key("rotation_rad").Value(t->GetRotation());
         w.Key("halign").Value(t->GetHorizontalAlignment());
         w.Key("valign").Value(t->GetVerticalAlignment());
         w.Key("align_point");
@@ -398,7 +425,7 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         WritePointJson(w, r->GetInsertionPoint());
         w.Key("scale");
         WritePointJson(w, r->GetScaleFactors());
-        w.Key("rotation").Value(r->GetRotation());
+        w.Key("rotation_rad").Value(r->GetRotation());
     }
     w.EndObject();
 }

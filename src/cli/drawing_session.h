@@ -15,6 +15,7 @@
 #include "cli/json.h"
 #include "cli/options.h"
 #include "cli/terminal_shell.h"
+#include "cli/text_table.h"
 
 namespace umbrant::cli {
 
@@ -26,14 +27,26 @@ struct SessionOptions {
     // Empty when not given.
     std::string output;
     std::string svg;
+    std::string csv;  // --csv, for the commands that make a table
     bool json = false;
 };
 
-// DRAWING, --select, --at, -o, --svg and --json. Refuses an empty output name, an output that
-// exists but is not a regular file (a directory, a device), an output that is the drawing itself
-// (also through a link), and -o and --svg naming the same file.
-void AddSessionOptions(OptionSet& options, bool selectRequired);
+// DRAWING, --select, --at, -o, --svg, --json and, for a command that makes a table, --csv. Refuses
+// an empty output name, an output that exists but is not a regular file (a directory, a device), an
+// output that is the drawing itself (also through a link), and two outputs naming the same file.
+void AddSessionOptions(OptionSet& options, bool selectRequired, bool table = false);
 SessionOptions ReadSessionOptions(const OptionSet& options);
+
+// The file an output option writes: the path itself or, for a symbolic link, the file at the end of
+// its chain of links. Refused: an empty name, and anything that exists but is not a regular file.
+std::string OutputTarget(const std::string& path, const std::string& option);
+
+// Writes each file through a temporary file beside its target; the temporary files are renamed
+// only when all were written, and removed when one fails (UsageError naming the file).
+void WriteFilesAtomically(
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>>& writes);
+// A text file written so.
+void WriteTextFileAtomically(const std::string& path, const std::string& text);
 
 // What SelectedKindsText says of a selection that holds nothing.
 inline constexpr const char* kNoEntitiesText = "no entities";
@@ -69,8 +82,12 @@ class DrawingSession {
                 const std::function<void(JsonWriter&)>& results,
                 const std::vector<std::string>& extraMessages = {});
 
-    // The one line printed when the run writes nothing else (no -o, --svg or --json).
+    // The one line printed when the run writes nothing else (no -o, --svg, --csv or --json).
     void SetSummary(std::string summary) { summary_ = std::move(summary); }
+    // The study's table of figures as --csv writes it.
+    void SetCsvTable(TextTable table) { csvTable_ = std::move(table); }
+    // The table printed on stdout in aligned columns unless --json is given (in place of the summary).
+    void SetShownTable(TextTable table) { shownTable_ = std::move(table); }
 
     // What the selection holds, by kind and count: "2 AcDbBlockReference, 1 AcDbText", or
     // kNoEntitiesText.
@@ -88,6 +105,8 @@ class DrawingSession {
     MemoryConnection connection_;
     TerminalShell shell_;
     std::string summary_;
+    TextTable csvTable_;
+    std::optional<TextTable> shownTable_;
     std::int64_t lastIdBefore_ = 0;
     std::size_t logBefore_ = 0;
     std::size_t messagesBefore_ = 0;

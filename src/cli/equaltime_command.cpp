@@ -1,4 +1,5 @@
 // `umbrant-cli equal-time`: the equal-time shadow lines of the building in a DXF drawing.
+#include <algorithm>
 #include <iostream>
 
 #include "cli/commands.h"
@@ -25,6 +26,18 @@ std::array<bool, kLevelCount> ReadLevels(const OptionSet& options) {
         levels[static_cast<std::size_t>(item)] = true;
     }
     return levels;
+}
+
+// Each level drawn or asked for, lowest first: its lines and the lines round holes among them.
+TextTable LevelTable(const std::vector<const EqualTimeLevelLines*>& levels) {
+    TextTable t{{"level_h", "label", "threshold_instants", "lines", "hole_lines", "edge_reached"}, {}, {}};
+    for (const EqualTimeLevelLines* level : levels) {
+        const auto holes = std::count(level->holes.begin(), level->holes.end(), true);
+        t.rows.push_back({JsonNumber(level->hours), LevelText(level->item), std::to_string(level->threshold),
+                          std::to_string(level->contours.size()), std::to_string(holes),
+                          level->edgeReached ? "true" : "false"});
+    }
+    return t;
 }
 
 int RunEqualTime(const OptionSet& options) {
@@ -65,6 +78,7 @@ int RunEqualTime(const OptionSet& options) {
         std::to_string(levels.size()) + " levels, " + std::to_string(run.contoursDrawn) + " lines";
     if (!run.count.extent.found) summary += " (no ground is shaded that long)";
     session.SetSummary(summary);
+    session.SetCsvTable(LevelTable(levels));
     const SvgTitleBlock title = TitleBlock(
         "等時間日影図  Equal-time shadow lines", sessionOptions, options, {LatitudeLine(solar)},
         {{"building edges", std::to_string(model.size())},
@@ -76,7 +90,7 @@ int RunEqualTime(const OptionSet& options) {
             WriteSelection(w, sessionOptions);
             WriteLatitude(w, solar);
             options.EchoJson(w);
-            w.Key("checked_levels").BeginArray();
+            w.Key("checked_levels_h").BeginArray();
             for (int i = 0; i < kLevelCount; ++i)
                 if (s.levels[static_cast<std::size_t>(i)]) w.Value(LevelHours(i));
             w.EndArray();
@@ -91,7 +105,7 @@ int RunEqualTime(const OptionSet& options) {
             w.Key("instants").Value(static_cast<long long>(run.count.instants.Count()));
             w.Key("levels").BeginArray();
             for (const EqualTimeLevelLines* level : levels) {
-                w.BeginObject().Key("hours").Value(level->hours).Key("label").Value(LevelText(level->item));
+                w.BeginObject().Key("level_h").Value(level->hours).Key("label").Value(LevelText(level->item));
                 w.Key("threshold").Value(level->threshold);
                 w.Key("contours").BeginArray();
                 for (const auto& contour : level->contours) {
@@ -131,7 +145,7 @@ Command AddEqualTimeCommand(CLI::App& app) {
     options->Add(Opt::Start).Add(Opt::End).Add(Opt::Plane);
     options->Add(Opt::Eval).Add(Opt::Levels).Add(Opt::Smooth).Add(Opt::NoSmooth);
     options->Add(Opt::TextHeight).Add(Opt::Layer, {.defaultValue = EqualTimeSettings{}.layer});
-    AddSessionOptions(*options, false);
+    AddSessionOptions(*options, false, true);
     return {sub, [options] { return RunEqualTime(*options); }};
 }
 

@@ -155,7 +155,9 @@ ValueCheck Latitude() {
 
 ValueCheck ListedCity() {
     return {"", [](const std::string& text) {
-                return FindCity(text) ? std::string() : "unknown city " + Quoted(text);
+                if (FindCity(text)) return std::string();
+                if (text == "list") return std::string(kCityListHint);
+                return "unknown city " + Quoted(text) + "; " + kCityListHint;
             }};
 }
 
@@ -275,7 +277,9 @@ OptionDef MakeDefinition(Opt option) {
         case Opt::City:
             return {.names = "--city",
                     .valueName = "NAME",
-                    .help = "take the latitude of a listed place, e.g. 東京 or 北海道",
+                    .help =
+                        "take the latitude of a listed place, e.g. 東京 or 北海道 (umbrant-cli cities lists "
+                        "them)",
                     .defaultNote = "none",
                     .check = ListedCity(),
                     .excludes = {"--lat"}};
@@ -300,7 +304,7 @@ OptionDef MakeDefinition(Opt option) {
                     .valueName = "H",
                     .help = "first time, hours of true solar time",
                     .defaultValue = JsonNumber(hourly.startHours),
-                    .jsonKey = "start",
+                    .jsonKey = "start_h",
                     .check = NumberIn(8, 16, "hours")};
         case Opt::End:
             return {.names = "--end",
@@ -308,7 +312,7 @@ OptionDef MakeDefinition(Opt option) {
                     .valueName = "H",
                     .help = "last time, not before the first",
                     .defaultValue = JsonNumber(hourly.endHours),
-                    .jsonKey = "end",
+                    .jsonKey = "end_h",
                     .check = NumberIn(8, 16, "hours")};
         case Opt::Interval:
             return {.names = "--interval",
@@ -316,7 +320,7 @@ OptionDef MakeDefinition(Opt option) {
                     .valueName = "H",
                     .help = "time step in hours",
                     .defaultValue = JsonNumber(hourly.intervalHours),
-                    .jsonKey = "interval",
+                    .jsonKey = "interval_h",
                     .check = AtLeastOneSecond()};
         case Opt::Plane:
             return {.names = "--plane",
@@ -543,6 +547,18 @@ OptionDef MakeDefinition(Opt option) {
                     .defaultNote = "50 for type A, 500 for type B",
                     .jsonKey = "pitch_mm",
                     .check = AboveZero()};
+        case Opt::Csv:
+            return {.names = "--csv",
+                    .valueName = "FILE",
+                    .help = "write the table of figures as CSV (UTF-8, a header row, comma-separated)",
+                    .defaultNote = "none"};
+        case Opt::Replace:
+            return {.names = "--replace",
+                    .kind = ValueKind::Flag,
+                    .help =
+                        "first erase what this study drew before: the entities on its layer and its "
+                        "blocks and block references",
+                    .jsonKey = "replace"};
     }
     throw std::logic_error("option without a definition");
 }
@@ -589,6 +605,8 @@ OptionSet& OptionSet::Add(Opt option, OptionUse use) {
     CLI::Option* o = nullptr;
     if (def.kind == ValueKind::Flag) {
         o = command_.add_flag(def.names, entry->flag, help);
+        // The help line names what the flag excludes; CLI11 would also append it to the name column.
+        o->option_text(" ");
     } else if (def.repeatable) {
         o = command_.add_option(def.names, entry->texts, help);
         o->option_text(def.valueName);
@@ -615,6 +633,12 @@ const OptionSet::Entry& OptionSet::Find(Opt option) const {
     for (const auto& e : entries_)
         if (e->option == option) return *e;
     throw std::logic_error("option " + Definition(option).names + " not registered for this command");
+}
+
+bool OptionSet::Has(Opt option) const {
+    for (const auto& e : entries_)
+        if (e->option == option) return true;
+    return false;
 }
 
 bool OptionSet::Given(Opt option) const {

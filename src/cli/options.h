@@ -92,7 +92,9 @@ enum class Opt {
     Tables,
     Draw,
     Pitch,
-    Last = Pitch,
+    Csv,
+    Replace,
+    Last = Replace,
 };
 
 const OptionDef& Definition(Opt option);
@@ -116,6 +118,8 @@ class OptionSet {
     // Registers the option; the order of registration is the order of --help and of the echo.
     OptionSet& Add(Opt option, OptionUse use = {});
 
+    // Whether the command has the option at all.
+    bool Has(Opt option) const;
     bool Given(Opt option) const;
     // The value given, or the default. Only Add'ed options may be asked for.
     const std::string& Text(Opt option) const;
@@ -151,6 +155,9 @@ std::vector<std::string> SplitText(const std::string& text, char separator);
 
 // A finite decimal number, or UsageError naming the option and the text.
 double ParseNumber(const std::string& option, const std::string& text);
+
+// What --city says of a name it does not know.
+inline constexpr const char* kCityListHint = "'umbrant-cli cities' lists the places and their latitudes";
 
 // Solar settings common to the studies.
 struct SolarOptions {

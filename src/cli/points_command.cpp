@@ -36,18 +36,21 @@ void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run
         w.BeginObject();
         w.Key("name").Value(table.Cell(row.row, kColName));
         w.Key("x").Value(row.x).Key("y").Value(row.y);
-        w.Key("total").Value(table.Cell(row.row, kColTotal));
-        w.Key("total_seconds").Value(static_cast<double>(row.shadedInstants) * stepSeconds);
+        w.Key("total_s").Value(static_cast<double>(row.shadedInstants) * stepSeconds);
+        w.Key("total_text").Value(table.Cell(row.row, kColTotal));
         w.Key("intervals").BeginArray();
         for (std::size_t i = 0; i < row.intervals.size(); ++i) {
             const int in = kColIn1 + 2 * static_cast<int>(i);
             w.BeginObject();
-            w.Key("in").Value(table.Cell(row.row, in)).Key("out").Value(table.Cell(row.row, in + 1));
-            w.Key("in_hours").Value(row.intervals[i].inHours).Key("out_hours");
+            w.Key("in_h").Value(row.intervals[i].inHours).Key("out_h");
             if (row.intervals[i].outHours)
                 w.Value(*row.intervals[i].outHours);
             else
                 w.Null();
+            w.Key("in_text")
+                .Value(table.Cell(row.row, in))
+                .Key("out_text")
+                .Value(table.Cell(row.row, in + 1));
             w.EndObject();
         }
         w.EndArray();
@@ -55,6 +58,49 @@ void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run
         w.EndObject();
     }
     w.EndArray();
+}
+
+// The shadow intervals the table lists for a point.
+constexpr int kIntervalsListed = 3;
+
+// The table on stdout (the times as the drawn table writes them) and in the CSV (the same figures
+// as the JSON: seconds and hours as numbers).
+TextTable ShownTable(const PointTable& table, const ShadowTimesRun& run, double planeM) {
+    TextTable t{
+        {"name", "x", "y", "plane m", "total", "shadow intervals"}, {}, {false, true, true, true, true}};
+    for (const PointShadowTimes& row : run.rows) {
+        std::string intervals;
+        for (std::size_t i = 0; i < row.intervals.size(); ++i) {
+            const int in = kColIn1 + 2 * static_cast<int>(i);
+            intervals += (i ? "  " : "") + table.Cell(row.row, in) + "-" + table.Cell(row.row, in + 1);
+        }
+        t.rows.push_back({table.Cell(row.row, kColName), JsonNumber(row.x), JsonNumber(row.y),
+                          JsonNumber(planeM), table.Cell(row.row, kColTotal), intervals});
+    }
+    return t;
+}
+
+TextTable CsvTable(const PointTable& table, const ShadowTimesRun& run, double planeM) {
+    TextTable t{{"name", "x", "y", "plane_m", "total_s", "total_text"}, {}, {}};
+    for (int i = 1; i <= kIntervalsListed; ++i)
+        for (const char* end : {"in_", "out_"}) t.header.push_back(end + std::to_string(i) + "_h");
+    const double stepSeconds = run.stepMinutes * 60;
+    for (const PointShadowTimes& row : run.rows) {
+        std::vector<std::string> cells = {table.Cell(row.row, kColName),
+                                          JsonNumber(row.x),
+                                          JsonNumber(row.y),
+                                          JsonNumber(planeM),
+                                          JsonNumber(static_cast<double>(row.shadedInstants) * stepSeconds),
+                                          table.Cell(row.row, kColTotal)};
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kIntervalsListed); ++i) {
+            const bool listed = i < row.intervals.size();
+            cells.push_back(listed ? JsonNumber(row.intervals[i].inHours) : "");
+            cells.push_back(listed && row.intervals[i].outHours ? JsonNumber(*row.intervals[i].outHours)
+                                                                : "");
+        }
+        t.rows.push_back(std::move(cells));
+    }
+    return t;
 }
 
 int RunPoints(const OptionSet& options) {
@@ -97,6 +143,8 @@ int RunPoints(const OptionSet& options) {
     const std::size_t n = computed.run.rows.size();
     session.SetSummary(std::to_string(n) + (n == 1 ? " point, " : " points, ") +
                        std::to_string(computed.run.instants) + " instants");
+    session.SetShownTable(ShownTable(table, computed.run, s.planeHeightM));
+    session.SetCsvTable(CsvTable(table, computed.run, s.planeHeightM));
     const SvgTitleBlock title =
         TitleBlock("日影時間 (特定点)  Shadow times at points", sessionOptions, options,
                    {LatitudeLine(solar)}, {{"building edges", std::to_string(model.size())}});
@@ -112,9 +160,8 @@ int RunPoints(const OptionSet& options) {
         [&](JsonWriter& w) {
             WriteRows(w, table, computed.run);
             w.Key("instants").Value(computed.run.instants);
-            w.Key("step_seconds").Value(computed.run.stepMinutes * 60);
-            if (drawn.ran)
-                w.Key("block").Value(drawn.insert.blockName).Key("placed").Value(drawn.insert.placed);
+            w.Key("step_s").Value(computed.run.stepMinutes * 60);
+            if (drawn.ran) WritePlacement(w, drawn.insert.blockName, drawn.insert.placed, false);
         });
     return 0;
 }
@@ -134,7 +181,7 @@ Command AddPointsCommand(CLI::App& app) {
     options->Add(Opt::Lat).Add(Opt::City).Add(Opt::Season).Add(Opt::North);
     options->Add(Opt::Start).Add(Opt::End).Add(Opt::Plane, {.defaultValue = "0.0"});
     options->Add(Opt::Eval).Add(Opt::Fine).Add(Opt::Point).Add(Opt::Marks).Add(Opt::TextHeight);
-    AddSessionOptions(*options, false);
+    AddSessionOptions(*options, false, true);
     return {sub, [options] { return RunPoints(*options); }};
 }
 

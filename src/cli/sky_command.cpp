@@ -70,21 +70,26 @@ void WriteOptional(JsonWriter& w, const char* key, const std::optional<double>& 
 void WriteMap(JsonWriter& w, const SkyMapOutcome& map, const SkySettings& settings) {
     const double s = settings.drawingScale;
     w.Key("map").BeginObject();
-    w.Key("block").Value(map.blockName);
-    WriteOptional(w, "factor", map.factor);
+    WritePlacement(w, map.blockName, map.placed, false);
+    WriteOptional(w, "factor_pct", map.factor);
     if (map.sector) {
         w.Key("sector_deg").Value(map.sector->thetaDeg);
-        w.Key("circle_area").Value(map.sector->circle);
-        w.Key("sector_area").Value(map.sector->sectorArea);
-        w.Key("triangles_area").Value(map.areas.sum);
-        w.Key("projected_area").Value(map.areas.projected);
+        w.Key("circle_area_mm2").Value(map.sector->circle);
+        w.Key("sector_area_mm2").Value(map.sector->sectorArea);
+        w.Key("triangles_area_mm2").Value(map.areas.sum);
+        w.Key("projected_area_mm2").Value(map.areas.projected);
     }
     w.EndObject();
     w.Key("triangles").BeginArray();
     for (const TSansya& r : map.rows) {
         w.BeginObject();
         w.Key("no").Value(r.no);
-        w.Key("base").Value(r.teihen / s).Key("height").Value(r.takasa / s).Key("area").Value(r.menseki);
+        w.Key("base_mm")
+            .Value(r.teihen / s)
+            .Key("height_mm")
+            .Value(r.takasa / s)
+            .Key("area_mm2")
+            .Value(r.menseki);
         w.EndObject();
     }
     w.EndArray();
@@ -98,6 +103,34 @@ void WriteMap(JsonWriter& w, const SkyMapOutcome& map, const SkySettings& settin
         w.EndObject();
     }
     w.EndArray();
+}
+
+// A figure as the grid shows it ("%.3f"), "-" for none.
+std::string GridFigure(const std::optional<double>& v) {
+    if (!v) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", *v);
+    return text;
+}
+
+// The figures of every point: on stdout as the grid shows them, in the CSV as the JSON gives them
+// (an empty field for none).
+TextTable FactorTable(const SkyRecomputeResult& computed, const PointTable& table, bool csv) {
+    TextTable t{
+        csv ? std::vector<std::string>{"name", "x", "y", "plane_m", "planned_pct", "conforming_pct",
+                                       "area_pct"}
+            : std::vector<std::string>{"name", "x", "y", "plane m", "planned %", "conforming %", "area %"},
+        {},
+        {false, true, true, true, true, true, true}};
+    auto figure = [csv](const std::optional<double>& v) {
+        return csv ? (v ? JsonNumber(*v) : std::string()) : GridFigure(v);
+    };
+    for (const SkyRowResult& row : computed.rows)
+        t.rows.push_back({table.Cell(row.row, kSkyColName), JsonNumber(static_cast<double>(row.point.x)),
+                          JsonNumber(static_cast<double>(row.point.y)), JsonNumber(row.planeHeightM),
+                          figure(row.factors.planned), figure(row.factors.conforming),
+                          figure(row.factors.area)});
+    return t;
 }
 
 // The centre of the first map: --at, or a spot right of the drawing that keeps the map and its
@@ -199,6 +232,8 @@ int RunSky(const OptionSet& options) {
     session.SetSummary(std::to_string(computed.rows.size()) +
                        (computed.rows.size() == 1 ? " point" : " points") +
                        (maps.empty() ? "" : ", " + std::to_string(maps.size()) + " maps drawn"));
+    session.SetShownTable(FactorTable(computed, table, false));
+    session.SetCsvTable(FactorTable(computed, table, true));
     const SvgTitleBlock title =
         TitleBlock("天空率  Sky factor", sessionOptions, options, {LatitudeLine(solar)},
                    {{"building edges", std::to_string(model.size())}});
@@ -228,9 +263,9 @@ int RunSky(const OptionSet& options) {
                 w.Key("plane_m").Value(row.planeHeightM);
                 // Each method's own figure; the grid shows them only when both triangle methods
                 // gave one.
-                WriteOptional(w, "planned", row.factors.planned);
-                WriteOptional(w, "conforming", row.factors.conforming);
-                WriteOptional(w, "area", row.factors.area);
+                WriteOptional(w, "planned_pct", row.factors.planned);
+                WriteOptional(w, "conforming_pct", row.factors.conforming);
+                WriteOptional(w, "area_pct", row.factors.area);
                 w.Key("building_above_plane").Value(row.projected);
                 w.Key("traced").Value(row.traced);
                 if (k < maps.size()) WriteMap(w, maps[k], settings);
@@ -260,8 +295,8 @@ Command AddSkyCommand(CLI::App& app) {
     // The type's own defaults stand in for a radius, text height or pitch not given; the JSON
     // gives the values used.
     options->Add(Opt::Radius, {.echo = false}).Add(Opt::SkyText, {.echo = false});
-    options->Add(Opt::Ticks).Add(Opt::Hatch).Add(Opt::Tables).Add(Opt::Draw).Add(Opt::Pitch, {.echo = false});
-    AddSessionOptions(*options, false);
+    options->Add(Opt::Ticks).Add(Opt::Hatch).Add(Opt::Draw).Add(Opt::Tables).Add(Opt::Pitch, {.echo = false});
+    AddSessionOptions(*options, false, true);
     return {sub, [options] { return RunSky(*options); }};
 }
 

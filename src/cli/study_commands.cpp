@@ -61,7 +61,7 @@ int RunHourly(const OptionSet& options) {
             w.Key("times").BeginArray();
             for (const HourlyStep& step : run.steps) {
                 w.BeginObject();
-                w.Key("time").Value(step.t).Key("label").Value(FormatTimeHM(step.t));
+                w.Key("time_h").Value(step.t).Key("label").Value(FormatTimeHM(step.t));
                 w.Key("azimuth_deg").Value(step.A * kRadToDeg).Key("shadow_ratio").Value(step.R);
                 w.Key("outlines").BeginArray();
                 for (const HourlyOutline& o : step.outlines) {
@@ -162,7 +162,7 @@ int RunPreview(const OptionSet& options) {
             w.Key("at").BeginArray().Value(at.x).Value(at.y).EndArray();
         },
         [&](JsonWriter& w) {
-            w.Key("block").Value(run.insert.blockName).Key("placed").Value(run.insert.placed);
+            WritePlacement(w, run.insert.blockName, run.insert.placed, false);
             const double xmin = run.corner.x;
             const double ymin = run.corner.y;
             const CadPoint p = run.insert.insertionPoint;

@@ -27,7 +27,7 @@ std::pair<std::string, std::string> LatitudeLine(const SolarOptions& solar) {
 }
 
 void WriteLatitude(JsonWriter& w, const SolarOptions& solar) {
-    w.Key("latitude")
+    w.Key("latitude_dms")
         .BeginArray()
         .Value(solar.latitude.degrees)
         .Value(solar.latitude.minutes)
@@ -62,6 +62,11 @@ BuildingModel Acquire(DrawingSession& session) {
     if (r.refusal) throw UsageError(session.Command() + ": " + r.refusal->message);
     if (!r.selected || model.empty()) throw NothingToRead(session, "building edges", kBuildingKinds);
     return model;
+}
+
+void WritePlacement(JsonWriter& w, const std::string& blockName, bool placed, bool keptAsReference) {
+    w.Key("block").Value(blockName);
+    w.Key("placed").Value(!placed ? "none" : keptAsReference ? "block reference" : "exploded");
 }
 
 void WriteSelection(JsonWriter& w, const SessionOptions& o) {

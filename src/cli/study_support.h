@@ -52,6 +52,11 @@ bool PointsGivenOneByOne(const OptionSet& options, Opt point, const std::string&
 std::vector<TTempPoint> MarkPoints(DrawingSession& session, const std::string& layer,
                                    const std::string& what);
 
+// "block" and "placed": the numbered block the study drew into and what became of it. "placed" is
+// "exploded" (placed, then exploded into its entities and the definition deleted: the drawing holds
+// the entities only), "block reference" (placed and kept as a reference to the block) or "none".
+void WritePlacement(JsonWriter& w, const std::string& blockName, bool placed, bool keptAsReference);
+
 void WriteSelection(JsonWriter& w, const SessionOptions& o);
 void WriteXY(JsonWriter& w, const TAcadPoint& p);
 // The key "holes" of a level: the indexes, in the level's list of lines, of the lines that go round a

@@ -5,8 +5,11 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/drawing_session.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/study_support.h"
+#include "cli/text_table.h"
 #include "hourly/hourly_shadow.h"
 #include "solar/solar_context.h"
 
@@ -37,14 +40,28 @@ int RunSun(const OptionSet& options) {
         rows.push_back({t, FormatTimeHM(t), A * kRadToDeg, std::atan(1 / R) * kRadToDeg, R});
     }
 
+    if (options.Given(Opt::Csv)) {
+        const std::string csv = OutputTarget(options.Text(Opt::Csv), "--csv");
+        TextTable table{{"time_h", "label", "azimuth_deg", "altitude_deg", "shadow_ratio"}, {}, {}};
+        for (const auto& r : rows)
+            table.rows.push_back({JsonNumber(r.time), r.label, JsonNumber(r.azimuthDeg),
+                                  JsonNumber(r.altitudeDeg), JsonNumber(r.ratio)});
+        WriteTextFileAtomically(csv, CsvText(table));
+    }
+
     if (options.Flag(Opt::Json)) {
+        // The envelope of every command; the sun table reads no drawing and adds nothing to one.
         JsonWriter w;
-        w.BeginObject().Key("latitude_deg").Value(latitude);
+        w.BeginObject().Key("command").Value("sun");
+        w.Key("parameters").BeginObject().Key("latitude_deg").Value(latitude);
+        WriteLatitude(w, solar);
         options.EchoJson(w);
-        w.Key("rows").BeginArray();
+        w.EndObject();
+        w.Key("entities").BeginArray().EndArray();
+        w.Key("results").BeginObject().Key("rows").BeginArray();
         for (const auto& r : rows) {
             w.BeginObject()
-                .Key("time")
+                .Key("time_h")
                 .Value(r.time)
                 .Key("label")
                 .Value(r.label)
@@ -57,6 +74,8 @@ int RunSun(const OptionSet& options) {
                 .EndObject();
         }
         w.EndArray().EndObject();
+        w.Key("messages").BeginArray().EndArray();
+        w.EndObject();
         std::cout << w.Text() << "\n";
         return 0;
     }
@@ -76,11 +95,8 @@ Command AddSunCommand(CLI::App& app) {
         "ratio (shadow length per unit of height) for each time of the chosen day.");
     auto options = std::make_shared<OptionSet>(*sub);
     options->Add(Opt::Lat).Add(Opt::City).Add(Opt::Season);
-    // The rows carry their times: the range is not echoed.
-    options->Add(Opt::Start, {.echo = false})
-        .Add(Opt::End, {.echo = false})
-        .Add(Opt::Interval, {.echo = false});
-    options->Add(Opt::Json);
+    options->Add(Opt::Start).Add(Opt::End).Add(Opt::Interval);
+    options->Add(Opt::Json).Add(Opt::Csv);
     return {sub, [options] { return RunSun(*options); }};
 }
 

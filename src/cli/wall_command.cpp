@@ -49,6 +49,21 @@ void WriteRuns(JsonWriter& w, const std::vector<WallRun>& runs) {
     }
 }
 
+// The wall's equal-time levels, as drawn: the runs of each level's lines and how many go round holes.
+TextTable LevelTable(const std::vector<WallLevelLines>& levels) {
+    TextTable t{{"level_h", "label", "runs", "hole_runs"}, {}, {}};
+    for (const WallLevelLines& l : levels) {
+        std::size_t runs = 0, holeRuns = 0;
+        for (std::size_t i = 0; i < l.contours.size(); ++i) {
+            runs += l.contours[i].size();
+            if (i < l.holes.size() && l.holes[i]) holeRuns += l.contours[i].size();
+        }
+        t.rows.push_back(
+            {JsonNumber(l.hours), WallLevelText(l.w), std::to_string(runs), std::to_string(holeRuns)});
+    }
+    return t;
+}
+
 int RunWall(const OptionSet& options) {
     const SolarOptions solar = ReadSolarOptions(options);
     const TimeRange range = ReadTimeRange(options);
@@ -92,6 +107,7 @@ int RunWall(const OptionSet& options) {
     session.SetSummary(std::to_string(run.times.size()) + " times, " + std::to_string(timeRuns) +
                        " shadow lines, " + std::to_string(levelRuns) + " equal-time lines" +
                        (run.placed ? ", placed" : ", not placed"));
+    session.SetCsvTable(LevelTable(run.levels));
     const SvgTitleBlock title =
         TitleBlock("壁面日影図  Wall shadows", sessionOptions, options, {LatitudeLine(solar)},
                    {{"wall", JsonNumber(run.length) + " mm long, " + JsonNumber(run.height) + " mm high"}});
@@ -121,7 +137,7 @@ int RunWall(const OptionSet& options) {
                 .EndObject();
             w.Key("times").BeginArray();
             for (const WallTime& t : run.times) {
-                w.BeginObject().Key("time").Value(t.t).Key("label").Value(FormatTimeHM(t.t));
+                w.BeginObject().Key("time_h").Value(t.t).Key("label").Value(FormatTimeHM(t.t));
                 w.Key("reaches").Value(t.reaches);
                 w.Key("runs").BeginArray();
                 for (const auto& runs : t.runs) WriteRuns(w, runs);
@@ -134,7 +150,7 @@ int RunWall(const OptionSet& options) {
                 w.Key("mesh_size").Null();
             w.Key("levels").BeginArray();
             for (const WallLevelLines& l : run.levels) {
-                w.BeginObject().Key("hours").Value(l.hours).Key("label").Value(WallLevelText(l.w));
+                w.BeginObject().Key("level_h").Value(l.hours).Key("label").Value(WallLevelText(l.w));
                 w.Key("runs").BeginArray();
                 std::vector<bool> holeRuns;
                 for (std::size_t i = 0; i < l.contours.size(); ++i) {
@@ -146,7 +162,7 @@ int RunWall(const OptionSet& options) {
                 w.EndObject();
             }
             w.EndArray();
-            w.Key("block").Value(run.blockName).Key("placed").Value(run.placed);
+            WritePlacement(w, run.blockName, run.placed, s.keepBlock);
             w.Key("stopped").Value(run.stopped);
         });
     if (!run.placed) {
@@ -175,7 +191,7 @@ Command AddWallCommand(CLI::App& app) {
     options->Add(Opt::Start).Add(Opt::End).Add(Opt::Interval);
     options->Add(Opt::Eval).Add(Opt::Smooth).Add(Opt::OnWall).Add(Opt::KeepBlock);
     options->Add(Opt::TextHeight).Add(Opt::Layer, {.defaultValue = WallSettings{}.wallLayer});
-    AddSessionOptions(*options, false);
+    AddSessionOptions(*options, false, true);
     return {sub, [options] { return RunWall(*options); }};
 }
 

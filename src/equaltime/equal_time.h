@@ -20,6 +20,9 @@ namespace umbrant {
 
 // The level list: "1.5Hr", "2.0Hr", ... "8.0Hr".
 inline constexpr int kLevelCount = 14;
+// The colour (AutoCAD colour index) of each level's lines and label, "1.5Hr" first.
+inline constexpr std::array<int, kLevelCount> kLevelColors = {2,  3,   4,   5,  6,   1,   30,
+                                                              94, 150, 190, 34, 134, 214, 8};
 double LevelHours(int item);
 std::string LevelText(int item);
 // The label of a number of hours: "4.0Hr".

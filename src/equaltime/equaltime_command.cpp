@@ -20,9 +20,12 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The level's colour: 2 to 6 from "1.5Hr" to "3.5Hr", repeating from "4.0Hr".
+// The level's colour, an AutoCAD colour index of its own for each of the fourteen levels: the
+// first five keep the colours 2 to 6 (yellow, green, cyan, blue, magenta); from "4.0Hr" on red,
+// orange, dark green, azure, violet, brown, teal, plum and dark grey. None is 7, which shows white
+// on a dark background and black on a light one.
 int LevelColor(int item) {
-    return item % 5 + 2;
+    return kLevelColors[static_cast<std::size_t>(item)];
 }
 }  // namespace
 

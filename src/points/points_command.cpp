@@ -216,14 +216,17 @@ ShadowTimesDrawResult DrawNiniText(const ShadowTimesSettings& settings, CadConne
     std::shared_ptr<CadApplication> app = cad.Application();
     shell.BringToFront(app->GetMainWindowHandle());
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
+    EnsureLayer(*doc, kTokuteiLayer);
     result.insert = InsertBlockInteractively(*app, *doc, shell, kUmbrantBlockPrefix, [&](CadBlock& block) {
         // The rows first, then the heading.
         for (std::size_t r = 1; r < lines.size(); ++r) {
             auto text = block.AddText(lines[r], CadPoint{0, -2 * H * static_cast<double>(r), 0}, H);
             text->SetScaleFactor(kTableWidthFactor);
+            text->SetLayer(kTokuteiLayer);
         }
         auto heading = block.AddText(lines[0], CadPoint{0, 0, 0}, H);
         heading->SetScaleFactor(kTableWidthFactor);
+        heading->SetLayer(kTokuteiLayer);
     });
     return result;
 }

@@ -82,6 +82,9 @@ void StopShadowTimes(Shell& shell);
 // line per data row, "name total [in-out]  [in-out] ...". A row without a name gets its number.
 std::vector<std::string> NiniTextLines(PointTable& table, const ShadowTimesSettings& settings);
 
+// The layer of the table written into the drawing.
+inline constexpr const char* kTokuteiLayer = "UMBRANT_TOKUTEI";
+
 struct ShadowTimesDrawResult {
     std::optional<Refusal> refusal;
     bool ran = false;
@@ -89,7 +92,7 @@ struct ShadowTimesDrawResult {
 };
 
 // Writes the table into a numbered block "UMBRANT_" (heading at the origin, row r at 2 * H * r
-// below it, H the text height, width factor 0.8, the drawing's current layer) and lets the user
+// below it, H the text height, width factor 0.8, on the layer kTokuteiLayer) and lets the user
 // place it.
 ShadowTimesDrawResult DrawNiniText(const ShadowTimesSettings& settings, CadConnection& cad, Shell& shell,
                                    PointTable& table);

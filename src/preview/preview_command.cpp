@@ -22,11 +22,13 @@ PreviewDrawResult DrawWaku3D(std::span<const TLineEnt> model, PreviewState& stat
     std::shared_ptr<CadApplication> app = cad.Application();
     shell.BringToFront(app->GetMainWindowHandle());
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
+    EnsureLayer(*doc, kPreviewLayer);
     result.insert = InsertBlockInteractively(*app, *doc, shell, kUmbrantBlockPrefix, [&](CadBlock& block) {
         for (const PreviewSegment& s : result.projected) {
             auto line =
                 block.AddLine(CadPoint{s.x1 - xmin, s.y1 - ymin, 0}, CadPoint{s.x2 - xmin, s.y2 - ymin, 0});
             line->SetColor(PreviewColor(s.kind));
+            line->SetLayer(kPreviewLayer);
         }
     });
     return result;

@@ -12,6 +12,9 @@
 
 namespace umbrant {
 
+// The layer of the preview's lines.
+inline constexpr const char* kPreviewLayer = "UMBRANT_PREVIEW";
+
 struct PreviewDrawResult {
     bool ran = false;
     InsertResult insert;
@@ -21,7 +24,8 @@ struct PreviewDrawResult {
     CadPoint corner;
 };
 
-// "表示中のイメージを描画": the view as lines in a numbered block that the user places.
+// "表示中のイメージを描画": the view as lines on the layer kPreviewLayer in a numbered block that the
+// user places.
 PreviewDrawResult DrawWaku3D(std::span<const TLineEnt> model, PreviewState& state, CadConnection& cad,
                              Shell& shell);
 

@@ -186,10 +186,11 @@ TEST_F(CommandLineTest, JsonEchoesTheOptionsAsTheyWereRead) {
                          " --select BUILDING --season=summer --north 80 --start 9 --end=15.5 --interval 0.25"
                          " --plane 3 --plane=6 --text-height 450 --with-azimuth --layer L1 --json");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"latitude\":[36.0,0.0,0.0],\"season\":\"summer\",\"north_deg\":80.0,\"start\":9.0,"
-                         "\"end\":15.5,\"interval\":0.25,\"plane_m\":6.0,\"text_height\":450.0,"
-                         "\"with_azimuth\":true,\"layer\":\"L1\",\"building_edges\":"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("\"latitude_dms\":[36.0,0.0,0.0],\"season\":\"summer\",\"north_deg\":80.0,\"start_h\":9.0,"
+                   "\"end_h\":15.5,\"interval_h\":0.25,\"plane_m\":6.0,\"text_height\":450.0,"
+                   "\"with_azimuth\":true,\"layer\":\"L1\",\"building_edges\":"),
+        std::string::npos)
         << r.out.substr(0, 400);
     const CliRun p = Run("preview " + kSample + " --select BUILDING --at 0,0 --json");
     ASSERT_EQ(p.status, 0) << p.err;
@@ -197,11 +198,14 @@ TEST_F(CommandLineTest, JsonEchoesTheOptionsAsTheyWereRead) {
                          "\"at\":[0.0,0.0]}"),
               std::string::npos)
         << p.out.substr(0, 300);
-    // The sun table echoes the season only: its rows carry the times.
+    // The sun table in the same envelope as the studies, its times echoed.
     const CliRun s = Run("sun --city 東京 --season equinox --start 12 --end 12 --json");
     ASSERT_EQ(s.status, 0) << s.err;
-    EXPECT_EQ(s.out.rfind("{\"latitude_deg\":", 0), 0u) << s.out;
-    EXPECT_NE(s.out.find(",\"season\":\"equinox\",\"rows\":[{\"time\":12.0,"), std::string::npos) << s.out;
+    EXPECT_EQ(s.out.rfind("{\"command\":\"sun\",\"parameters\":{\"latitude_deg\":", 0), 0u) << s.out;
+    EXPECT_NE(s.out.find(",\"season\":\"equinox\",\"start_h\":12.0,\"end_h\":12.0,\"interval_h\":1.0},"
+                         "\"entities\":[],\"results\":{\"rows\":[{\"time_h\":12.0,"),
+              std::string::npos)
+        << s.out;
 }
 
 TEST_F(CommandLineTest, ProgressShowsOnATerminalOnly) {

@@ -52,9 +52,9 @@ TEST_F(EqualTimeCliTest, LevelLinesAgreeWithTheShadowTimesAtPoints) {
     ASSERT_GT(cell, 0);
     const Json& levels = results.at("levels");
     ASSERT_EQ(levels.size(), 2u);
-    EXPECT_EQ(levels[0].at("hours"), 2.5);
-    EXPECT_EQ(levels[1].at("hours"), 4.0);
-    EXPECT_EQ(j.at("parameters").at("checked_levels"), Json::parse("[2.5, 4.0]"));
+    EXPECT_EQ(levels[0].at("level_h"), 2.5);
+    EXPECT_EQ(levels[1].at("level_h"), 4.0);
+    EXPECT_EQ(j.at("parameters").at("checked_levels_h"), Json::parse("[2.5, 4.0]"));
 
     // A grid of points north of the building: each point's shadow time, from the exact test.
     std::string args = "points " + kSample + " --select BUILDING --eval 60 --plane 4 --json";
@@ -70,7 +70,7 @@ TEST_F(EqualTimeCliTest, LevelLinesAgreeWithTheShadowTimesAtPoints) {
     ASSERT_EQ(rows.size(), grid.size());
     int compared = 0;
     for (const Json& level : levels) {
-        const double hours = level.at("hours");
+        const double hours = level.at("level_h");
         for (const Json& row : rows) {
             const double x = row.at("x"), y = row.at("y");
             bool inside = false;
@@ -80,7 +80,7 @@ TEST_F(EqualTimeCliTest, LevelLinesAgreeWithTheShadowTimesAtPoints) {
                 distance = std::min(distance, DistanceToRing(x, y, ring));
             }
             if (distance < 2 * cell) continue;  // within the mesh's reach of the line
-            const double shaded = row.at("total_seconds");
+            const double shaded = row.at("total_s");
             EXPECT_EQ(inside, shaded >= hours * 3600 - 60)
                 << x << "," << y << " " << hours << " h: " << shaded << " s";
             ++compared;
@@ -187,7 +187,7 @@ TEST_F(CourtyardCliTest, TheCourtIsAHoleOfTheLevelsItDoesNotReach) {
     EXPECT_LT(court, 5 * 60);
     int compared = 0;
     for (const Json& level : results.at("levels")) {
-        const double hours = level.at("hours");
+        const double hours = level.at("level_h");
         const int threshold = level.at("threshold");
         EXPECT_EQ(InsideLevel(courtX, courtY, level), court >= threshold) << hours << " h";
         // A grid over the block and around it, off the walls' lines.

@@ -32,21 +32,21 @@ TEST_F(PointsCliTest, RowsOfPointsShadedAllDayAndNever) {
     // Listed by y (the points spread more in y than in x): the southern one first, named as picks
     // are, by its place among the points given.
     EXPECT_EQ(rows[0].at("name"), "2");
-    EXPECT_EQ(rows[0].at("total"), "00:00'00\"");
-    EXPECT_EQ(rows[0].at("total_seconds"), 0.0);
+    EXPECT_EQ(rows[0].at("total_text"), "00:00'00\"");
+    EXPECT_EQ(rows[0].at("total_s"), 0.0);
     EXPECT_TRUE(rows[0].at("intervals").empty());
     const Json& north = rows[1];
     EXPECT_EQ(north.at("name"), "北");
     EXPECT_EQ(north.at("x"), 9000.0);
     EXPECT_EQ(north.at("y"), 28001.0);
-    EXPECT_EQ(north.at("total"), "08:00'00\"");
-    EXPECT_EQ(north.at("total_seconds"), 28800.0);
+    EXPECT_EQ(north.at("total_text"), "08:00'00\"");
+    EXPECT_EQ(north.at("total_s"), 28800.0);
     ASSERT_EQ(north.at("intervals").size(), 1u);
     const Json& in = north.at("intervals")[0];
-    EXPECT_EQ(in.at("in"), "08:00'00\"");
-    EXPECT_EQ(in.at("out"), "16:00'00\"");
-    EXPECT_EQ(in.at("in_hours"), 8.0);
-    EXPECT_EQ(in.at("out_hours"), 16.0);
+    EXPECT_EQ(in.at("in_text"), "08:00'00\"");
+    EXPECT_EQ(in.at("out_text"), "16:00'00\"");
+    EXPECT_EQ(in.at("in_h"), 8.0);
+    EXPECT_EQ(in.at("out_h"), 16.0);
     EXPECT_EQ(j.at("parameters").at("plane_m"), 0.0);
     EXPECT_EQ(j.at("results").at("instants"), 480);
     EXPECT_TRUE(j.at("entities").empty()) << "nothing is drawn without -o or --svg";
@@ -62,15 +62,16 @@ TEST_F(PointsCliTest, MarksAndTheTableBlock) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at("x"), 10000.0);
     EXPECT_EQ(rows[1].at("x"), 25000.0);
-    EXPECT_EQ(j.at("results").at("placed"), true);
+    EXPECT_EQ(j.at("results").at("placed"), "exploded");
     std::vector<std::string> texts;
     for (const Json& e : j.at("entities"))
         if (e.at("type") == "AcDbText") texts.push_back(e.at("text"));
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts.back(), "測定面の高さ= 4 メートル /評価時間= 10 秒");
-    EXPECT_EQ(texts[0].rfind(
-                  rows[0].at("name").get<std::string>() + " " + rows[0].at("total").get<std::string>(), 0),
-              0u);
+    EXPECT_EQ(
+        texts[0].rfind(
+            rows[0].at("name").get<std::string>() + " " + rows[0].at("total_text").get<std::string>(), 0),
+        0u);
     EXPECT_TRUE(fs::exists(Path("out.dxf")));
 }
 

@@ -58,10 +58,10 @@ TEST_F(SkyCliTest, TheFiguresOfALongWallBracketItsClosedForm) {
         const Json& p = points[k];
         EXPECT_EQ(p.at("name"), expected[k].name);
         const double exact = Exact(expected[k].h, expected[k].d);
-        EXPECT_NEAR(p.at("area").get<double>(), exact, 0.05) << expected[k].name;
+        EXPECT_NEAR(p.at("area_pct").get<double>(), exact, 0.05) << expected[k].name;
         // Inscribed triangles leave no more sky than there is, circumscribed ones no less.
-        EXPECT_LE(p.at("planned").get<double>(), exact + 2e-4) << expected[k].name;
-        EXPECT_GE(p.at("conforming").get<double>(), exact - 2e-4) << expected[k].name;
+        EXPECT_LE(p.at("planned_pct").get<double>(), exact + 2e-4) << expected[k].name;
+        EXPECT_GE(p.at("conforming_pct").get<double>(), exact - 2e-4) << expected[k].name;
         EXPECT_TRUE(p.at("traced").get<bool>());
     }
     EXPECT_EQ(points[2].at("plane_m"), 3.0);
@@ -88,15 +88,15 @@ TEST_F(SkyCliTest, DrawnMapsCarryTheirTrianglesAndCorners) {
         for (std::size_t k = 0; k < triangles.size(); ++k) {
             EXPECT_EQ(triangles[k].at("no"), static_cast<int>(k) + 1);
             // The table's area: round3(round5(base) * round5(height / 2)), paper mm.
-            const double b = std::round(triangles[k].at("base").get<double>() * 1e5) / 1e5;
-            const double h = std::round(triangles[k].at("height").get<double>() / 2 * 1e5) / 1e5;
-            EXPECT_NEAR(triangles[k].at("area").get<double>(), std::round(b * h * 1e3) / 1e3, 1e-9);
-            sum += triangles[k].at("area").get<double>();
+            const double b = std::round(triangles[k].at("base_mm").get<double>() * 1e5) / 1e5;
+            const double h = std::round(triangles[k].at("height_mm").get<double>() / 2 * 1e5) / 1e5;
+            EXPECT_NEAR(triangles[k].at("area_mm2").get<double>(), std::round(b * h * 1e3) / 1e3, 1e-9);
+            sum += triangles[k].at("area_mm2").get<double>();
         }
-        EXPECT_NEAR(map.at("triangles_area").get<double>(), sum, 1e-6);
-        const double c = map.at("circle_area"), w = map.at("projected_area");
-        EXPECT_NEAR(map.at("factor").get<double>(), (c - w) / c * 100, 1e-9);
-        EXPECT_EQ(map.at("factor"), p.at("planned"));  // the drawn map measures as the recompute does
+        EXPECT_NEAR(map.at("triangles_area_mm2").get<double>(), sum, 1e-6);
+        const double c = map.at("circle_area_mm2"), w = map.at("projected_area_mm2");
+        EXPECT_NEAR(map.at("factor_pct").get<double>(), (c - w) / c * 100, 1e-9);
+        EXPECT_EQ(map.at("factor_pct"), p.at("planned_pct"));  // the drawn map measures as the recompute does
         const Json& positions = p.at("positions");
         ASSERT_FALSE(positions.empty());
         for (std::size_t k = 1; k < positions.size(); ++k)
@@ -124,8 +124,8 @@ TEST_F(SkyCliTest, APointAboveEverythingHasNoFigures) {
     const CliRun r = Run("sky " + drawing + " --select BUILDING --point 0,0 --plane 13 --json");
     ASSERT_EQ(r.status, 0) << r.err;
     const Json p = Json::parse(r.out).at("results").at("points")[0];
-    EXPECT_TRUE(p.at("planned").is_null());
-    EXPECT_TRUE(p.at("area").is_null());
+    EXPECT_TRUE(p.at("planned_pct").is_null());
+    EXPECT_TRUE(p.at("area_pct").is_null());
     EXPECT_FALSE(p.at("building_above_plane").get<bool>());
 }
 
@@ -142,13 +142,13 @@ TEST_F(SkyCliTest, APointOnTheWallIsNamedAndPointsAtOnePlaceAreEachMeasured) {
     for (const Json& p : points) {
         const std::string name = p.at("name");
         if (name == "ON") {
-            EXPECT_TRUE(p.at("planned").is_null() && p.at("area").is_null());
+            EXPECT_TRUE(p.at("planned_pct").is_null() && p.at("area_pct").is_null());
             continue;
         }
         const double exact = Exact(name == "LOW" ? kWallH : kWallH - 6000, kWallY);
-        EXPECT_NEAR(p.at("area").get<double>(), exact, 0.05) << name;
-        EXPECT_LE(p.at("planned").get<double>(), exact + 2e-4) << name;
-        EXPECT_GE(p.at("conforming").get<double>(), exact - 2e-4) << name;
+        EXPECT_NEAR(p.at("area_pct").get<double>(), exact, 0.05) << name;
+        EXPECT_LE(p.at("planned_pct").get<double>(), exact + 2e-4) << name;
+        EXPECT_GE(p.at("conforming_pct").get<double>(), exact - 2e-4) << name;
     }
 }
 

@@ -98,7 +98,7 @@ TEST_F(StudyCommandsTest, HourlyOnTheSample) {
             return t.at("label") == label;
         })) << label;
     EXPECT_EQ(times.size(), 9u);
-    EXPECT_EQ(j.at("parameters").at("interval"), 1.0);  // defaults are reported
+    EXPECT_EQ(j.at("parameters").at("interval_h"), 1.0);  // defaults are reported
     EXPECT_EQ(j.at("parameters").at("plane_m"), 4.0);
     // Every outline is drawn with its label: as many texts as polylines among the added entities.
     EXPECT_EQ(CountType(j, "AcDbPolyline"), CountType(j, "AcDbText"));
@@ -198,7 +198,7 @@ TEST_F(StudyCommandsTest, PreviewPlacedWhereAsked) {
     const CliRun r = Run("preview " + kSample + " --select BUILDING --at 100000,5000 --json");
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
-    EXPECT_EQ(j.at("results").at("placed"), true);
+    EXPECT_EQ(j.at("results").at("placed"), "exploded");
     EXPECT_EQ(j.at("parameters").at("at"), Json::array({100000.0, 5000.0}));
     auto kinds = [](const Json& run, int kind) {
         const Json& segments = run.at("results").at("segments");

@@ -24,7 +24,7 @@ CliRun RunCli(const std::string& args) {
 // The value of key in the JSON row whose label is `label`.
 double RowValue(const std::string& json, const std::string& label, const std::string& key) {
     const nlohmann::json j = nlohmann::json::parse(json);
-    for (const auto& row : j.at("rows"))
+    for (const auto& row : j.at("results").at("rows"))
         if (row.at("label") == label) return row.at(key).get<double>();
     ADD_FAILURE() << "no row " << label;
     return 0;
@@ -35,7 +35,7 @@ TEST(SunCommand, WinterAt36Degrees) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"latitude_deg\":36.0"), std::string::npos);
     EXPECT_NE(r.out.find("\"season\":\"winter\""), std::string::npos);
-    EXPECT_NE(r.out.find("{\"time\":8.0,\"label\":\"08:00\""), std::string::npos);
+    EXPECT_NE(r.out.find("{\"time_h\":8.0,\"label\":\"08:00\""), std::string::npos);
     EXPECT_NEAR(RowValue(r.out, "12:00", "azimuth_deg"), 0.0, 1e-12);
     EXPECT_NEAR(RowValue(r.out, "12:00", "shadow_ratio"), 1.6943, 0.00005);
     EXPECT_NEAR(RowValue(r.out, "09:00", "azimuth_deg"), -42.690, 0.0005);

@@ -68,10 +68,10 @@ TEST_F(WallCliTest, WallFrameResults) {
     EXPECT_LT(xmax, 35000);
     const Json& levels = res.at("levels");
     ASSERT_EQ(levels.size(), 8u);
-    EXPECT_EQ(levels[0].at("hours"), 8.0);
+    EXPECT_EQ(levels[0].at("level_h"), 8.0);
     EXPECT_TRUE(levels[0].at("runs").empty());   // 480 counts from 479 instants: never
     EXPECT_FALSE(levels[7].at("runs").empty());  // 1 hour
-    EXPECT_EQ(res.at("placed"), true);
+    EXPECT_EQ(res.at("placed"), "exploded");
 }
 
 TEST_F(WallCliTest, BadPicksAndPlacementsAreRefused) {
@@ -93,7 +93,7 @@ TEST_F(WallCliTest, KeptAsABlockPlacedWhereAsked) {
                          " --select BUILDING --wall 5000,25000 --eval 60 --keep-block --at 90000,0 --json");
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
-    EXPECT_EQ(j.at("results").at("placed"), true);
+    EXPECT_EQ(j.at("results").at("placed"), "block reference");
     int references = 0;
     for (const Json& e : j.at("entities")) references += e.at("type") == "AcDbBlockReference";
     EXPECT_EQ(references, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "cad/memory/memory_host.h"
 #include "support/scenes.h"
@@ -78,15 +79,21 @@ TEST_F(EqualTimeTest, EveryCheckedLevelGetsAClosedColouredLineWithItsLabel) {
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.lines.size(), 14u);
     ASSERT_EQ(d.texts.size(), 15u);  // 14 labels and the mesh size
+    // Each level is told apart by a colour of its own: an AutoCAD colour index, never 7 (white on a
+    // dark background, black on a light one), 0 (by block) or 256 (by layer).
+    std::set<int> colours;
     for (int k = 0; k < 14; ++k) {
         const int item = 13 - k;  // from "8.0Hr" down
         const auto& line = d.lines[static_cast<std::size_t>(k)];
         const auto& label = d.texts[static_cast<std::size_t>(k)];
         EXPECT_TRUE(line->GetClosed());
         EXPECT_EQ(line->GetLayer(), "UMBRANT_TOUJI");
-        EXPECT_EQ(line->GetColor(), item % 5 + 2);
+        colours.insert(line->GetColor());
+        EXPECT_GE(line->GetColor(), 1);
+        EXPECT_LE(line->GetColor(), 255);
+        EXPECT_NE(line->GetColor(), 7);
         EXPECT_EQ(label->GetTextString(), LevelText(item));
-        EXPECT_EQ(label->GetColor(), item % 5 + 2);
+        EXPECT_EQ(label->GetColor(), line->GetColor());
         EXPECT_DOUBLE_EQ(label->GetScaleFactor(), 0.8);
         EXPECT_DOUBLE_EQ(label->GetHeight(), 300.0);
         // At the line's northernmost vertex, on the measurement plane.
@@ -104,6 +111,8 @@ TEST_F(EqualTimeTest, EveryCheckedLevelGetsAClosedColouredLineWithItsLabel) {
         EXPECT_LE(xmin, 0 + r.count.frame.m);
         EXPECT_GE(xmax, 20000 - r.count.frame.m);
     }
+    EXPECT_EQ(colours.size(), 14u);
+
     const auto& note = d.texts.back();
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.1f mm/mesh", r.count.frame.m);
