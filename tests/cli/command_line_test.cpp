@@ -208,6 +208,81 @@ TEST_F(CommandLineTest, JsonEchoesTheOptionsAsTheyWereRead) {
         << s.out;
 }
 
+TEST_F(CommandLineTest, HelpReadsAsOneEntryAnOptionAndDependentsFollowWhatTheyNeed) {
+    // Every entry of every command's help starts with its option's name and value: nothing of the
+    // parser's own ("Excludes:", "Needs:") stands beside the name.
+    for (const char* command :
+         {"sun", "hourly", "boundary", "preview", "equal-time", "points", "wall", "sky"}) {
+        const CliRun r = Run(std::string(command) + " --help");
+        ASSERT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.out.find("Excludes:"), std::string::npos) << command << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Needs:"), std::string::npos) << command << "\n" << r.out;
+    }
+    const CliRun equalTime = Run("equal-time --help");
+    const std::string noSmooth = HelpEntry(equalTime.out, "--no-smooth");
+    EXPECT_EQ(noSmooth.find('\n'), std::string::npos) << noSmooth;  // one line
+    EXPECT_NE(noSmooth.find("unsmoothed"), std::string::npos) << noSmooth;
+    EXPECT_NE(noSmooth.find("not with --smooth"), std::string::npos) << noSmooth;
+    // --tables works with --draw only, so it comes after it.
+    const CliRun sky = Run("sky --help");
+    ASSERT_NE(sky.out.find("\n  --draw"), std::string::npos) << sky.out;
+    EXPECT_LT(sky.out.find("\n  --draw"), sky.out.find("\n  --tables"));
+    // The places --city takes are listed by a command of their own, which --city names.
+    EXPECT_NE(HelpEntry(sky.out, "--city").find("umbrant-cli cities"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, VersionAndCities) {
+    const CliRun version = Run("--version");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("umbrant-cli ") + UMBRANT_TEST_VERSION + "\n");
+
+    const CliRun cities = Run("cities");
+    ASSERT_EQ(cities.status, 0) << cities.err;
+    // The list of 47 prefectural capitals and the reference latitude 36°, each on a line with its
+    // latitude as the latitude box offers it and in decimal degrees.
+    std::size_t lines = 0;
+    for (char c : cities.out) lines += c == '\n' ? 1 : 0;
+    EXPECT_EQ(lines, 2u + 48u) << cities.out;  // a header and its rule, then the places
+    for (const char* line :
+         {"東京    35°40′00″  35.6667", "北海道  43°04′00″  43.0667", "沖縄    26°12′00″  26.2000"})
+        EXPECT_NE(cities.out.find(line), std::string::npos) << line << " in\n" << cities.out;
+    // Every place listed is one --city takes.
+    const CliRun naha = Run("sun --city 沖縄 --start 12 --end 12 --json");
+    EXPECT_EQ(naha.status, 0) << naha.err;
+
+    // Asking --city for the list, or naming a place it does not know, points to the command.
+    for (const char* name : {"list", "Tokyo"}) {
+        const CliRun r = Run(std::string("sun --city ") + name);
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_TRUE(r.out.empty()) << name;
+        EXPECT_NE(r.err.find("umbrant-cli cities"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST_F(CommandLineTest, AMistypedOptionIsAnsweredWithTheNearestOfTheCommand) {
+    struct Case {
+        std::string args;
+        std::string said;  // the suggestion, or what the refusal says without one
+    };
+    const Case cases[] = {
+        {"points " + kSample + " --plain 3", "unknown option --plain; did you mean --plane?"},
+        {"hourly " + kSample + " --intervall=0.5", "unknown option --intervall; did you mean --interval?"},
+        {"sky " + kSample + " --tabels", "unknown option --tabels; did you mean --tables?"},
+        {"sun --seasn summer", "unknown option --seasn; did you mean --season?"},
+        // An option of another command is none of this one, and nothing of this one is near: no guess.
+        {"sun --plane 4", "unknown option --plane (see umbrant-cli sun --help)"},
+        {"hourly " + kSample + " --completely-different", "unknown option --completely-different (see"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Run(c.args + " -o " + Path("out.dxf"));
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(Path("out.dxf"))) << c.args;
+    }
+}
+
 TEST_F(CommandLineTest, ProgressShowsOnATerminalOnly) {
     const std::string args = "hourly " + kSample + " --select BUILDING --json";
     const CliRun plain = Run(args);
