@@ -1,6 +1,8 @@
 // Loading, selecting, placing and writing for the drawing commands of umbrant-cli.
 #include "cli/drawing_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "cad/memory/svg_writer.h"
+#include "dxf/dxf_reader.h"
 #include "dxf/text_encoding.h"
 
 namespace umbrant::cli {
@@ -137,10 +140,13 @@ void AddSessionOptions(OptionSet& options, bool selectRequired, bool table) {
     options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
     options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Json);
     if (table) options.Add(Opt::Csv);
+    options.Add(Opt::Replace);
 }
 
-SessionOptions ReadSessionOptions(const OptionSet& options) {
+SessionOptions ReadSessionOptions(const OptionSet& options, StudyOutput study) {
     SessionOptions o;
+    o.study = std::move(study);
+    o.replace = options.Flag(Opt::Replace);
     o.drawing = options.Text(Opt::Drawing);
     if (options.Given(Opt::Select)) o.layers = SplitText(options.Text(Opt::Select), ',');
     if (options.Given(Opt::At)) o.at = ParseAt(options.Text(Opt::At));
@@ -161,6 +167,14 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
                 throw UsageError(std::string("--csv and ") + option + " name the same file: '" + o.csv + "'");
     }
     o.json = options.Flag(Opt::Json);
+    // The entities of the selected layers are the study's input: --replace must not take them out.
+    if (o.replace)
+        for (const std::string& layer : o.study.layers)
+            for (const std::string& selected : o.layers)
+                if (UpperAscii(layer) == UpperAscii(selected))
+                    throw UsageError("--replace: the layer " + layer +
+                                     " is selected, and --replace would erase it; draw the study on "
+                                     "another layer");
     return o;
 }
 
@@ -174,7 +188,10 @@ DrawingSession::DrawingSession(std::string command, SessionOptions options)
     if (!std::ifstream(options_.drawing, std::ios::binary))
         throw UsageError("cannot read drawing file: '" + options_.drawing + "'");
     try {
-        Document().LoadDxf(options_.drawing);
+        if (options_.replace)
+            LoadWithoutEarlierRun();
+        else
+            Document().LoadDxf(options_.drawing);
     } catch (const CadError& e) {
         throw UsageError("cannot read drawing '" + options_.drawing + "': " + e.what());
     }
@@ -184,6 +201,37 @@ DrawingSession::DrawingSession(std::string command, SessionOptions options)
             throw UsageError("-o: " + *why + "; nothing written");
     // What the loader noticed about the file (its units) goes to stderr and into the JSON messages.
     for (const auto& note : Document().LoadNotes()) std::cerr << "umbrant-cli: note: " << note << "\n";
+}
+
+void DrawingSession::LoadWithoutEarlierRun() {
+    DxfDrawing drawing;
+    const DxfReadResult read = ReadDxfFile(options_.drawing, drawing, nullptr, true);
+    if (!read.Complete()) {
+        Document().LoadDxf(options_.drawing);  // refused with the reader's reason
+        return;
+    }
+    const ErasedCounts erased = EraseStudyGroups(drawing.groups, options_.study);
+    // The file without the earlier run is loaded as the drawing: the study's additions are written
+    // back into it, and everything else passes through as from the drawing itself.
+    namespace fs = std::filesystem;
+    const fs::path temp =
+        fs::temp_directory_path() / ("umbrant-replace-" + std::to_string(::getpid()) + ".dxf");
+    struct Remove {
+        fs::path path;
+        ~Remove() {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } remove{temp};
+    {
+        std::ofstream out(temp, std::ios::binary);
+        out << GroupsText(drawing.groups);
+        if (!out)
+            throw UsageError("--replace: cannot write a temporary file in " + temp.parent_path().string());
+    }
+    Document().LoadDxf(temp.string());
+    replaceNote_ = ErasedMessage(erased, options_.study);
+    std::cerr << "umbrant-cli: note: " << replaceNote_ << "\n";
 }
 
 std::string DrawingSession::SelectionText() const {
@@ -273,6 +321,7 @@ std::vector<std::shared_ptr<CadEntity>> DrawingSession::AddedEntities() {
 
 std::vector<std::string> DrawingSession::NewMessages() {
     std::vector<std::string> out = Document().LoadNotes();
+    if (!replaceNote_.empty()) out.push_back(replaceNote_);
     for (std::size_t i = messagesBefore_; i < shell_.messages.size(); ++i)
         out.push_back(shell_.messages[i].text);
     return out;

@@ -14,6 +14,7 @@
 #include "cad/shell.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/study_eraser.h"
 #include "cli/terminal_shell.h"
 #include "cli/text_table.h"
 
@@ -29,13 +30,18 @@ struct SessionOptions {
     std::string svg;
     std::string csv;  // --csv, for the commands that make a table
     bool json = false;
+    // --replace: what an earlier run of the study drew is taken out of the drawing as it is loaded.
+    bool replace = false;
+    StudyOutput study;  // what the command's study draws
 };
 
-// DRAWING, --select, --at, -o, --svg, --json and, for a command that makes a table, --csv. Refuses
+// DRAWING, --select, --at, -o, --svg, --json, --replace and, for a command that makes a table, --csv.
+// `study` names what the command draws, for --replace, which is refused when the study's layers are
+// among the selected ones. Refuses
 // an empty output name, an output that exists but is not a regular file (a directory, a device), an
 // output that is the drawing itself (also through a link), and two outputs naming the same file.
 void AddSessionOptions(OptionSet& options, bool selectRequired, bool table = false);
-SessionOptions ReadSessionOptions(const OptionSet& options);
+SessionOptions ReadSessionOptions(const OptionSet& options, StudyOutput study);
 
 // The file an output option writes: the path itself or, for a symbolic link, the file at the end of
 // its chain of links. Refused: an empty name, and anything that exists but is not a regular file.
@@ -97,6 +103,8 @@ class DrawingSession {
     std::string SelectionText() const;
 
   private:
+    // Loads the drawing without what an earlier run of the study drew (--replace).
+    void LoadWithoutEarlierRun();
     // Whether the entity lies on one of the --select layers (any, without --select).
     bool OnSelectedLayers(const CadEntity& e) const;
 
@@ -105,6 +113,7 @@ class DrawingSession {
     MemoryConnection connection_;
     TerminalShell shell_;
     std::string summary_;
+    std::string replaceNote_;  // what --replace erased
     TextTable csvTable_;
     std::optional<TextTable> shownTable_;
     std::int64_t lastIdBefore_ = 0;

@@ -58,7 +58,7 @@ int RunEqualTime(const OptionSet& options) {
     s.levels = ReadLevels(options);
     s.smoothing = !options.Flag(Opt::NoSmooth);
     s.smoothWindow = options.Whole(Opt::Smooth);
-    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    const SessionOptions sessionOptions = ReadSessionOptions(options, {{s.layer}, ""});
 
     DrawingSession session("equal-time", sessionOptions);
     const BuildingModel model = Acquire(session);

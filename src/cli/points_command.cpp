@@ -119,7 +119,7 @@ int RunPoints(const OptionSet& options) {
     s.evalIndex = EvalIndexOfSeconds(options.Whole(Opt::Eval)).value_or(1);
     s.fine = options.Flag(Opt::Fine);
     s.textHeightMm = options.Number(Opt::TextHeight);
-    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    const SessionOptions sessionOptions = ReadSessionOptions(options, {{kTokuteiLayer}, kUmbrantBlockPrefix});
 
     DrawingSession session("points", sessionOptions);
     const BuildingModel model = Acquire(session);

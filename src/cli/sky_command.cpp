@@ -183,7 +183,10 @@ int RunSky(const OptionSet& options) {
     const int typ = options.Text(Opt::SkyType) == "A" ? 0 : 1;
     const SkySettings settings = ReadSkySettings(options, solar, typ);
     if (std::optional<Refusal> r = CheckSkySettings(settings, typ)) throw UsageError("sky: " + r->message);
-    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    const SessionOptions sessionOptions =
+        ReadSessionOptions(options, {{settings.skyLayer, settings.scaleLayer, settings.hatchLayer,
+                                      settings.triangleLayer, settings.positionLayer},
+                                     kTenkuBlockPrefix});
     const double planeM = options.Number(Opt::Plane);
 
     DrawingSession session("sky", sessionOptions);

@@ -29,7 +29,7 @@ int RunHourly(const OptionSet& options) {
     s.textHeightMm = options.Number(Opt::TextHeight);
     s.timeOnly = !options.Flag(Opt::WithAzimuth);
     s.layer = options.Text(Opt::Layer);
-    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    const SessionOptions sessionOptions = ReadSessionOptions(options, {{s.layer}, ""});
 
     DrawingSession session("hourly", sessionOptions);
     const BuildingModel model = Acquire(session);
@@ -98,7 +98,7 @@ int RunHourly(const OptionSet& options) {
 }
 
 int RunBoundary(const OptionSet& options) {
-    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    const SessionOptions sessionOptions = ReadSessionOptions(options, {{kBoundaryLayer}, ""});
     DrawingSession session("boundary", sessionOptions);
     session.MarkStart();
     session.QueueSelection();
@@ -143,7 +143,7 @@ int RunPreview(const OptionSet& options) {
     state.GB_Draw3dHdeg = options.Whole(Opt::Turn);
     state.GB_Draw3dVdeg = options.Whole(Opt::Tilt);
     SetPreviewGround(state, options.Flag(Opt::Ground));
-    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    const SessionOptions sessionOptions = ReadSessionOptions(options, {{kPreviewLayer}, kUmbrantBlockPrefix});
 
     DrawingSession session("preview", sessionOptions);
     const BuildingModel model = Acquire(session);

@@ -83,7 +83,8 @@ int RunWall(const OptionSet& options) {
         throw UsageError(
             "--on-wall and --at exclude each other: the elevation lies on the wall or where --at says");
     s.onWall = !options.Given(Opt::At);
-    const SessionOptions sessionOptions = ReadSessionOptions(options);
+    const SessionOptions sessionOptions =
+        ReadSessionOptions(options, {{s.wallLayer, s.frameLayer}, kUmbrantBlockPrefix});
 
     DrawingSession session("wall", sessionOptions);
     const BuildingModel model = Acquire(session);

@@ -189,13 +189,13 @@ TEST_F(CommandLineTest, JsonEchoesTheOptionsAsTheyWereRead) {
     EXPECT_NE(
         r.out.find("\"latitude_dms\":[36.0,0.0,0.0],\"season\":\"summer\",\"north_deg\":80.0,\"start_h\":9.0,"
                    "\"end_h\":15.5,\"interval_h\":0.25,\"plane_m\":6.0,\"text_height\":450.0,"
-                   "\"with_azimuth\":true,\"layer\":\"L1\",\"building_edges\":"),
+                   "\"with_azimuth\":true,\"layer\":\"L1\",\"replace\":false,\"building_edges\":"),
         std::string::npos)
         << r.out.substr(0, 400);
     const CliRun p = Run("preview " + kSample + " --select BUILDING --at 0,0 --json");
     ASSERT_EQ(p.status, 0) << p.err;
     EXPECT_NE(p.out.find("\"select\":[\"BUILDING\"],\"turn_deg\":315,\"tilt_deg\":60,\"ground\":false,"
-                         "\"at\":[0.0,0.0]}"),
+                         "\"replace\":false,\"at\":[0.0,0.0]}"),
               std::string::npos)
         << p.out.substr(0, 300);
     // The sun table in the same envelope as the studies, its times echoed.
