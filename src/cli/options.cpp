@@ -327,13 +327,15 @@ OptionDef MakeDefinition(Opt option) {
                     .jsonKey = "plane_m",
                     .check = AnyNumber()};
         case Opt::TextHeight:
-            return {.names = "--text-height",
-                    .kind = ValueKind::Number,
-                    .valueName = "MM",
-                    .help = "height of the time labels in drawing units",
-                    .defaultValue = JsonNumber(hourly.textHeightMm),
-                    .jsonKey = "text_height",
-                    .check = AboveZero()};
+            return {
+                .names = "--text-height",
+                .kind = ValueKind::Number,
+                .valueName = "MM",
+                .help =
+                    "height of the time labels in drawing units (300 mm when not given, whatever the unit)",
+                .defaultValue = JsonNumber(hourly.textHeightMm),
+                .jsonKey = "text_height",
+                .check = AboveZero()};
         case Opt::WithAzimuth:
             return {.names = "--with-azimuth",
                     .kind = ValueKind::Flag,
@@ -543,6 +545,14 @@ OptionDef MakeDefinition(Opt option) {
                     .defaultNote = "50 for type A, 500 for type B",
                     .jsonKey = "pitch_mm",
                     .check = AboveZero()};
+        case Opt::Units:
+            return {.names = "--units",
+                    .valueName = "UNIT",
+                    .help =
+                        "the unit the drawing is drawn in, whatever its $INSUNITS says; coordinates and "
+                        "lengths typed on the command line and given in the JSON are in this unit",
+                    .defaultNote = "the drawing's $INSUNITS; millimetres when it names none",
+                    .check = OneOfTexts({"mm", "cm", "m", "in", "ft"})};
     }
     throw std::logic_error("option without a definition");
 }

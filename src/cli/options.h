@@ -92,7 +92,8 @@ enum class Opt {
     Tables,
     Draw,
     Pitch,
-    Last = Pitch,
+    Units,
+    Last = Units,
 };
 
 const OptionDef& Definition(Opt option);

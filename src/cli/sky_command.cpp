@@ -18,7 +18,8 @@ namespace umbrant::cli {
 namespace {
 
 // --point X,Y[,NAME[,PLANE_M]] as picks: the plane height travels in z (mm), as picks carry it.
-std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, double planeM) {
+// X and Y typed in drawing units, held in millimetres.
+std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, double planeM, double mmPerUnit) {
     std::vector<TTempPoint> points;
     for (const std::string& text : texts) {
         const std::vector<std::string> parts = SplitText(text, ',');
@@ -27,7 +28,7 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, doubl
         const std::string name =
             parts.size() > 2 && !parts[2].empty() ? parts[2] : std::to_string(points.size() + 1);
         const double plane = parts.size() > 3 ? ParseNumber("--point", parts[3]) : planeM;
-        points.push_back(TTempPoint{0, MakeAcadPoint(x, y, plane * 1000), name});
+        points.push_back(TTempPoint{0, MakeAcadPoint(x * mmPerUnit, y * mmPerUnit, plane * 1000), name});
     }
     return points;
 }
@@ -157,7 +158,7 @@ int RunSky(const OptionSet& options) {
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     std::vector<TTempPoint> points =
-        byPoint ? GivenPoints(options.Texts(Opt::SkyPoint), planeM)
+        byPoint ? GivenPoints(options.Texts(Opt::SkyPoint), planeM, session.MmPerUnit())
                 : MarkPoints(session, options.Text(Opt::Marks), "measurement points");
     if (!byPoint)
         for (TTempPoint& p : points) p.pt.z = planeM * 1000;
@@ -212,7 +213,7 @@ int RunSky(const OptionSet& options) {
             w.Key("text_mm").Value(settings.Type(typ).textPaperMm);
             w.Key("pitch_mm").Value(settings.Type(typ).pitchPaperMm);
             w.Key("recompute_type").Value(computed.typ == 0 ? "A" : "B");
-            if (at) w.Key("at").BeginArray().Value(at->x).Value(at->y).EndArray();
+            if (at) w.Key("at").BeginArray().Length(at->x).Length(at->y).EndArray();
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {
@@ -222,9 +223,9 @@ int RunSky(const OptionSet& options) {
                 w.BeginObject();
                 w.Key("name").Value(table.Cell(row.row, kSkyColName));
                 w.Key("x")
-                    .Value(static_cast<double>(row.point.x))
+                    .Length(static_cast<double>(row.point.x))
                     .Key("y")
-                    .Value(static_cast<double>(row.point.y));
+                    .Length(static_cast<double>(row.point.y));
                 w.Key("plane_m").Value(row.planeHeightM);
                 // Each method's own figure; the grid shows them only when both triangle methods
                 // gave one.

@@ -162,7 +162,7 @@ TEST_F(SkyCliTest, BadInputIsRefusedBeforeAnythingRuns) {
         {"--point 0,0,A,high", "--point"},
         {"", "--point"},
         {"--point 0,0 --tables", "--tables needs --draw"},
-        {"--marks NOPE", "no layer"},
+        {"--select BUILDING --marks NOPE", "no layer"},
     };
     for (const Case& c : cases) {
         const CliRun r = Run("sky " + drawing + " " + c.args);
