@@ -474,7 +474,7 @@ OptionDef MakeDefinition(Opt option) {
             return {.names = "--method",
                     .valueName = "METHOD",
                     .help = "how the drawn maps measure the projection (\"求積対象\")",
-                    .defaultValue = "planned",
+                    .defaultValue = "area",
                     .jsonKey = "method",
                     .check = OneOfTexts({"area", "planned", "conforming"})};
         case Opt::SkyType:
@@ -489,7 +489,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "S",
                     .help = "drawing scale: paper millimetres times S are drawing units (\"図面の尺度\")",
-                    .defaultValue = "100.0",
+                    .defaultValue = "200.0",
                     .jsonKey = "scale",
                     .check = AboveZero()};
         case Opt::Radius:
@@ -497,7 +497,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "MM",
                     .help = "sky map radius in paper millimetres",
-                    .defaultNote = "25 for type A, 250 for type B",
+                    .defaultNote = "25 for type A, 100 for type B",
                     .jsonKey = "radius_mm",
                     .check = AboveZero()};
         case Opt::SkyText:
@@ -505,7 +505,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "MM",
                     .help = "text height of the maps in paper millimetres",
-                    .defaultNote = "1.5 for type A, 15 for type B",
+                    .defaultNote = "3.0 for type A, 10.0 for type B",
                     .jsonKey = "text_mm",
                     .check = AboveZero()};
         case Opt::Ticks:
@@ -513,7 +513,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "DEG",
                     .help = "angle between the map's scale lines; 0 draws no scale (\"目盛\")",
-                    .defaultValue = "30.0",
+                    .defaultNote = "0 for type A, 10 for type B",
                     .jsonKey = "ticks_deg",
                     .check = NumberIn(0, 360, "degrees")};
         case Opt::Hatch:
@@ -521,7 +521,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "DEG",
                     .help = "angle between the radial hatch lines; 0 draws no hatch (\"ﾊｯﾁ\")",
-                    .defaultValue = "20.0",
+                    .defaultNote = "0 for type A, 2 for type B",
                     .jsonKey = "hatch_deg",
                     .check = NumberIn(0, 360, "degrees")};
         case Opt::Tables:
@@ -542,7 +542,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "MM",
                     .help = "distance between the drawn maps in paper millimetres",
-                    .defaultNote = "50 for type A, 500 for type B",
+                    .defaultNote = "75 for type A, 300 for type B",
                     .jsonKey = "pitch_mm",
                     .check = AboveZero()};
         case Opt::Units:

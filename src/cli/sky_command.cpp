@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cad/acquisition.h"
@@ -34,7 +35,7 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, doubl
 }
 
 SkySettings ReadSkySettings(const OptionSet& options, const SolarOptions& solar, int typ) {
-    SkySettings s;
+    SkySettings s = FirstStartSkySettings();
     const std::string method = options.Text(Opt::Method);
     s.method = method == "area"         ? SkyMethod::kArea
                : method == "conforming" ? SkyMethod::kConforming
@@ -53,8 +54,8 @@ SkySettings ReadSkySettings(const OptionSet& options, const SolarOptions& solar,
     if (options.Given(Opt::Radius)) t.radiusPaperMm = options.Number(Opt::Radius);
     if (options.Given(Opt::SkyText)) t.textPaperMm = options.Number(Opt::SkyText);
     if (options.Given(Opt::Pitch)) t.pitchPaperMm = options.Number(Opt::Pitch);
-    t.scaleStepText = options.Text(Opt::Ticks);
-    t.hatchStepDeg = options.Number(Opt::Hatch);
+    if (options.Given(Opt::Ticks)) t.scaleStepText = options.Text(Opt::Ticks);
+    if (options.Given(Opt::Hatch)) t.hatchStepDeg = options.Number(Opt::Hatch);
     // The tables go with single maps only; the batch never draws them.
     t.triangleTable = t.positionTable = options.Flag(Opt::Tables);
     return s;
@@ -211,6 +212,8 @@ int RunSky(const OptionSet& options) {
             options.EchoJson(w);
             w.Key("radius_mm").Value(settings.Type(typ).radiusPaperMm);
             w.Key("text_mm").Value(settings.Type(typ).textPaperMm);
+            w.Key("ticks_deg").Value(std::strtod(settings.Type(typ).scaleStepText.c_str(), nullptr));
+            w.Key("hatch_deg").Value(settings.Type(typ).hatchStepDeg);
             w.Key("pitch_mm").Value(settings.Type(typ).pitchPaperMm);
             w.Key("recompute_type").Value(computed.typ == 0 ? "A" : "B");
             if (at) w.Key("at").BeginArray().Length(at->x).Length(at->y).EndArray();
@@ -261,7 +264,11 @@ Command AddSkyCommand(CLI::App& app) {
     // The type's own defaults stand in for a radius, text height or pitch not given; the JSON
     // gives the values used.
     options->Add(Opt::Radius, {.echo = false}).Add(Opt::SkyText, {.echo = false});
-    options->Add(Opt::Ticks).Add(Opt::Hatch).Add(Opt::Tables).Add(Opt::Draw).Add(Opt::Pitch, {.echo = false});
+    options->Add(Opt::Ticks, {.echo = false})
+        .Add(Opt::Hatch, {.echo = false})
+        .Add(Opt::Tables)
+        .Add(Opt::Draw);
+    options->Add(Opt::Pitch, {.echo = false});
     AddSessionOptions(*options, false);
     return {sub, [options] { return RunSky(*options); }};
 }

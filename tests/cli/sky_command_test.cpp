@@ -72,7 +72,8 @@ TEST_F(SkyCliTest, TheFiguresOfALongWallBracketItsClosedForm) {
 TEST_F(SkyCliTest, DrawnMapsCarryTheirTrianglesAndCorners) {
     const std::string out = Path("maps.dxf");
     const CliRun r =
-        Run("sky " + drawing + " --select BUILDING --marks MARKS --draw --tables --at 0,-80000 -o " + out +
+        Run("sky " + drawing +
+            " --select BUILDING --marks MARKS --method planned --draw --tables --at 0,-80000 -o " + out +
             " --json");
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
