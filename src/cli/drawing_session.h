@@ -30,6 +30,7 @@ struct SessionOptions {
     std::string svg;
     std::string csv;  // --csv, for the commands that make a table
     bool json = false;
+    std::optional<int> units;  // --units as an $INSUNITS code
     // --replace: what an earlier run of the study drew is taken out of the drawing as it is loaded.
     bool replace = false;
     StudyOutput study;  // what the command's study draws
@@ -68,6 +69,10 @@ class DrawingSession {
     TerminalShell& GetShell() { return shell_; }
     const SessionOptions& Options() const { return options_; }
     const std::string& Command() const { return command_; }
+    // Millimetres per drawing unit: coordinates and lengths typed on the command line are in the
+    // drawing's units, the drawing held in millimetres.
+    double MmPerUnit() { return Document().DrawingUnits().mmPerUnit; }
+    CadPoint ToMm(const CadPoint& p) { return {p.x * MmPerUnit(), p.y * MmPerUnit(), p.z * MmPerUnit()}; }
 
     // The user's next selection: the entities on the chosen layers, or all of model space.
     void QueueSelection();

@@ -15,7 +15,8 @@ namespace umbrant::cli {
 namespace {
 
 // --point X,Y[,NAME] as picks: unnamed points take their ordinal, as picks do.
-std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts) {
+// Typed in drawing units, held in millimetres.
+std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, double mmPerUnit) {
     std::vector<TTempPoint> points;
     for (const std::string& text : texts) {
         const std::vector<std::string> parts = SplitText(text, ',');
@@ -24,7 +25,7 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts) {
         std::string name;
         for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
         if (name.empty()) name = std::to_string(points.size() + 1);
-        points.push_back(TTempPoint{0, MakeAcadPoint(x, y, 0), name});
+        points.push_back(TTempPoint{0, MakeAcadPoint(x * mmPerUnit, y * mmPerUnit, 0), name});
     }
     return points;
 }
@@ -35,7 +36,7 @@ void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run
     for (const PointShadowTimes& row : run.rows) {
         w.BeginObject();
         w.Key("name").Value(table.Cell(row.row, kColName));
-        w.Key("x").Value(row.x).Key("y").Value(row.y);
+        w.Key("x").Length(row.x).Key("y").Length(row.y);
         w.Key("total_s").Value(static_cast<double>(row.shadedInstants) * stepSeconds);
         w.Key("total_text").Value(table.Cell(row.row, kColTotal));
         w.Key("intervals").BeginArray();
@@ -64,8 +65,8 @@ void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run
 constexpr int kIntervalsListed = 3;
 
 // The table on stdout (the times as the drawn table writes them) and in the CSV (the same figures
-// as the JSON: seconds and hours as numbers).
-TextTable ShownTable(const PointTable& table, const ShadowTimesRun& run, double planeM) {
+// as the JSON: seconds and hours as numbers, coordinates in the drawing's units).
+TextTable ShownTable(const PointTable& table, const ShadowTimesRun& run, double planeM, double mmPerUnit) {
     TextTable t{
         {"name", "x", "y", "plane m", "total", "shadow intervals"}, {}, {false, true, true, true, true}};
     for (const PointShadowTimes& row : run.rows) {
@@ -74,21 +75,22 @@ TextTable ShownTable(const PointTable& table, const ShadowTimesRun& run, double 
             const int in = kColIn1 + 2 * static_cast<int>(i);
             intervals += (i ? "  " : "") + table.Cell(row.row, in) + "-" + table.Cell(row.row, in + 1);
         }
-        t.rows.push_back({table.Cell(row.row, kColName), JsonNumber(row.x), JsonNumber(row.y),
-                          JsonNumber(planeM), table.Cell(row.row, kColTotal), intervals});
+        t.rows.push_back({table.Cell(row.row, kColName), JsonNumber(row.x / mmPerUnit),
+                          JsonNumber(row.y / mmPerUnit), JsonNumber(planeM), table.Cell(row.row, kColTotal),
+                          intervals});
     }
     return t;
 }
 
-TextTable CsvTable(const PointTable& table, const ShadowTimesRun& run, double planeM) {
+TextTable CsvTable(const PointTable& table, const ShadowTimesRun& run, double planeM, double mmPerUnit) {
     TextTable t{{"name", "x", "y", "plane_m", "total_s", "total_text"}, {}, {}};
     for (int i = 1; i <= kIntervalsListed; ++i)
         for (const char* end : {"in_", "out_"}) t.header.push_back(end + std::to_string(i) + "_h");
     const double stepSeconds = run.stepMinutes * 60;
     for (const PointShadowTimes& row : run.rows) {
         std::vector<std::string> cells = {table.Cell(row.row, kColName),
-                                          JsonNumber(row.x),
-                                          JsonNumber(row.y),
+                                          JsonNumber(row.x / mmPerUnit),
+                                          JsonNumber(row.y / mmPerUnit),
                                           JsonNumber(planeM),
                                           JsonNumber(static_cast<double>(row.shadedInstants) * stepSeconds),
                                           table.Cell(row.row, kColTotal)};
@@ -122,9 +124,11 @@ int RunPoints(const OptionSet& options) {
     const SessionOptions sessionOptions = ReadSessionOptions(options, {{kTokuteiLayer}, kUmbrantBlockPrefix});
 
     DrawingSession session("points", sessionOptions);
+    // Typed in drawing units; the default is millimetres.
+    if (options.Given(Opt::TextHeight)) s.textHeightMm *= session.MmPerUnit();
     const BuildingModel model = Acquire(session);
     session.MarkStart();
-    std::vector<TTempPoint> points = byPoint ? GivenPoints(options.Texts(Opt::Point))
+    std::vector<TTempPoint> points = byPoint ? GivenPoints(options.Texts(Opt::Point), session.MmPerUnit())
                                              : MarkPoints(session, options.Text(Opt::Marks), "point marks");
 
     PointTable table = MakeTokuteiTable();
@@ -143,8 +147,9 @@ int RunPoints(const OptionSet& options) {
     const std::size_t n = computed.run.rows.size();
     session.SetSummary(std::to_string(n) + (n == 1 ? " point, " : " points, ") +
                        std::to_string(computed.run.instants) + " instants");
-    session.SetShownTable(ShownTable(table, computed.run, s.planeHeightM));
-    session.SetCsvTable(CsvTable(table, computed.run, s.planeHeightM));
+    // Coordinates in the drawing's units, as the JSON gives them.
+    session.SetShownTable(ShownTable(table, computed.run, s.planeHeightM, session.MmPerUnit()));
+    session.SetCsvTable(CsvTable(table, computed.run, s.planeHeightM, session.MmPerUnit()));
     const SvgTitleBlock title =
         TitleBlock("日影時間 (特定点)  Shadow times at points", sessionOptions, options,
                    {LatitudeLine(solar)}, {{"building edges", std::to_string(model.size())}});
@@ -154,7 +159,7 @@ int RunPoints(const OptionSet& options) {
             WriteSelection(w, sessionOptions);
             WriteLatitude(w, solar);
             options.EchoJson(w);
-            if (at) w.Key("at").BeginArray().Value(at->x).Value(at->y).EndArray();
+            if (at) w.Key("at").BeginArray().Length(at->x).Length(at->y).EndArray();
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {

@@ -34,7 +34,7 @@ RUNS = {
               "90000,0"]],
     "sky": [["--select", "BUILDING", "--marks", "MARKS", "--draw", "--method", "conforming"],
             ["--select", "BUILDING", "--marks", "MARKS", "--draw", "--tables", "--type", "A"],
-            ["--select", "BUILDING", "--point", "10000,42000,far,200"]],
+            ["--select", "BUILDING", "--point", "10000,42000,far,200", "--point", "25000,42000"]],
 }
 # Runs that read no drawing.
 TABLE_RUNS = {"sun": [[], ["--city", "沖縄", "--season", "summer", "--interval", "0.5"]]}
