@@ -122,6 +122,19 @@ def check_replace(cli, root, tmp):
             check(f"{len(twice[1])} block definition" in said[0], f"{name}: the blocks counted: {said}")
         audit = ezdxf.readfile(replaced).audit()
         check(not audit.has_errors, f"{name}: ezdxf audit of the replaced output: {audit.errors}")
+    # An R12 drawing: the outlines are POLYLINEs with their VERTEX and SEQEND entities, which go
+    # with them; a binary drawing is read the same way.
+    for source in ["dxf/building_r12.dxf", "dxf_binary/building_r2000.dxf"]:
+        args = ["hourly", "--select", "建物,0", "--plane", "0"]
+        drawing = root / "tests" / "data" / source
+        first, second, replaced = (tmp / f"{n}_{source.replace('/', '_')}" for n in ("one", "two", "three"))
+        run(cli, root, drawing, args, first)
+        run(cli, root, first, args, second)
+        run(cli, root, second, args, replaced, ["--replace"])
+        once, again = study_set(first, {"UMBRANT_JIKOKU"}, None), study_set(replaced, {"UMBRANT_JIKOKU"}, None)
+        check(sum(once[0].values()) > 0 and again[0] == once[0] and again[3] == once[3],
+              f"{source}: one set after --replace: {again[0]} against {once[0]}")
+        check(not ezdxf.readfile(replaced).audit().has_errors, f"{source}: ezdxf audit of the replaced output")
     # A study drawn onto the layer of its own input cannot erase what it reads.
     line = [cli, "hourly", SAMPLE, "--select", "BUILDING", "--layer", "building", "--replace", "-o",
             str(tmp / "refused.dxf")]
