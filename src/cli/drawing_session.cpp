@@ -127,6 +127,9 @@ void WriteAllAtomically(
 void AddSessionOptions(OptionSet& options, bool selectRequired) {
     options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
     options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Json).Add(Opt::Units);
+    // The commands that read a building (all but the boundary lines, whose site is selected by name)
+    // can stand a flat plan up.
+    if (!selectRequired) options.Add(Opt::Height);
 }
 
 SessionOptions ReadSessionOptions(const OptionSet& options) {
@@ -135,6 +138,7 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
     if (options.Given(Opt::Select)) o.layers = SplitText(options.Text(Opt::Select), ',');
     if (options.Given(Opt::At)) o.at = ParseAt(options.Text(Opt::At));
     if (options.Given(Opt::Units)) o.units = InsunitsOfName(options.Text(Opt::Units));
+    if (options.Has(Opt::Height) && options.Given(Opt::Height)) o.heightM = options.Number(Opt::Height);
     if (options.Given(Opt::Output)) o.output = OutputTarget(options.Text(Opt::Output), "-o");
     if (options.Given(Opt::Svg)) o.svg = OutputTarget(options.Text(Opt::Svg), "--svg");
     for (const auto& [target, option] : {std::pair{o.output, "-o"}, std::pair{o.svg, "--svg"}})

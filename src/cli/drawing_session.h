@@ -27,7 +27,8 @@ struct SessionOptions {
     std::string output;
     std::string svg;
     bool json = false;
-    std::optional<int> units;  // --units as an $INSUNITS code
+    std::optional<int> units;       // --units as an $INSUNITS code
+    std::optional<double> heightM;  // --height: the walls a flat plan stands up to
 };
 
 // DRAWING, --select, --at, -o, --svg and --json. Refuses an empty output name, an output that

@@ -93,7 +93,8 @@ enum class Opt {
     Draw,
     Pitch,
     Units,
-    Last = Units,
+    Height,
+    Last = Height,
 };
 
 const OptionDef& Definition(Opt option);
@@ -118,6 +119,8 @@ class OptionSet {
     OptionSet& Add(Opt option, OptionUse use = {});
 
     bool Given(Opt option) const;
+    // Whether the command takes the option at all.
+    bool Has(Opt option) const;
     // The value given, or the default. Only Add'ed options may be asked for.
     const std::string& Text(Opt option) const;
     // Every value given to a repeatable option, in command-line order (none when absent).
