@@ -192,18 +192,11 @@ void DrawingSession::QueueSelection() {
         // Without --select the whole of model space is the selection: right for a drawing of the
         // building alone, wrong for a site plan, whose roads, marks and neighbours would cast
         // shadows too. A drawing with entities on more than one layer must say which are meant.
-        std::map<std::string, long long> byLayer;
-        std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
-        for (int i = 0; i < ms->Count(); ++i) ++byLayer[ms->Item(i)->GetLayer()];
-        for (const auto& [where, count] : Document().UnreadEntityCounts())
-            byLayer[where.first] += static_cast<long long>(count);
-        if (byLayer.size() > 1) {
-            std::string listed;
-            for (const auto& [layer, count] : byLayer)
-                listed += (listed.empty() ? "" : ", ") + layer + " (" + std::to_string(count) + ")";
-            throw UsageError("the drawing has entities on " + std::to_string(byLayer.size()) +
-                             " layers: " + listed + "; give --select with the building's layers");
-        }
+        std::size_t layers = 0;
+        const std::string listed = LayersWithEntitiesText(layers);
+        if (layers > 1)
+            throw UsageError("the drawing has entities on " + std::to_string(layers) + " layers: " + listed +
+                             "; give --select with the building's layers");
         Document().PushInput(ScriptedInput::SelectAll());
         return;
     }
@@ -217,6 +210,19 @@ void DrawingSession::QueueSelection() {
             std::cerr << "umbrant-cli: warning: the drawing has no layer '" << l << "'\n";
     Document().PushInput(
         ScriptedInput::SelectWhere([this](const CadEntity& e) { return OnSelectedLayers(e); }));
+}
+
+std::string DrawingSession::LayersWithEntitiesText(std::size_t& layers) {
+    std::map<std::string, long long> byLayer;
+    std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
+    for (int i = 0; i < ms->Count(); ++i) ++byLayer[ms->Item(i)->GetLayer()];
+    for (const auto& [where, count] : Document().UnreadEntityCounts())
+        byLayer[where.first] += static_cast<long long>(count);
+    std::string listed;
+    for (const auto& [layer, count] : byLayer)
+        listed += (listed.empty() ? "" : ", ") + layer + " (" + std::to_string(count) + ")";
+    layers = byLayer.size();
+    return listed;
 }
 
 std::string DrawingSession::SelectedKindsText() {

@@ -81,6 +81,8 @@ class DrawingSession {
     // What the selection holds, by kind and count: "2 AcDbBlockReference, 1 AcDbText", or
     // kNoEntitiesText.
     std::string SelectedKindsText();
+    // The model-space layers that hold entities, with their counts: "BUILDING (12), SITE (1)".
+    std::string LayersWithEntitiesText(std::size_t& layers);
 
     // Text describing the selection for messages: "layer BUILDING" or "model space".
     std::string SelectionText() const;

@@ -672,6 +672,7 @@ std::vector<std::pair<std::string, std::string>> OptionSet::EchoText() const {
     for (const auto& e : entries_) {
         const OptionDef& def = Definition(e->option);
         if (def.jsonKey.empty() || !e->use.echo) continue;
+        if (def.kind != ValueKind::Flag && e->text.empty() && !Given(e->option)) continue;
         std::string label = def.names;
         label.erase(0, label.find_first_not_of('-'));
         // The unit the value name stands for.

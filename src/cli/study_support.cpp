@@ -50,7 +50,12 @@ UsageError NothingToRead(DrawingSession& session, const std::string& what, const
     // The selection takes only the kinds a study reads: a layer of other kinds (splines, solids,
     // hatches, points, texts, block references) is named with what it holds.
     const std::string kinds = session.SelectedKindsText();
-    if (kinds == kNoEntitiesText) return UsageError("nothing selected on " + session.SelectionText());
+    if (kinds == kNoEntitiesText) {
+        std::size_t layers = 0;
+        const std::string listed = session.LayersWithEntitiesText(layers);
+        return UsageError("nothing selected on " + session.SelectionText() +
+                          (layers ? "; the drawing's layers with entities: " + listed : ""));
+    }
     return UsageError("no " + what + " among the entities on " + session.SelectionText() + " (" + kinds +
                       "); " + readFrom);
 }
