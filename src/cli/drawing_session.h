@@ -30,7 +30,8 @@ struct SessionOptions {
     std::string svg;
     std::string csv;  // --csv, for the commands that make a table
     bool json = false;
-    std::optional<int> units;  // --units as an $INSUNITS code
+    std::optional<int> units;       // --units as an $INSUNITS code
+    std::optional<double> heightM;  // --height: the walls a flat plan stands up to
     // --replace: what an earlier run of the study drew is taken out of the drawing as it is loaded.
     bool replace = false;
     StudyOutput study;  // what the command's study draws
@@ -103,6 +104,8 @@ class DrawingSession {
     // What the selection holds, by kind and count: "2 AcDbBlockReference, 1 AcDbText", or
     // kNoEntitiesText.
     std::string SelectedKindsText();
+    // The model-space layers that hold entities, with their counts: "BUILDING (12), SITE (1)".
+    std::string LayersWithEntitiesText(std::size_t& layers);
 
     // Text describing the selection for messages: "layer BUILDING" or "model space".
     std::string SelectionText() const;

@@ -93,6 +93,7 @@ enum class Opt {
     Draw,
     Pitch,
     Units,
+    Height,
     Csv,
     Replace,
     Last = Replace,
@@ -119,9 +120,9 @@ class OptionSet {
     // Registers the option; the order of registration is the order of --help and of the echo.
     OptionSet& Add(Opt option, OptionUse use = {});
 
-    // Whether the command has the option at all.
-    bool Has(Opt option) const;
     bool Given(Opt option) const;
+    // Whether the command takes the option at all.
+    bool Has(Opt option) const;
     // The value given, or the default. Only Add'ed options may be asked for.
     const std::string& Text(Opt option) const;
     // Every value given to a repeatable option, in command-line order (none when absent).
