@@ -157,7 +157,7 @@ ValueCheck ListedCity() {
     return {"", [](const std::string& text) {
                 if (FindCity(text)) return std::string();
                 if (text == "list") return std::string(kCityListHint);
-                return "unknown city " + Quoted(text) + "; " + kCityListHint;
+                return "unknown city " + Quoted(text);
             }};
 }
 

@@ -158,7 +158,7 @@ std::vector<std::string> SplitText(const std::string& text, char separator);
 // A finite decimal number, or UsageError naming the option and the text.
 double ParseNumber(const std::string& option, const std::string& text);
 
-// What --city says of a name it does not know.
+// What --city says when asked for the list.
 inline constexpr const char* kCityListHint = "'umbrant-cli cities' lists the places and their latitudes";
 
 // Solar settings common to the studies.

@@ -267,14 +267,12 @@ TEST_F(CommandLineTest, VersionAndCities) {
     const CliRun naha = Run("sun --city 沖縄 --start 12 --end 12 --json");
     EXPECT_EQ(naha.status, 0) << naha.err;
 
-    // Asking --city for the list, or naming a place it does not know, points to the command.
-    for (const char* name : {"list", "Tokyo"}) {
-        const CliRun r = Run(std::string("sun --city ") + name);
-        EXPECT_EQ(r.status, 2) << name;
-        EXPECT_TRUE(r.out.empty()) << name;
-        EXPECT_NE(r.err.find("umbrant-cli cities"), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
+    // Asking --city for the list points to the command, in one line.
+    const CliRun list = Run("sun --city list");
+    EXPECT_EQ(list.status, 2);
+    EXPECT_TRUE(list.out.empty());
+    EXPECT_NE(list.err.find("--city: 'umbrant-cli cities' lists the places"), std::string::npos) << list.err;
+    EXPECT_EQ(std::count(list.err.begin(), list.err.end(), '\n'), 1) << list.err;
 }
 
 TEST_F(CommandLineTest, AMistypedOptionIsAnsweredWithTheNearestOfTheCommand) {
