@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -126,7 +127,7 @@ void WriteAllAtomically(
 
 void AddSessionOptions(OptionSet& options, bool selectRequired) {
     options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
-    options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Json);
+    options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Window).Add(Opt::Json);
 }
 
 SessionOptions ReadSessionOptions(const OptionSet& options) {
@@ -136,12 +137,25 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
     if (options.Given(Opt::At)) o.at = ParseAt(options.Text(Opt::At));
     if (options.Given(Opt::Output)) o.output = OutputTarget(options.Text(Opt::Output), "-o");
     if (options.Given(Opt::Svg)) o.svg = OutputTarget(options.Text(Opt::Svg), "--svg");
+    if (options.Given(Opt::Window)) {
+        // The check made sure of four numbers and an area; the corners may come in any order.
+        const std::vector<std::string> v = SplitText(options.Text(Opt::Window), ',');
+        const double x1 = ParseNumber("--window", v[0]), y1 = ParseNumber("--window", v[1]);
+        const double x2 = ParseNumber("--window", v[2]), y2 = ParseNumber("--window", v[3]);
+        o.window = SvgWindow{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    }
     for (const auto& [target, option] : {std::pair{o.output, "-o"}, std::pair{o.svg, "--svg"}})
         if (!target.empty() && SameFile(target, o.drawing))
             throw UsageError(std::string(option) + ": '" + target +
                              "' is the drawing itself; write the result to another file");
     if (!o.output.empty() && !o.svg.empty() && SameFile(o.output, o.svg))
         throw UsageError("-o and --svg name the same file: '" + o.output + "'");
+    if (options.Given(Opt::Svg)) {
+        const std::string name = options.Text(Opt::Svg);
+        if (name.size() < 4 || UpperAscii(name.substr(name.size() - 4)) != ".SVG")
+            throw UsageError("--svg: '" + name +
+                             "' does not end in .svg; the picture is written as SVG only");
+    }
     o.json = options.Flag(Opt::Json);
     return o;
 }
@@ -276,9 +290,19 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
     if (!options_.output.empty())
         // The drawing's own file with the additions, or a refusal with its reason (nothing written).
         writes.emplace_back(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
-    if (!options_.svg.empty())
-        writes.emplace_back(options_.svg,
-                            [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
+    if (!options_.svg.empty()) {
+        SvgPicture picture;
+        picture.name = std::filesystem::path(options_.drawing).filename().string();
+        picture.title = title;
+        picture.window = options_.window;
+        picture.northDeg = northDeg_;
+        std::set<std::int64_t> added;
+        for (const auto& e : AddedEntities()) added.insert(e->GetObjectId());
+        picture.legend = SvgLegendOf(Document(), added, legendLabels_);
+        picture.scaleBar = true;
+        writes.emplace_back(
+            options_.svg, [this, picture](const std::string& temp) { WriteSvg(Document(), temp, picture); });
+    }
     WriteAllAtomically(writes);
     if (!options_.json) {
         if (options_.output.empty() && options_.svg.empty())

@@ -26,12 +26,14 @@ struct SessionOptions {
     // Empty when not given.
     std::string output;
     std::string svg;
+    std::optional<SvgWindow> window;  // the part of the drawing the picture shows; none: all of it
     bool json = false;
 };
 
-// DRAWING, --select, --at, -o, --svg and --json. Refuses an empty output name, an output that
-// exists but is not a regular file (a directory, a device), an output that is the drawing itself
-// (also through a link), and -o and --svg naming the same file.
+// DRAWING, --select, --at, -o, --svg, --window and --json. Refuses an empty output name, an output
+// that exists but is not a regular file (a directory, a device), an output that is the drawing
+// itself (also through a link), -o and --svg naming the same file, and a --svg name that does not
+// end in .svg (only SVG is written).
 void AddSessionOptions(OptionSet& options, bool selectRequired);
 SessionOptions ReadSessionOptions(const OptionSet& options);
 
@@ -64,10 +66,17 @@ class DrawingSession {
 
     // Ends the progress display, writes -o and --svg (each through a temporary file renamed at the
     // end, so a failure leaves no partial file) and, with --json, prints the JSON object.
-    // The picture gets the title block (the study and its parameters) below the drawing.
+    // The picture gets the panel below the drawing: the title block (the study and its
+    // parameters), the legend of the colours the command drew, the north arrow (when SetNorth was
+    // called) and a scale bar.
     void Finish(const SvgTitleBlock& title, const std::function<void(JsonWriter&)>& parameters,
                 const std::function<void(JsonWriter&)>& results,
                 const std::vector<std::string>& extraMessages = {});
+
+    // The drawing angle of true north, degrees counter-clockwise from +X, for the picture's arrow.
+    void SetNorth(double northDeg) { northDeg_ = northDeg; }
+    // What the legend calls the colours or layers the command drew in (see SvgLegendOf).
+    void SetLegendLabels(std::vector<SvgLegendItem> labels) { legendLabels_ = std::move(labels); }
 
     // The one line printed when the run writes nothing else (no -o, --svg or --json).
     void SetSummary(std::string summary) { summary_ = std::move(summary); }
@@ -88,6 +97,8 @@ class DrawingSession {
     MemoryConnection connection_;
     TerminalShell shell_;
     std::string summary_;
+    std::optional<double> northDeg_;
+    std::vector<SvgLegendItem> legendLabels_;
     std::int64_t lastIdBefore_ = 0;
     std::size_t logBefore_ = 0;
     std::size_t messagesBefore_ = 0;

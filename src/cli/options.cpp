@@ -1,6 +1,7 @@
 // The definitions of umbrant-cli's options and their registration with CLI11.
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,23 @@ ValueCheck PlanPoint() {
                 for (const std::string& part : xy)
                     if (ReadsBeyondRange(part)) return NotANumber(part);
                 return "bad point " + Quoted(text) + " (expected X,Y)";
+            }};
+}
+
+// Two opposite corners of a window with an area: X1,Y1,X2,Y2.
+ValueCheck PlanWindow() {
+    return {"", [](const std::string& text) {
+                const std::vector<std::string> parts = SplitText(text, ',');
+                double v[4] = {};
+                bool numbers = parts.size() == 4;
+                for (std::size_t i = 0; numbers && i < 4; ++i) numbers = ReadsAsNumber(parts[i], v[i]);
+                if (numbers)
+                    return v[0] != v[2] && v[1] != v[3]
+                               ? std::string()
+                               : Quoted(text) + " has no area (the corners must differ in x and in y)";
+                for (const std::string& part : parts)
+                    if (ReadsBeyondRange(part)) return NotANumber(part);
+                return "bad window " + Quoted(text) + " (expected X1,Y1,X2,Y2)";
             }};
 }
 
@@ -389,8 +407,14 @@ OptionDef MakeDefinition(Opt option) {
         case Opt::Svg:
             return {.names = "--svg",
                     .valueName = "OUT.svg",
-                    .help = "write a picture of the changed drawing",
+                    .help = "write a picture of the changed drawing (SVG; the name ends in .svg)",
                     .defaultNote = "none"};
+        case Opt::Window:
+            return {.names = "--window",
+                    .valueName = "X1,Y1,X2,Y2",
+                    .help = "picture only this part of the drawing: two opposite corners in drawing units",
+                    .defaultNote = "the whole drawing",
+                    .check = PlanWindow()};
         case Opt::Json:
             return {.names = "--json",
                     .kind = ValueKind::Flag,
@@ -615,6 +639,10 @@ const OptionSet::Entry& OptionSet::Find(Opt option) const {
     for (const auto& e : entries_)
         if (e->option == option) return *e;
     throw std::logic_error("option " + Definition(option).names + " not registered for this command");
+}
+
+bool OptionSet::Has(Opt option) const {
+    return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->option == option; });
 }
 
 bool OptionSet::Given(Opt option) const {

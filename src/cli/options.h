@@ -92,7 +92,8 @@ enum class Opt {
     Tables,
     Draw,
     Pitch,
-    Last = Pitch,
+    Window,
+    Last = Window,
 };
 
 const OptionDef& Definition(Opt option);
@@ -117,6 +118,8 @@ class OptionSet {
     OptionSet& Add(Opt option, OptionUse use = {});
 
     bool Given(Opt option) const;
+    // Whether the command has the option.
+    bool Has(Opt option) const;
     // The value given, or the default. Only Add'ed options may be asked for.
     const std::string& Text(Opt option) const;
     // Every value given to a repeatable option, in command-line order (none when absent).

@@ -201,7 +201,8 @@ int RunSky(const OptionSet& options) {
                        (maps.empty() ? "" : ", " + std::to_string(maps.size()) + " maps drawn"));
     const SvgTitleBlock title =
         TitleBlock("天空率  Sky factor", sessionOptions, options, {LatitudeLine(solar)},
-                   {{"building edges", std::to_string(model.size())}});
+                   {{"method", options.Text(Opt::Method)}, {"map type", options.Text(Opt::SkyType)}});
+    session.SetNorth(options.Number(Opt::North));
     session.Finish(
         title,
         [&](JsonWriter& w) {

@@ -95,6 +95,13 @@ int RunWall(const OptionSet& options) {
     const SvgTitleBlock title =
         TitleBlock("壁面日影図  Wall shadows", sessionOptions, options, {LatitudeLine(solar)},
                    {{"wall", JsonNumber(run.length) + " mm long, " + JsonNumber(run.height) + " mm high"}});
+    session.SetNorth(s.northDeg);
+    std::vector<SvgLegendItem> legend;
+    for (const WallLevelLines& level : run.levels)
+        if (!level.contours.empty())
+            legend.push_back(
+                {kWallLevelColors[static_cast<std::size_t>(level.w)], "≥ " + WallLevelText(level.w), ""});
+    session.SetLegendLabels(legend);
     session.Finish(
         title,
         [&](JsonWriter& w) {

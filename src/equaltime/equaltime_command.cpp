@@ -19,12 +19,11 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+}  // namespace
 
-// The level's colour: 2 to 6 from "1.5Hr" to "3.5Hr", repeating from "4.0Hr".
 int LevelColor(int item) {
     return item % 5 + 2;
 }
-}  // namespace
 
 std::string MeshSizeText(double m) {
     char buffer[64];
