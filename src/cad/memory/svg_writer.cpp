@@ -1139,6 +1139,13 @@ std::vector<SvgLegendItem> SvgLegendOf(MemoryDocument& doc, const std::set<std::
         auto& named = layers[item.color];
         if (std::find(named.begin(), named.end(), item.layer) == named.end()) named.push_back(item.layer);
     }
+    // Colours named by a label of their own come first, in the order of the labels.
+    auto rank = [&](int color) {
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (labels[i].layer.empty() && labels[i].color == color) return i;
+        return labels.size();
+    };
+    std::stable_sort(colors.begin(), colors.end(), [&](int a, int b) { return rank(a) < rank(b); });
     std::vector<SvgLegendItem> legend;
     for (int color : colors) {
         std::string label;

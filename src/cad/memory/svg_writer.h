@@ -70,9 +70,10 @@ struct SvgPicture {
 };
 
 // The legend of what the entities with the given ids (in model space) draw: one item per colour
-// they show in, after block references and layers are resolved, in the order they are drawn; texts
-// are left out (they show their colour themselves). A colour is labelled by the `labels` of that
-// colour (without a layer), else by those of the layers drawn in it, else by the layers' names.
+// they show in, after block references and layers are resolved; texts are left out (they show their
+// colour themselves). A colour is labelled by the `labels` of that colour (without a layer), else by
+// those of the layers drawn in it, else by the layers' names. Colours with labels of their own come
+// first, in the order of those labels; the others follow in the order they are drawn.
 std::vector<SvgLegendItem> SvgLegendOf(MemoryDocument& doc, const std::set<std::int64_t>& ids,
                                        const std::vector<SvgLegendItem>& labels = {});
 

@@ -358,8 +358,9 @@ TEST(SvgWriterTest, ScaleBarIsARoundLength) {
     }
 }
 
-// The legend names each colour the chosen entities show once, in drawing order: by the label given
-// for the colour, else by the label given for its layer, else by the layer's name. Texts and
+// The legend names each colour the chosen entities show once, in drawing order after the colours
+// labelled on their own: by the label given for the colour, else by the label given for its layer,
+// else by the layer's name. Texts and
 // entities not chosen are left out; block contents count for their reference.
 TEST(SvgWriterTest, LegendNamesTheColoursOfTheChosenEntities) {
     auto doc = NewDoc();
@@ -389,8 +390,9 @@ TEST(SvgWriterTest, LegendNamesTheColoursOfTheChosenEntities) {
     };
     using Expected = std::vector<std::pair<int, std::string>>;
     EXPECT_EQ(texts(SvgLegendOf(*doc, ids)), (Expected{{1, "RED, 0"}, {3, "0"}, {5, "BLUE"}}));
+    // A colour's own label puts it first.
     EXPECT_EQ(texts(SvgLegendOf(*doc, ids, {{3, "2.0 h", ""}, {0, "red things", "RED"}})),
-              (Expected{{1, "red things, 0"}, {3, "2.0 h"}, {5, "BLUE"}}));
+              (Expected{{3, "2.0 h"}, {1, "red things, 0"}, {5, "BLUE"}}));
 
     // Drawn in the panel: a sample line of the colour beside its label.
     SvgPicture picture;
@@ -717,7 +719,7 @@ TEST(SvgWriterTest, TitleBlockLiesBelowTheDrawingInLineWithItsBorder) {
         "width=\"872.7\" height=\"1746.7\" viewBox=\"-10 -210 120 240.175\"",
         "<rect x=\"-10\" y=\"-210\" width=\"120\" height=\"240.175\" fill=\"#ffffff\"/>",
         "<rect x=\"0\" y=\"10\" width=\"100\" height=\"10.175\" fill=\"none\" stroke=\"#000000\"/>",
-        "<text x=\"1.375\" y=\"13.795\" font-size=\"2.75\" font-weight=\"bold\"",
+        "<text x=\"1.375\" y=\"13.795\" font-size=\"2.75\" fill=\"#000000\" font-weight=\"bold\"",
         "<path d=\"M 0 15.5 L 100 15.5\"",
         "<text x=\"1.375\" y=\"18.569\" font-size=\"1.925\" fill=\"#555555\"",
         "<text x=\"13.915\" y=\"18.569\" font-size=\"1.925\" fill=\"#000000\"",
