@@ -203,6 +203,11 @@ int RunSky(const OptionSet& options) {
         TitleBlock("天空率  Sky factor", sessionOptions, options, {LatitudeLine(solar)},
                    {{"method", options.Text(Opt::Method)}, {"map type", options.Text(Opt::SkyType)}});
     session.SetNorth(options.Number(Opt::North));
+    session.SetLegendLabels({{0, "sky maps", settings.skyLayer},
+                             {0, "scale", settings.scaleLayer},
+                             {0, "hatching", settings.hatchLayer},
+                             {0, "triangle tables", settings.triangleLayer},
+                             {0, "building position tables", settings.positionLayer}});
     session.Finish(
         title,
         [&](JsonWriter& w) {
