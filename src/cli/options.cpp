@@ -670,24 +670,6 @@ bool OptionSet::Flag(Opt option) const {
     return Find(option).flag;
 }
 
-std::vector<std::pair<std::string, std::string>> OptionSet::EchoText() const {
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const auto& e : entries_) {
-        const OptionDef& def = Definition(e->option);
-        if (def.jsonKey.empty() || !e->use.echo) continue;
-        std::string label = def.names;
-        label.erase(0, label.find_first_not_of('-'));
-        // The unit the value name stands for.
-        const std::string unit = def.valueName == "DEG"  ? "°"
-                                 : def.valueName == "H"  ? " h"
-                                 : def.valueName == "M"  ? " m"
-                                 : def.valueName == "MM" ? " mm"
-                                                         : "";
-        lines.emplace_back(label, def.kind == ValueKind::Flag ? (e->flag ? "yes" : "no") : e->text + unit);
-    }
-    return lines;
-}
-
 void OptionSet::EchoJson(JsonWriter& w) const {
     for (const auto& e : entries_) {
         const OptionDef& def = Definition(e->option);

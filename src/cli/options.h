@@ -130,9 +130,6 @@ class OptionSet {
 
     // Writes "key":value for every echoed option with a JSON key, in the order of registration.
     void EchoJson(JsonWriter& w) const;
-    // The same options as label and value texts for a picture's title block: the option's name
-    // without dashes and its value as given (or the default), flags as "yes" or "no".
-    std::vector<std::pair<std::string, std::string>> EchoText() const;
 
   private:
     struct Entry {
