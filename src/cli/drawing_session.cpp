@@ -127,7 +127,7 @@ void WriteAllAtomically(
 
 void AddSessionOptions(OptionSet& options, bool selectRequired) {
     options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
-    options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Window).Add(Opt::Json);
+    options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Window).Add(Opt::Json).Add(Opt::Units);
 }
 
 SessionOptions ReadSessionOptions(const OptionSet& options) {
@@ -135,6 +135,7 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
     o.drawing = options.Text(Opt::Drawing);
     if (options.Given(Opt::Select)) o.layers = SplitText(options.Text(Opt::Select), ',');
     if (options.Given(Opt::At)) o.at = ParseAt(options.Text(Opt::At));
+    if (options.Given(Opt::Units)) o.units = InsunitsOfName(options.Text(Opt::Units));
     if (options.Given(Opt::Output)) o.output = OutputTarget(options.Text(Opt::Output), "-o");
     if (options.Given(Opt::Svg)) o.svg = OutputTarget(options.Text(Opt::Svg), "--svg");
     if (options.Given(Opt::Window)) {
@@ -170,7 +171,7 @@ DrawingSession::DrawingSession(std::string command, SessionOptions options)
     if (!std::ifstream(options_.drawing, std::ios::binary))
         throw UsageError("cannot read drawing file: '" + options_.drawing + "'");
     try {
-        Document().LoadDxf(options_.drawing);
+        Document().LoadDxf(options_.drawing, options_.units);
     } catch (const CadError& e) {
         throw UsageError("cannot read drawing '" + options_.drawing + "': " + e.what());
     }
@@ -198,6 +199,21 @@ bool DrawingSession::OnSelectedLayers(const CadEntity& e) const {
 
 void DrawingSession::QueueSelection() {
     if (options_.layers.empty()) {
+        // Without --select the whole of model space is the selection: right for a drawing of the
+        // building alone, wrong for a site plan, whose roads, marks and neighbours would cast
+        // shadows too. A drawing with entities on more than one layer must say which are meant.
+        std::map<std::string, long long> byLayer;
+        std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
+        for (int i = 0; i < ms->Count(); ++i) ++byLayer[ms->Item(i)->GetLayer()];
+        for (const auto& [where, count] : Document().UnreadEntityCounts())
+            byLayer[where.first] += static_cast<long long>(count);
+        if (byLayer.size() > 1) {
+            std::string listed;
+            for (const auto& [layer, count] : byLayer)
+                listed += (listed.empty() ? "" : ", ") + layer + " (" + std::to_string(count) + ")";
+            throw UsageError("the drawing has entities on " + std::to_string(byLayer.size()) +
+                             " layers: " + listed + "; give --select with the building's layers");
+        }
         Document().PushInput(ScriptedInput::SelectAll());
         return;
     }
@@ -235,7 +251,7 @@ std::string DrawingSession::SelectedKindsText() {
 CadPoint DrawingSession::QueuePlacement() {
     CadPoint at;
     if (options_.at) {
-        at = *options_.at;
+        at = ToMm(*options_.at);
     } else {
         double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         bool any = false;
@@ -294,7 +310,12 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
         SvgPicture picture;
         picture.name = std::filesystem::path(options_.drawing).filename().string();
         picture.title = title;
-        picture.window = options_.window;
+        // The window is typed in the drawing's units, as --at; the picture is in millimetres.
+        if (options_.window) {
+            const double k = MmPerUnit();
+            const SvgWindow& w = *options_.window;
+            picture.window = SvgWindow{w.x0 * k, w.y0 * k, w.x1 * k, w.y1 * k};
+        }
         picture.northDeg = northDeg_;
         std::set<std::int64_t> added;
         for (const auto& e : AddedEntities()) added.insert(e->GetObjectId());
@@ -310,7 +331,9 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
         return;
     }
     JsonWriter w;
-    w.BeginObject().Key("command").Value(command_);
+    w.SetMmPerUnit(MmPerUnit());
+    // Every coordinate and length below is in the drawing's units, named once here.
+    w.BeginObject().Key("command").Value(command_).Key("drawing_units").Value(Document().DrawingUnitName());
     w.Key("parameters").BeginObject();
     parameters(w);
     w.EndObject();
@@ -337,6 +360,11 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
 }
 
 void WritePointJson(JsonWriter& w, const CadPoint& p) {
+    w.BeginArray().Length(p.x).Length(p.y).Length(p.z).EndArray();
+}
+
+// A direction or a set of scale factors: no unit.
+static void WriteVectorJson(JsonWriter& w, const CadPoint& p) {
     w.BeginArray().Value(p.x).Value(p.y).Value(p.z).EndArray();
 }
 
@@ -352,21 +380,21 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         WritePointJson(w, l->GetStartPoint());
         w.Key("end");
         WritePointJson(w, l->GetEndPoint());
-        w.Key("thickness").Value(l->GetThickness());
+        w.Key("thickness").Length(l->GetThickness());
     } else if (auto a = dynamic_cast<const CadArc*>(&e)) {
         w.Key("center");
         WritePointJson(w, a->GetCenter());
-        w.Key("radius").Value(a->GetRadius());
+        w.Key("radius").Length(a->GetRadius());
         w.Key("start_angle").Value(a->GetStartAngle());
         w.Key("end_angle").Value(a->GetEndAngle());
         w.Key("normal");
-        WritePointJson(w, a->GetNormal());
+        WriteVectorJson(w, a->GetNormal());
     } else if (auto c = dynamic_cast<const CadCircle*>(&e)) {
         w.Key("center");
         WritePointJson(w, c->GetCenter());
-        w.Key("radius").Value(c->GetRadius());
+        w.Key("radius").Length(c->GetRadius());
         w.Key("normal");
-        WritePointJson(w, c->GetNormal());
+        WriteVectorJson(w, c->GetNormal());
     } else if (auto el = dynamic_cast<const CadEllipse*>(&e)) {
         w.Key("center");
         WritePointJson(w, el->GetCenter());
@@ -378,12 +406,12 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
     } else if (auto lw = dynamic_cast<const CadLwPolyline*>(&e)) {
         const auto xy = lw->GetCoordinates();
         w.Key("closed").Value(lw->GetClosed());
-        w.Key("elevation").Value(lw->GetElevation());
+        w.Key("elevation").Length(lw->GetElevation());
         w.Key("vertices").BeginArray();
         for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
             w.BeginArray()
-                .Value(xy[i])
-                .Value(xy[i + 1])
+                .Length(xy[i])
+                .Length(xy[i + 1])
                 .Value(lw->GetBulge(static_cast<int>(i / 2)))
                 .EndArray();
         w.EndArray();
@@ -393,8 +421,8 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         w.Key("vertices").BeginArray();
         for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
             w.BeginArray()
-                .Value(xyz[i])
-                .Value(xyz[i + 1])
+                .Length(xyz[i])
+                .Length(xyz[i + 1])
                 .Value(p->GetBulge(static_cast<int>(i / 3)))
                 .EndArray();
         w.EndArray();
@@ -403,13 +431,13 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         w.Key("closed").Value(p3->GetClosed());
         w.Key("vertices").BeginArray();
         for (std::size_t i = 0; i + 2 < xyz.size(); i += 3)
-            w.BeginArray().Value(xyz[i]).Value(xyz[i + 1]).Value(xyz[i + 2]).EndArray();
+            w.BeginArray().Length(xyz[i]).Length(xyz[i + 1]).Length(xyz[i + 2]).EndArray();
         w.EndArray();
     } else if (auto t = dynamic_cast<const CadText*>(&e)) {
         w.Key("text").Value(t->GetTextString());
         w.Key("insert");
         WritePointJson(w, t->GetInsertionPoint());
-        w.Key("height").Value(t->GetHeight());
+        w.Key("height").Length(t->GetHeight());
         w.Key("width_factor").Value(t->GetScaleFactor());
         w.Key("rotation").Value(t->GetRotation());
         w.Key("halign").Value(t->GetHorizontalAlignment());
@@ -421,7 +449,7 @@ void WriteEntityJson(JsonWriter& w, const CadEntity& e) {
         w.Key("insert");
         WritePointJson(w, r->GetInsertionPoint());
         w.Key("scale");
-        WritePointJson(w, r->GetScaleFactors());
+        WriteVectorJson(w, r->GetScaleFactors());
         w.Key("rotation").Value(r->GetRotation());
     }
     w.EndObject();

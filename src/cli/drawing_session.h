@@ -26,8 +26,10 @@ struct SessionOptions {
     // Empty when not given.
     std::string output;
     std::string svg;
-    std::optional<SvgWindow> window;  // the part of the drawing the picture shows; none: all of it
+    std::optional<SvgWindow> window;  // the part of the drawing the picture shows, in the drawing's
+                                      // units; none: all of it
     bool json = false;
+    std::optional<int> units;  // --units as an $INSUNITS code
 };
 
 // DRAWING, --select, --at, -o, --svg, --window and --json. Refuses an empty output name, an output
@@ -51,6 +53,10 @@ class DrawingSession {
     TerminalShell& GetShell() { return shell_; }
     const SessionOptions& Options() const { return options_; }
     const std::string& Command() const { return command_; }
+    // Millimetres per drawing unit: coordinates and lengths typed on the command line are in the
+    // drawing's units, the drawing held in millimetres.
+    double MmPerUnit() { return Document().DrawingUnits().mmPerUnit; }
+    CadPoint ToMm(const CadPoint& p) { return {p.x * MmPerUnit(), p.y * MmPerUnit(), p.z * MmPerUnit()}; }
 
     // The user's next selection: the entities on the chosen layers, or all of model space.
     void QueueSelection();

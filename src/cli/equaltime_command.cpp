@@ -48,6 +48,8 @@ int RunEqualTime(const OptionSet& options) {
     const SessionOptions sessionOptions = ReadSessionOptions(options);
 
     DrawingSession session("equal-time", sessionOptions);
+    // Typed in drawing units; the default is millimetres.
+    if (options.Given(Opt::TextHeight)) s.textHeightMm *= session.MmPerUnit();
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     ShadeCounts counts;
@@ -89,7 +91,7 @@ int RunEqualTime(const OptionSet& options) {
         },
         [&](JsonWriter& w) {
             if (run.count.frame.m > 0)
-                w.Key("mesh_size").Value(run.count.frame.m);
+                w.Key("mesh_size").Length(run.count.frame.m);
             else
                 w.Key("mesh_size").Null();
             w.Key("mesh_cells").Value(run.count.frame.N);

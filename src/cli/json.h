@@ -25,6 +25,9 @@ class JsonWriter {
     JsonWriter& Value(const char* s) { return Value(std::string_view(s)); }
     JsonWriter& Value(bool b);
     JsonWriter& Null();
+    // A coordinate or length held in millimetres, written in the drawing's units.
+    JsonWriter& Length(double mm) { return Value(mm / mmPerUnit_); }
+    void SetMmPerUnit(double mmPerUnit) { mmPerUnit_ = mmPerUnit; }
     const std::string& Text() const { return out_; }
 
   private:
@@ -32,6 +35,7 @@ class JsonWriter {
     std::string out_;
     std::vector<bool> first_;  // per open container: nothing written yet
     bool afterKey_ = false;
+    double mmPerUnit_ = 1;
 };
 
 }  // namespace umbrant::cli

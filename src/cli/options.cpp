@@ -345,13 +345,15 @@ OptionDef MakeDefinition(Opt option) {
                     .jsonKey = "plane_m",
                     .check = AnyNumber()};
         case Opt::TextHeight:
-            return {.names = "--text-height",
-                    .kind = ValueKind::Number,
-                    .valueName = "MM",
-                    .help = "height of the time labels in drawing units",
-                    .defaultValue = JsonNumber(hourly.textHeightMm),
-                    .jsonKey = "text_height",
-                    .check = AboveZero()};
+            return {
+                .names = "--text-height",
+                .kind = ValueKind::Number,
+                .valueName = "MM",
+                .help =
+                    "height of the time labels in drawing units (300 mm when not given, whatever the unit)",
+                .defaultValue = JsonNumber(hourly.textHeightMm),
+                .jsonKey = "text_height",
+                .check = AboveZero()};
         case Opt::WithAzimuth:
             return {.names = "--with-azimuth",
                     .kind = ValueKind::Flag,
@@ -496,7 +498,7 @@ OptionDef MakeDefinition(Opt option) {
             return {.names = "--method",
                     .valueName = "METHOD",
                     .help = "how the drawn maps measure the projection (\"求積対象\")",
-                    .defaultValue = "planned",
+                    .defaultValue = "area",
                     .jsonKey = "method",
                     .check = OneOfTexts({"area", "planned", "conforming"})};
         case Opt::SkyType:
@@ -511,7 +513,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "S",
                     .help = "drawing scale: paper millimetres times S are drawing units (\"図面の尺度\")",
-                    .defaultValue = "100.0",
+                    .defaultValue = "200.0",
                     .jsonKey = "scale",
                     .check = AboveZero()};
         case Opt::Radius:
@@ -519,7 +521,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "MM",
                     .help = "sky map radius in paper millimetres",
-                    .defaultNote = "25 for type A, 250 for type B",
+                    .defaultNote = "25 for type A, 100 for type B",
                     .jsonKey = "radius_mm",
                     .check = AboveZero()};
         case Opt::SkyText:
@@ -527,7 +529,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "MM",
                     .help = "text height of the maps in paper millimetres",
-                    .defaultNote = "1.5 for type A, 15 for type B",
+                    .defaultNote = "3.0 for type A, 10.0 for type B",
                     .jsonKey = "text_mm",
                     .check = AboveZero()};
         case Opt::Ticks:
@@ -535,7 +537,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "DEG",
                     .help = "angle between the map's scale lines; 0 draws no scale (\"目盛\")",
-                    .defaultValue = "30.0",
+                    .defaultNote = "0 for type A, 10 for type B",
                     .jsonKey = "ticks_deg",
                     .check = NumberIn(0, 360, "degrees")};
         case Opt::Hatch:
@@ -543,7 +545,7 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "DEG",
                     .help = "angle between the radial hatch lines; 0 draws no hatch (\"ﾊｯﾁ\")",
-                    .defaultValue = "20.0",
+                    .defaultNote = "0 for type A, 2 for type B",
                     .jsonKey = "hatch_deg",
                     .check = NumberIn(0, 360, "degrees")};
         case Opt::Tables:
@@ -564,9 +566,17 @@ OptionDef MakeDefinition(Opt option) {
                     .kind = ValueKind::Number,
                     .valueName = "MM",
                     .help = "distance between the drawn maps in paper millimetres",
-                    .defaultNote = "50 for type A, 500 for type B",
+                    .defaultNote = "75 for type A, 300 for type B",
                     .jsonKey = "pitch_mm",
                     .check = AboveZero()};
+        case Opt::Units:
+            return {.names = "--units",
+                    .valueName = "UNIT",
+                    .help =
+                        "the unit the drawing is drawn in, whatever its $INSUNITS says; coordinates and "
+                        "lengths typed on the command line and given in the JSON are in this unit",
+                    .defaultNote = "the drawing's $INSUNITS; millimetres when it names none",
+                    .check = OneOfTexts({"mm", "cm", "m", "in", "ft"})};
     }
     throw std::logic_error("option without a definition");
 }

@@ -92,6 +92,7 @@ enum class Opt {
     Tables,
     Draw,
     Pitch,
+    Units,
     Window,
     Last = Window,
 };

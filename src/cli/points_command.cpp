@@ -15,7 +15,8 @@ namespace umbrant::cli {
 namespace {
 
 // --point X,Y[,NAME] as picks: unnamed points take their ordinal, as picks do.
-std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts) {
+// Typed in drawing units, held in millimetres.
+std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, double mmPerUnit) {
     std::vector<TTempPoint> points;
     for (const std::string& text : texts) {
         const std::vector<std::string> parts = SplitText(text, ',');
@@ -24,7 +25,7 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts) {
         std::string name;
         for (std::size_t i = 2; i < parts.size(); ++i) name += (i > 2 ? "," : "") + parts[i];
         if (name.empty()) name = std::to_string(points.size() + 1);
-        points.push_back(TTempPoint{0, MakeAcadPoint(x, y, 0), name});
+        points.push_back(TTempPoint{0, MakeAcadPoint(x * mmPerUnit, y * mmPerUnit, 0), name});
     }
     return points;
 }
@@ -35,7 +36,7 @@ void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run
     for (const PointShadowTimes& row : run.rows) {
         w.BeginObject();
         w.Key("name").Value(table.Cell(row.row, kColName));
-        w.Key("x").Value(row.x).Key("y").Value(row.y);
+        w.Key("x").Length(row.x).Key("y").Length(row.y);
         w.Key("total").Value(table.Cell(row.row, kColTotal));
         w.Key("total_seconds").Value(static_cast<double>(row.shadedInstants) * stepSeconds);
         w.Key("intervals").BeginArray();
@@ -76,9 +77,11 @@ int RunPoints(const OptionSet& options) {
     const SessionOptions sessionOptions = ReadSessionOptions(options);
 
     DrawingSession session("points", sessionOptions);
+    // Typed in drawing units; the default is millimetres.
+    if (options.Given(Opt::TextHeight)) s.textHeightMm *= session.MmPerUnit();
     const BuildingModel model = Acquire(session);
     session.MarkStart();
-    std::vector<TTempPoint> points = byPoint ? GivenPoints(options.Texts(Opt::Point))
+    std::vector<TTempPoint> points = byPoint ? GivenPoints(options.Texts(Opt::Point), session.MmPerUnit())
                                              : MarkPoints(session, options.Text(Opt::Marks), "point marks");
 
     PointTable table = MakeTokuteiTable();
@@ -107,7 +110,7 @@ int RunPoints(const OptionSet& options) {
             WriteSelection(w, sessionOptions);
             WriteLatitude(w, solar);
             options.EchoJson(w);
-            if (at) w.Key("at").BeginArray().Value(at->x).Value(at->y).EndArray();
+            if (at) w.Key("at").BeginArray().Length(at->x).Length(at->y).EndArray();
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {

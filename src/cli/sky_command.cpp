@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cad/acquisition.h"
@@ -18,7 +19,8 @@ namespace umbrant::cli {
 namespace {
 
 // --point X,Y[,NAME[,PLANE_M]] as picks: the plane height travels in z (mm), as picks carry it.
-std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, double planeM) {
+// X and Y typed in drawing units, held in millimetres.
+std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, double planeM, double mmPerUnit) {
     std::vector<TTempPoint> points;
     for (const std::string& text : texts) {
         const std::vector<std::string> parts = SplitText(text, ',');
@@ -27,13 +29,13 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, doubl
         const std::string name =
             parts.size() > 2 && !parts[2].empty() ? parts[2] : std::to_string(points.size() + 1);
         const double plane = parts.size() > 3 ? ParseNumber("--point", parts[3]) : planeM;
-        points.push_back(TTempPoint{0, MakeAcadPoint(x, y, plane * 1000), name});
+        points.push_back(TTempPoint{0, MakeAcadPoint(x * mmPerUnit, y * mmPerUnit, plane * 1000), name});
     }
     return points;
 }
 
 SkySettings ReadSkySettings(const OptionSet& options, const SolarOptions& solar, int typ) {
-    SkySettings s;
+    SkySettings s = FirstStartSkySettings();
     const std::string method = options.Text(Opt::Method);
     s.method = method == "area"         ? SkyMethod::kArea
                : method == "conforming" ? SkyMethod::kConforming
@@ -52,8 +54,8 @@ SkySettings ReadSkySettings(const OptionSet& options, const SolarOptions& solar,
     if (options.Given(Opt::Radius)) t.radiusPaperMm = options.Number(Opt::Radius);
     if (options.Given(Opt::SkyText)) t.textPaperMm = options.Number(Opt::SkyText);
     if (options.Given(Opt::Pitch)) t.pitchPaperMm = options.Number(Opt::Pitch);
-    t.scaleStepText = options.Text(Opt::Ticks);
-    t.hatchStepDeg = options.Number(Opt::Hatch);
+    if (options.Given(Opt::Ticks)) t.scaleStepText = options.Text(Opt::Ticks);
+    if (options.Given(Opt::Hatch)) t.hatchStepDeg = options.Number(Opt::Hatch);
     // The tables go with single maps only; the batch never draws them.
     t.triangleTable = t.positionTable = options.Flag(Opt::Tables);
     return s;
@@ -157,7 +159,7 @@ int RunSky(const OptionSet& options) {
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     std::vector<TTempPoint> points =
-        byPoint ? GivenPoints(options.Texts(Opt::SkyPoint), planeM)
+        byPoint ? GivenPoints(options.Texts(Opt::SkyPoint), planeM, session.MmPerUnit())
                 : MarkPoints(session, options.Text(Opt::Marks), "measurement points");
     if (!byPoint)
         for (TTempPoint& p : points) p.pt.z = planeM * 1000;
@@ -216,9 +218,11 @@ int RunSky(const OptionSet& options) {
             options.EchoJson(w);
             w.Key("radius_mm").Value(settings.Type(typ).radiusPaperMm);
             w.Key("text_mm").Value(settings.Type(typ).textPaperMm);
+            w.Key("ticks_deg").Value(std::strtod(settings.Type(typ).scaleStepText.c_str(), nullptr));
+            w.Key("hatch_deg").Value(settings.Type(typ).hatchStepDeg);
             w.Key("pitch_mm").Value(settings.Type(typ).pitchPaperMm);
             w.Key("recompute_type").Value(computed.typ == 0 ? "A" : "B");
-            if (at) w.Key("at").BeginArray().Value(at->x).Value(at->y).EndArray();
+            if (at) w.Key("at").BeginArray().Length(at->x).Length(at->y).EndArray();
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {
@@ -228,9 +232,9 @@ int RunSky(const OptionSet& options) {
                 w.BeginObject();
                 w.Key("name").Value(table.Cell(row.row, kSkyColName));
                 w.Key("x")
-                    .Value(static_cast<double>(row.point.x))
+                    .Length(static_cast<double>(row.point.x))
                     .Key("y")
-                    .Value(static_cast<double>(row.point.y));
+                    .Length(static_cast<double>(row.point.y));
                 w.Key("plane_m").Value(row.planeHeightM);
                 // Each method's own figure; the grid shows them only when both triangle methods
                 // gave one.
@@ -266,7 +270,11 @@ Command AddSkyCommand(CLI::App& app) {
     // The type's own defaults stand in for a radius, text height or pitch not given; the JSON
     // gives the values used.
     options->Add(Opt::Radius, {.echo = false}).Add(Opt::SkyText, {.echo = false});
-    options->Add(Opt::Ticks).Add(Opt::Hatch).Add(Opt::Tables).Add(Opt::Draw).Add(Opt::Pitch, {.echo = false});
+    options->Add(Opt::Ticks, {.echo = false})
+        .Add(Opt::Hatch, {.echo = false})
+        .Add(Opt::Tables)
+        .Add(Opt::Draw);
+    options->Add(Opt::Pitch, {.echo = false});
     AddSessionOptions(*options, false);
     return {sub, [options] { return RunSky(*options); }};
 }

@@ -32,6 +32,8 @@ int RunHourly(const OptionSet& options) {
     const SessionOptions sessionOptions = ReadSessionOptions(options);
 
     DrawingSession session("hourly", sessionOptions);
+    // Typed in drawing units; the default is millimetres.
+    if (options.Given(Opt::TextHeight)) s.textHeightMm *= session.MmPerUnit();
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
@@ -121,14 +123,14 @@ int RunBoundary(const OptionSet& options) {
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
             options.EchoJson(w);
-            w.Key("distances").BeginArray().Value(5000.0).Value(10000.0).EndArray();
+            w.Key("distances").BeginArray().Length(5000.0).Length(10000.0).EndArray();
         },
         [&](JsonWriter& w) {
             w.Key("offsets").BeginArray();
             for (const BoundaryOffset& o : run.build.offsets) {
-                w.BeginObject().Key("distance").Value(o.distance).Key("vertices").BeginArray();
+                w.BeginObject().Key("distance").Length(o.distance).Key("vertices").BeginArray();
                 for (const BoundaryVertex& v : o.vertices)
-                    w.BeginArray().Value(v.x).Value(v.y).Value(v.bulge).EndArray();
+                    w.BeginArray().Length(v.x).Length(v.y).Value(v.bulge).EndArray();
                 w.EndArray().EndObject();
             }
             w.EndArray();
@@ -160,7 +162,7 @@ int RunPreview(const OptionSet& options) {
         [&](JsonWriter& w) {
             WriteSelection(w, sessionOptions);
             options.EchoJson(w);
-            w.Key("at").BeginArray().Value(at.x).Value(at.y).EndArray();
+            w.Key("at").BeginArray().Length(at.x).Length(at.y).EndArray();
         },
         [&](JsonWriter& w) {
             w.Key("block").Value(run.insert.blockName).Key("placed").Value(run.insert.placed);
@@ -170,8 +172,8 @@ int RunPreview(const OptionSet& options) {
             w.Key("segments").BeginArray();
             for (const auto& s : run.projected) {
                 w.BeginObject().Key("kind").Value(s.kind);
-                w.Key("from").BeginArray().Value(s.x1 - xmin + p.x).Value(s.y1 - ymin + p.y).EndArray();
-                w.Key("to").BeginArray().Value(s.x2 - xmin + p.x).Value(s.y2 - ymin + p.y).EndArray();
+                w.Key("from").BeginArray().Length(s.x1 - xmin + p.x).Length(s.y1 - ymin + p.y).EndArray();
+                w.Key("to").BeginArray().Length(s.x2 - xmin + p.x).Length(s.y2 - ymin + p.y).EndArray();
                 w.EndObject();
             }
             w.EndArray();

@@ -97,7 +97,7 @@ void WriteSelection(JsonWriter& w, const SessionOptions& o) {
 }
 
 void WriteXY(JsonWriter& w, const TAcadPoint& p) {
-    w.BeginArray().Value(static_cast<double>(p.x)).Value(static_cast<double>(p.y)).EndArray();
+    w.BeginArray().Length(static_cast<double>(p.x)).Length(static_cast<double>(p.y)).EndArray();
 }
 
 void WriteHoles(JsonWriter& w, const std::vector<bool>& holes) {

@@ -24,10 +24,11 @@ double DistanceToSegment(double px, double py, const CadPoint& a, const CadPoint
 // Queues the pick of the model-space line nearest to the point, as a click there would pick it.
 void QueueWallPick(DrawingSession& session, const std::string& text) {
     const std::vector<std::string> xy = SplitText(text, ',');
-    const double x = ParseNumber("--wall", xy.at(0)), y = ParseNumber("--wall", xy.at(1));
+    const double x = ParseNumber("--wall", xy.at(0)) * session.MmPerUnit(),
+                 y = ParseNumber("--wall", xy.at(1)) * session.MmPerUnit();
     std::shared_ptr<CadBlock> ms = session.Document().GetModelSpace();
     std::shared_ptr<CadEntity> best;
-    double bestDistance = kPickDistance;
+    double bestDistance = kPickDistance * session.MmPerUnit();
     for (int i = 0; i < ms->Count(); ++i) {
         std::shared_ptr<CadLine> line = CadAs<CadLine>(ms->Item(i));
         if (!line) continue;
@@ -44,7 +45,7 @@ void QueueWallPick(DrawingSession& session, const std::string& text) {
 void WriteRuns(JsonWriter& w, const std::vector<WallRun>& runs) {
     for (const WallRun& run : runs) {
         w.BeginArray();
-        for (const auto& [x, y] : run.Points()) w.BeginArray().Value(x).Value(y).EndArray();
+        for (const auto& [x, y] : run.Points()) w.BeginArray().Length(x).Length(y).EndArray();
         w.EndArray();
     }
 }
@@ -71,6 +72,8 @@ int RunWall(const OptionSet& options) {
     const SessionOptions sessionOptions = ReadSessionOptions(options);
 
     DrawingSession session("wall", sessionOptions);
+    // Typed in drawing units; the default is millimetres.
+    if (options.Given(Opt::TextHeight)) s.textHeightMm *= session.MmPerUnit();
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     QueueWallPick(session, options.Text(Opt::Wall));
@@ -113,18 +116,18 @@ int RunWall(const OptionSet& options) {
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {
-            w.Key("length").Value(run.length).Key("height").Value(run.height);
+            w.Key("length").Length(run.length).Key("height").Length(run.height);
             w.Key("wall")
                 .BeginObject()
                 .Key("start")
                 .BeginArray()
-                .Value(static_cast<double>(run.kabeSen.st.x))
-                .Value(static_cast<double>(run.kabeSen.st.y))
+                .Length(static_cast<double>(run.kabeSen.st.x))
+                .Length(static_cast<double>(run.kabeSen.st.y))
                 .EndArray()
                 .Key("end")
                 .BeginArray()
-                .Value(static_cast<double>(run.kabeSen.ed.x))
-                .Value(static_cast<double>(run.kabeSen.ed.y))
+                .Length(static_cast<double>(run.kabeSen.ed.x))
+                .Length(static_cast<double>(run.kabeSen.ed.y))
                 .EndArray()
                 .EndObject();
             w.Key("times").BeginArray();
@@ -137,7 +140,7 @@ int RunWall(const OptionSet& options) {
             }
             w.EndArray();
             if (run.frame.m > 0)
-                w.Key("mesh_size").Value(run.frame.m);
+                w.Key("mesh_size").Length(run.frame.m);
             else
                 w.Key("mesh_size").Null();
             w.Key("levels").BeginArray();

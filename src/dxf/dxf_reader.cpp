@@ -180,6 +180,7 @@ class DxfParser {
 
     Section section_ = Section::None;
     bool inSection_ = false;
+    bool sawSection_ = false;  // a SECTION was begun somewhere in the file
     bool inTable_ = false;
     bool inBlock_ = false;
     std::string blockName_;
@@ -260,6 +261,7 @@ void DxfParser::StartObject(std::string_view name) {
         obj_ = Obj::Section;
         section_ = Section::Other;
         inSection_ = true;
+        sawSection_ = true;
         inTable_ = inBlock_ = false;
         return;
     }
@@ -1065,6 +1067,10 @@ DxfReadResult DxfParser::Run() {
         RunBinary(result);
     else
         RunAscii(result);
+    // A text without a single section is not a drawing, whatever else went wrong in it.
+    if (!sawSection_ &&
+        (result.status == DxfReadStatus::kComplete || result.status == DxfReadStatus::kTruncated))
+        result.status = DxfReadStatus::kNotDxf;
     if (result.Complete()) FinishObject();
     if (out_.layers.empty()) {
         TLayer zero;
@@ -1093,6 +1099,8 @@ std::string DxfReadResult::ErrorText() const {
             return "binary";
         case DxfReadStatus::kMissing:
             return "missing";
+        case DxfReadStatus::kNotDxf:
+            return "not dxf";
         case DxfReadStatus::kBusy:
         default:
             return "busy";
@@ -1141,6 +1149,8 @@ std::string DxfReadResult::PlainText() const {
             return "the binary DXF file does not begin with a section (it is damaged)";
         case DxfReadStatus::kMissing:
             return "the file does not exist";
+        case DxfReadStatus::kNotDxf:
+            return "this is not a DXF file: no section was found in it";
         case DxfReadStatus::kBusy:
         default:
             return "the file cannot be opened";

@@ -247,7 +247,8 @@ struct DxfDrawing {
 };
 
 // How a read ended (see the table at the top).
-enum class DxfReadStatus { kComplete, kBadValue, kTruncated, kEmpty, kBinary, kMissing, kBusy };
+// kNotDxf: the text read as groups (or ended after a line) but held no section at all.
+enum class DxfReadStatus { kComplete, kBadValue, kTruncated, kEmpty, kBinary, kMissing, kBusy, kNotDxf };
 
 struct DxfReadResult {
     DxfReadStatus status = DxfReadStatus::kComplete;

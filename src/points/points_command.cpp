@@ -178,7 +178,10 @@ std::optional<Refusal> CheckShadowTimesTable(const BuildingModel& model, const P
 ShadowTimesCommandResult ComputeShadowTimes(const ShadowTimesSettings& settings, Shell& shell,
                                             const BuildingModel& model, PointTable& table) {
     ShadowTimesCommandResult result;
-    if (std::optional<Refusal> refusal = CheckShadowTimesTable(model, table)) {
+    std::optional<Refusal> refusal = CheckShadowTimesTable(model, table);
+    // A plane at or above the whole building (millimetres typed for metres) shades no point.
+    if (!refusal) refusal = CheckStandsAbovePlane(model, settings.planeHeightM * 1000);
+    if (refusal) {
         shell.ShowMessage(refusal->message, refusal->caption);
         result.refusal = std::move(refusal);
         return result;

@@ -397,7 +397,9 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
             if (settings.method != SkyMethod::kArea) {
                 corners = FindSkyCorners(part.engine.Walk(), frame, true);
             } else {
-                value += MeasureOutlineArea(*ms, settings.skyLayer, outline, state.IDPOINT2);
+                // Measured on the walk, as the recompute measures it: the outline without its
+                // opposite pairs is broken where parts of the building meet along the horizon.
+                value += MeasureOutlineArea(*ms, settings.skyLayer, part.engine.Walk(), state.IDPOINT2);
                 outcome.areaMm2 = value;
             }
         }

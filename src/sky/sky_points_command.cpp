@@ -325,6 +325,17 @@ SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnectio
         work.push_back(std::move(w));
     }
 
+    // A building of which nothing stands above the lowest point's plane (a plan drawn without
+    // heights, a plane typed in millimetres) leaves every point the whole sky: refused by name.
+    if (!work.empty()) {
+        double lowest = work.front().frame.planeHeightMm;
+        for (const RowWork& w : work) lowest = std::min(lowest, w.frame.planeHeightMm);
+        if (std::optional<Refusal> r = CheckStandsAbovePlane(model, lowest)) {
+            result.refusal = r;
+            shell.ShowMessage(r->message, r->caption);
+            return result;
+        }
+    }
     const bool measureArea = cad && cad->CadIsRunning();
     {
         ProgressScope progress(shell);

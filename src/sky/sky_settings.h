@@ -58,4 +58,16 @@ struct SkySettings {
     SkyMapFrame Frame(int typ, const TAcadPoint& point) const;
 };
 
+// What a first start without a settings file shows: scale 200, the AREA method, type A 25 mm with
+// 3.0 mm texts, no scale lines and no hatch, 75 mm apart; type B 100 mm with 10.0 mm texts, scale
+// lines every 10 and hatch lines every 2 degrees, 300 mm apart; both with their tables.
+inline SkySettings FirstStartSkySettings() {
+    SkySettings s;
+    s.drawingScale = 200;
+    s.method = SkyMethod::kArea;
+    s.typeA = SkyTypeSettings{25, 3.0, "0", 0, 75, true, true, "1", 1};
+    s.typeB = SkyTypeSettings{100, 10.0, "10", 2, 300, true, true, "1", 1};
+    return s;
+}
+
 }  // namespace umbrant

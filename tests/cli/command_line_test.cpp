@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,7 +160,20 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineWithoutOutput) {
         {"sun -o x.dxf", {"-o"}},
         {"", {"missing command", "hourly"}},
         {"shadows", {"shadows", "hourly"}},
+        // A site plan without --select: every layer would be the building.
+        {"hourly " + kSample, {"layers: ", "BUILDING (", "SITE (", "--select"}},
+        {"equal-time " + kSample, {"layers: ", "BUILDING (", "--select"}},
+        // Text files given as drawings.
+        {"hourly " + Path("notes.txt") + " --select BUILDING", {"not a DXF file"}},
+        {"hourly " + Path("one_line.txt") + " --select BUILDING", {"not a DXF file"}},
+        {"hourly " + sample + " --units furlong", {"--units", "furlong"}},
+        // Millimetres typed for metres: the plane stands above the whole building.
+        {"points " + sample + " --point 0,-20000 --plane 4000", {"4000.000 m"}},
     };
+    {
+        std::ofstream(Path("notes.txt")) << "999\nsite notes, not a drawing\n";
+        std::ofstream(Path("one_line.txt")) << "Site notes\n";
+    }
     for (const auto& c : cases) {
         const bool drawing = c.args.rfind("sun", 0) != 0 && c.args.find(' ') != std::string::npos;
         std::string args = c.args;

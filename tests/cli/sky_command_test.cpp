@@ -72,7 +72,8 @@ TEST_F(SkyCliTest, TheFiguresOfALongWallBracketItsClosedForm) {
 TEST_F(SkyCliTest, DrawnMapsCarryTheirTrianglesAndCorners) {
     const std::string out = Path("maps.dxf");
     const CliRun r =
-        Run("sky " + drawing + " --select BUILDING --marks MARKS --draw --tables --at 0,-80000 -o " + out +
+        Run("sky " + drawing +
+            " --select BUILDING --marks MARKS --method planned --draw --tables --at 0,-80000 -o " + out +
             " --json");
     ASSERT_EQ(r.status, 0) << r.err;
     const Json j = Json::parse(r.out);
@@ -121,12 +122,26 @@ TEST_F(SkyCliTest, DrawnMapsCarryTheirTrianglesAndCorners) {
 }
 
 TEST_F(SkyCliTest, APointAboveEverythingHasNoFigures) {
-    const CliRun r = Run("sky " + drawing + " --select BUILDING --point 0,0 --plane 13 --json");
+    // Beside a point that sees the wall, a point above everything has no figures.
+    const CliRun r =
+        Run("sky " + drawing + " --select BUILDING --point 0,0,LOW,0 --point 0,0,HIGH,13 --json");
     ASSERT_EQ(r.status, 0) << r.err;
-    const Json p = Json::parse(r.out).at("results").at("points")[0];
-    EXPECT_TRUE(p.at("planned").is_null());
-    EXPECT_TRUE(p.at("area").is_null());
-    EXPECT_FALSE(p.at("building_above_plane").get<bool>());
+    const Json points = Json::parse(r.out).at("results").at("points");
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_TRUE(points[0].at("building_above_plane").get<bool>());
+    EXPECT_TRUE(points[1].at("planned").is_null());
+    EXPECT_TRUE(points[1].at("area").is_null());
+    EXPECT_FALSE(points[1].at("building_above_plane").get<bool>());
+    // When every point stands above everything (a plan without heights, a plane typed in
+    // millimetres), the run is refused, naming the plane.
+    for (const std::string plane : {"13", "4000"}) {
+        const CliRun all =
+            Run("sky " + drawing + " --select BUILDING --point 0,0 --plane " + plane + " --json");
+        EXPECT_EQ(all.status, 2) << plane;
+        EXPECT_NE(all.err.find("測定面（" + plane + ".000 m）より高い建物がありません"), std::string::npos)
+            << all.err;
+        EXPECT_TRUE(all.out.empty());
+    }
 }
 
 // A point on the wall has no sky factor of its own: it is named, the others are measured, and the
@@ -162,7 +177,7 @@ TEST_F(SkyCliTest, BadInputIsRefusedBeforeAnythingRuns) {
         {"--point 0,0,A,high", "--point"},
         {"", "--point"},
         {"--point 0,0 --tables", "--tables needs --draw"},
-        {"--marks NOPE", "no layer"},
+        {"--select BUILDING --marks NOPE", "no layer"},
     };
     for (const Case& c : cases) {
         const CliRun r = Run("sky " + drawing + " " + c.args);

@@ -90,7 +90,8 @@ TEST_F(StudyCommandsTest, HourlyOnTheSample) {
     const CliRun r = Run("hourly " + kSample + " --select BUILDING --json -o " + Path("h.dxf") + " --svg " +
                          Path("h.svg"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("{\"command\":\"hourly\",\"parameters\":{", 0), 0u);
+    EXPECT_EQ(r.out.rfind("{\"command\":\"hourly\",\"drawing_units\":\"millimetres\",\"parameters\":{", 0),
+              0u);
     const Json j = Json::parse(r.out);
     const Json& times = j.at("results").at("times");
     for (const char* label : {"08:00", "09:00", "12:00", "16:00"})

@@ -42,6 +42,72 @@ def outlines(result):
     return [e["vertices"] for e in result["entities"] if e["type"] == "AcDbPolyline"]
 
 
+UNIT_NAMES = {4: "millimetres", 6: "metres", 5: "centimetres", 1: "inches", 2: "feet"}
+
+
+def study(cli, path, args):
+    done = subprocess.run([cli] + args[:1] + [str(path), "--select", "BUILDING", "--json"] + args[1:],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(f"{path.name} {args}: exit {done.returncode}: {done.stderr}")
+    return json.loads(done.stdout)
+
+
+def typed_coordinates(cli, data):
+    """Points and text heights typed in the drawing's own unit: every unit gives the figures of the
+    millimetre drawing, and the JSON gives them back in that unit."""
+    import make_unit_fixtures  # noqa: E402
+    mm = data / "millimetres.dxf"
+    # South-west of the building in front of its long side, and north of it in its shadow.
+    sky_mm = study(cli, mm, ["sky", "--point", "5000,-6000"])["results"]["points"][0]
+    points_mm = study(cli, mm, ["points", "--point", "5000,12000"])["results"]["rows"][0]
+    if not (0 < sky_mm["planned"] < 100) or points_mm["total_seconds"] <= 0:
+        problems.append(f"millimetres: the reference figures are empty: {sky_mm} {points_mm}")
+    for file, insunits, k in make_unit_fixtures.FIXTURES:
+        if insunits in (0, 4):
+            continue
+        path = data / file
+
+        def at(x, y):
+            return f"{x / k:.12g},{y / k:.12g}"
+        sky = study(cli, path, ["sky", "--point", at(5000, -6000)])["results"]["points"][0]
+        for key in ("planned", "conforming", "area"):
+            if abs(sky[key] - sky_mm[key]) > 1e-6:
+                problems.append(f"{file}: sky {key} {sky[key]} where the millimetre drawing gives {sky_mm[key]}")
+        if not (math.isclose(sky["x"] * k, sky_mm["x"]) and math.isclose(sky["y"] * k, sky_mm["y"])):
+            problems.append(f"{file}: the sky point is given back at {sky['x']}, {sky['y']}")
+        row = study(cli, path, ["points", "--point", at(5000, 12000)])["results"]["rows"][0]
+        if row["total_seconds"] != points_mm["total_seconds"] or not math.isclose(row["x"] * k, 5000):
+            problems.append(f"{file}: points gives {row['total_seconds']} s at x {row['x']}")
+        labels = [e for e in study(cli, path, ["hourly", "--text-height", f"{450 / k:.12g}"])["entities"]
+                  if e["type"] == "AcDbText"]
+        if not labels or not all(math.isclose(t["height"] * k, 450, rel_tol=1e-9) for t in labels):
+            problems.append(f"{file}: labels of --text-height {450 / k:.12g} are not 450 mm high")
+
+
+def wrong_header(cli, data, tmp, want):
+    """A drawing in millimetres whose header says metres (as scripts write by default): the loader
+    says it is implausibly large, and --units mm reads it as the millimetre drawing."""
+    doc = ezdxf.readfile(data / "millimetres.dxf")
+    doc.header["$INSUNITS"] = 6
+    path = tmp / "says_metres.dxf"
+    doc.saveas(path)
+    done = subprocess.run([cli, "hourly", str(path), "--select", "BUILDING", "--json"],
+                          capture_output=True, text=True)
+    if "km across in metres" not in done.stderr or "--units" not in done.stderr:
+        problems.append(f"says_metres.dxf: no note that metres are implausible: {done.stderr!r}")
+    done = subprocess.run([cli, "hourly", str(path), "--select", "BUILDING", "--json", "--units", "mm"],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        problems.append(f"says_metres.dxf --units mm: exit {done.returncode}: {done.stderr}")
+        return
+    result = json.loads(done.stdout)
+    if result["drawing_units"] != "millimetres" or outlines(result) != want:
+        problems.append("says_metres.dxf --units mm: not read as the millimetre drawing")
+    if "taken as millimetres as asked" not in done.stderr:
+        problems.append(f"says_metres.dxf --units mm: no note of the override: {done.stderr!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cli", required=True)
@@ -71,8 +137,11 @@ def main():
                     problems.append(f"{file}: not refused as standing below the plane: {stderr!r}")
                 continue
             result, stderr = run(args.cli, data / file, out)
-            # The shadows are computed in millimetres whatever the file's unit.
-            got = outlines(result)
+            if result.get("drawing_units") != UNIT_NAMES[insunits]:
+                problems.append(f"{file}: drawing_units is {result.get('drawing_units')!r}")
+            # The shadows are computed in millimetres whatever the file's unit, and the JSON gives
+            # them in the drawing's unit.
+            got = [[[v[0] * mm_per_unit, v[1] * mm_per_unit] + v[2:] for v in o] for o in outlines(result)]
             same = len(got) == len(want) and all(
                 len(g) == len(w) and all(close(a, b, 1e4) for gv, wv in zip(g, w) for a, b in zip(gv, wv))
                 for g, w in zip(got, want))
@@ -110,6 +179,8 @@ def main():
             labels = [t for t in doc.modelspace().query("TEXT") if t.dxf.layer != "BUILDING"]
             if not labels or not all(close(t.dxf.height, 300 * u, 300 * u) for t in labels):
                 problems.append(f"{file}: time labels are not 300 mm high in the drawing's unit")
+        typed_coordinates(args.cli, data)
+        wrong_header(args.cli, data, pathlib.Path(tmp), want)
     for p in problems:
         print("FAIL", p)
     print("ok" if not problems else f"{len(problems)} problems")

@@ -169,7 +169,8 @@ def main():
                 if kb > RUNAWAY_KB:
                     problems.append(f"{what}: {kb} kB resident")
                 if code == 2:
-                    lines = stderr.strip().splitlines()
+                    lines = [line for line in stderr.strip().splitlines()
+                             if not line.startswith("umbrant-cli: note:")]
                     if expect == "answer":
                         problems.append(f"{what}: refused: {stderr.strip()}")
                     if len(lines) != 1:

@@ -277,6 +277,33 @@ TEST_F(SkyMapCommandTest, TheDrawnMapMeasuresBuildingsWithSkyBetweenThemAsTheRec
             EXPECT_NEAR(*outcome.factor, recomputed, typ == 0 ? 0.05 : 1e-3) << typ;
         }
     }
+    // The AREA method of the same map: its figure lies between the triangle methods' figures of
+    // the recompute (the exact value lies between them), and is the recompute's own AREA figure,
+    // measured on the outlines the recompute keeps.
+    PointTable table = MakeSokuteiTable();
+    table.SetRowCount(2);
+    table.SetCell(1, kSkyColX, "0");
+    table.SetCell(1, kSkyColY, "0");
+    table.SetCell(1, kSkyColPlane, "0");
+    const SkyRecomputeResult r = RecomputeSkyFactors(settings, nullptr, shell, model, table, 1);
+    ASSERT_TRUE(r.rows[0].factors.ok);
+    const double lower = *r.rows[0].factors.planned, upper = *r.rows[0].factors.conforming;
+    const SkyMapFrame frameB = settings.Frame(1, MakeAcadPoint(0, 0, 0));
+    double areaMm2 = 0;
+    for (const auto& outline : MeasureSkyPoint(model, frameB).outlines) areaMm2 += OutlineArea(outline);
+    const double recomputedArea = AreaSkyFactor(areaMm2, frameB);
+    settings.method = SkyMethod::kArea;
+    for (int typ : {0, 1}) {
+        SkyMapState st;
+        st.IDPOINT1 = MakeAcadPoint(0, 0, 0);
+        doc().PushInput(ScriptedInput::Point({0, -200000, 0}));
+        SkyMapOutcome outcome;
+        MakeTenkuzu(settings, typ, true, cad, shell, model, st, outcome);
+        ASSERT_TRUE(outcome.factor) << typ;
+        EXPECT_GE(*outcome.factor, lower - 0.05) << typ;
+        EXPECT_LE(*outcome.factor, upper + 0.05) << typ;
+        EXPECT_NEAR(*outcome.factor, recomputedArea, typ == 0 ? 0.05 : 1e-3) << typ;
+    }
 }
 
 // A street between two 20 m blocks, the point in its middle: the blocks are seen over more than

@@ -51,6 +51,9 @@ struct ScriptedInput {
 };
 
 // The drawing. Create it with MemoryDocument::Create(); every object it hands out refers back to it.
+// The $INSUNITS code of a unit as --units names it: mm, cm, m, in, ft; none for another name.
+std::optional<int> InsunitsOfName(const std::string& name);
+
 class MemoryDocument : public CadDocument, public std::enable_shared_from_this<MemoryDocument> {
   public:
     static std::shared_ptr<MemoryDocument> Create(const std::string& name = "Drawing1.dwg");
@@ -104,6 +107,8 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
         double mmPerUnit = 1;
     };
     const Units& DrawingUnits() const { return units_; }
+    // The name of the drawing's unit as --units takes it (mm, cm, m, in, ft) and as JSON names it.
+    std::string DrawingUnitName() const;
     // What LoadDxf told about the file for the user to read (units converted, units in doubt).
     const std::vector<std::string>& LoadNotes() const { return loadNotes_; }
 
@@ -122,7 +127,9 @@ class MemoryDocument : public CadDocument, public std::enable_shared_from_this<M
     bool LastSaveKeptSource() const { return lastSaveKeptSource_; }
     // Adds the layers, block definitions and model-space entities of a DXF file, read by the
     // program's DXF reader. Raises CadError with the reader's error text when it rejects the file.
-    void LoadDxf(const std::string& path);
+    // With insunitsOverride, its lengths are taken in that unit ($INSUNITS code) whatever the file
+    // says, and the additions are written back in it.
+    void LoadDxf(const std::string& path, std::optional<int> insunitsOverride = std::nullopt);
     // The entities of model space the document does not model (splines, hatches, solids, points,
     // ...), counted by layer and DXF kind as the last LoadDxf found them; they pass through a save.
     using UnreadEntities = std::map<std::pair<std::string, std::string>, long long>;

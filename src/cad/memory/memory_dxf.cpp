@@ -105,6 +105,9 @@ std::string FactorText(double f) {
 // A drawing without units that is smaller than this many units across (1 m if they were
 // millimetres) is most likely drawn in metres or feet: a building is tens of metres across.
 constexpr double kSmallExtentUnits = 1000;
+// A drawing wider than 10 km or narrower than 1 m in its named unit is probably not in that unit.
+constexpr double kLargestSiteMm = 1e7;
+constexpr double kSmallestSiteMm = 1000;
 
 // The widest side of the box around the model-space records, in the file's units; 0 when empty.
 double ModelExtent(const DxfDrawing& drawing) {
@@ -405,16 +408,52 @@ std::optional<std::string> MemoryDocument::SourceRefusal() const {
     return "the drawing's own file cannot be written back: " + why;
 }
 
-void MemoryDocument::LoadDxf(const std::string& path) {
+std::string MemoryDocument::DrawingUnitName() const {
+    const auto unit = UnitOf(units_.insunits);
+    return unit ? unit->name : "millimetres";
+}
+
+std::optional<int> InsunitsOfName(const std::string& name) {
+    static const std::pair<const char*, int> kNames[] = {
+        {"mm", 4}, {"cm", 5}, {"m", 6}, {"in", 1}, {"ft", 2}};
+    for (const auto& [n, code] : kNames)
+        if (name == n) return code;
+    return std::nullopt;
+}
+
+void MemoryDocument::LoadDxf(const std::string& path, std::optional<int> insunitsOverride) {
     // A file loaded into an empty document is kept, to be written back with the additions.
     bool empty = true;
     for (const auto& block : Blocks()) empty = empty && block->entities.empty();
     DxfDrawing drawing;
     const DxfReadResult read = ReadDxfFile(path, drawing, nullptr, empty);
     if (!read.Complete()) throw CadError(read.PlainText());
-    units_ = Units{drawing.insunits, 1};
     loadNotes_.clear();
+    const int fileUnits = drawing.insunits;
+    if (insunitsOverride) {
+        const auto given = UnitOf(*insunitsOverride);
+        if (!given) throw CadError("unknown drawing unit code " + std::to_string(*insunitsOverride));
+        if (*insunitsOverride != fileUnits)
+            loadNotes_.push_back("the drawing's lengths are taken as " + std::string(given->name) +
+                                 " as asked (its $INSUNITS is " + std::to_string(std::max(fileUnits, 0)) +
+                                 ")");
+        drawing.insunits = static_cast<std::int16_t>(*insunitsOverride);
+    }
+    units_ = Units{drawing.insunits, 1};
     const auto unit = UnitOf(drawing.insunits);
+    // A named unit that makes the drawing implausibly large or small for a site (scripts often
+    // write metres by default for drawings drawn in millimetres) is told, with the way round it.
+    if (unit && !insunitsOverride) {
+        const double extentMm = ModelExtent(drawing) * unit->mmPerUnit;
+        if (extentMm > kLargestSiteMm)
+            loadNotes_.push_back("the drawing is " + FactorText(extentMm / 1e6) + " km across in " +
+                                 unit->name + " ($INSUNITS " + std::to_string(drawing.insunits) +
+                                 "); if it is drawn in another unit, give --units (mm, cm, m, in or ft)");
+        else if (extentMm > 0 && extentMm < kSmallestSiteMm)
+            loadNotes_.push_back("the drawing is only " + FactorText(extentMm) + " mm across in " +
+                                 unit->name + " ($INSUNITS " + std::to_string(drawing.insunits) +
+                                 "); if it is drawn in another unit, give --units (mm, cm, m, in or ft)");
+    }
     if (unit && unit->mmPerUnit != 1) {
         units_.mmPerUnit = unit->mmPerUnit;
         loadNotes_.push_back("the drawing's units are " + std::string(unit->name) + " ($INSUNITS " +
