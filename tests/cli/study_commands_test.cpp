@@ -160,9 +160,11 @@ TEST_F(StudyCommandsTest, HourLabelsKeepApartAtTheirHeight) {
     EXPECT_EQ(Count(Slurp(Path("h.svg")), "scale(0.8 1)\" font-size=\"300\""), boxes.size());
 }
 
-// --window pictures a part of the drawing: its corners, given in any order, are the viewBox.
+// --window pictures a part of the drawing: its corners, given in any order and in the drawing's
+// units (centimetres with --units cm: ten millimetres each), are the viewBox, in millimetres.
 TEST_F(StudyCommandsTest, WindowCropsThePicture) {
-    for (const char* window : {"0,0,40000,20000", "40000,20000,0,0", "0,20000,40000,0"}) {
+    for (const char* window :
+         {"0,0,40000,20000", "40000,20000,0,0", "0,20000,40000,0", "0,0,4000,2000 --units cm"}) {
         const CliRun r =
             Run("hourly " + kSample + " --select BUILDING --svg " + Path("w.svg") + " --window " + window);
         ASSERT_EQ(r.status, 0) << r.err;
