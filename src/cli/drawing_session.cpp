@@ -128,6 +128,9 @@ void WriteAllAtomically(
 void AddSessionOptions(OptionSet& options, bool selectRequired) {
     options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
     options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Window).Add(Opt::Json).Add(Opt::Units);
+    // The commands that read a building (all but the boundary lines, whose site is selected by name)
+    // can stand a flat plan up.
+    if (!selectRequired) options.Add(Opt::Height);
 }
 
 SessionOptions ReadSessionOptions(const OptionSet& options) {
@@ -136,6 +139,7 @@ SessionOptions ReadSessionOptions(const OptionSet& options) {
     if (options.Given(Opt::Select)) o.layers = SplitText(options.Text(Opt::Select), ',');
     if (options.Given(Opt::At)) o.at = ParseAt(options.Text(Opt::At));
     if (options.Given(Opt::Units)) o.units = InsunitsOfName(options.Text(Opt::Units));
+    if (options.Has(Opt::Height) && options.Given(Opt::Height)) o.heightM = options.Number(Opt::Height);
     if (options.Given(Opt::Output)) o.output = OutputTarget(options.Text(Opt::Output), "-o");
     if (options.Given(Opt::Svg)) o.svg = OutputTarget(options.Text(Opt::Svg), "--svg");
     if (options.Given(Opt::Window)) {
@@ -202,18 +206,11 @@ void DrawingSession::QueueSelection() {
         // Without --select the whole of model space is the selection: right for a drawing of the
         // building alone, wrong for a site plan, whose roads, marks and neighbours would cast
         // shadows too. A drawing with entities on more than one layer must say which are meant.
-        std::map<std::string, long long> byLayer;
-        std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
-        for (int i = 0; i < ms->Count(); ++i) ++byLayer[ms->Item(i)->GetLayer()];
-        for (const auto& [where, count] : Document().UnreadEntityCounts())
-            byLayer[where.first] += static_cast<long long>(count);
-        if (byLayer.size() > 1) {
-            std::string listed;
-            for (const auto& [layer, count] : byLayer)
-                listed += (listed.empty() ? "" : ", ") + layer + " (" + std::to_string(count) + ")";
-            throw UsageError("the drawing has entities on " + std::to_string(byLayer.size()) +
-                             " layers: " + listed + "; give --select with the building's layers");
-        }
+        std::size_t layers = 0;
+        const std::string listed = LayersWithEntitiesText(layers);
+        if (layers > 1)
+            throw UsageError("the drawing has entities on " + std::to_string(layers) + " layers: " + listed +
+                             "; give --select with the building's layers");
         Document().PushInput(ScriptedInput::SelectAll());
         return;
     }
@@ -227,6 +224,19 @@ void DrawingSession::QueueSelection() {
             std::cerr << "umbrant-cli: warning: the drawing has no layer '" << l << "'\n";
     Document().PushInput(
         ScriptedInput::SelectWhere([this](const CadEntity& e) { return OnSelectedLayers(e); }));
+}
+
+std::string DrawingSession::LayersWithEntitiesText(std::size_t& layers) {
+    std::map<std::string, long long> byLayer;
+    std::shared_ptr<CadBlock> ms = Document().GetModelSpace();
+    for (int i = 0; i < ms->Count(); ++i) ++byLayer[ms->Item(i)->GetLayer()];
+    for (const auto& [where, count] : Document().UnreadEntityCounts())
+        byLayer[where.first] += static_cast<long long>(count);
+    std::string listed;
+    for (const auto& [layer, count] : byLayer)
+        listed += (listed.empty() ? "" : ", ") + layer + " (" + std::to_string(count) + ")";
+    layers = byLayer.size();
+    return listed;
 }
 
 std::string DrawingSession::SelectedKindsText() {

@@ -29,7 +29,8 @@ struct SessionOptions {
     std::optional<SvgWindow> window;  // the part of the drawing the picture shows, in the drawing's
                                       // units; none: all of it
     bool json = false;
-    std::optional<int> units;  // --units as an $INSUNITS code
+    std::optional<int> units;       // --units as an $INSUNITS code
+    std::optional<double> heightM;  // --height: the walls a flat plan stands up to
 };
 
 // DRAWING, --select, --at, -o, --svg, --window and --json. Refuses an empty output name, an output
@@ -90,6 +91,8 @@ class DrawingSession {
     // What the selection holds, by kind and count: "2 AcDbBlockReference, 1 AcDbText", or
     // kNoEntitiesText.
     std::string SelectedKindsText();
+    // The model-space layers that hold entities, with their counts: "BUILDING (12), SITE (1)".
+    std::string LayersWithEntitiesText(std::size_t& layers);
 
     // Text describing the selection for messages: "layer BUILDING" or "model space".
     std::string SelectionText() const;

@@ -55,7 +55,7 @@ int RunEqualTime(const OptionSet& options) {
     ShadeCounts counts;
     const EqualTimeRunResult run =
         DrawEqualTimeLines(s, session.Connection(), session.GetShell(), model, counts);
-    if (run.refusal) throw UsageError("equal-time: " + run.refusal->message);
+    if (run.refusal) throw Refused(session, *run.refusal, model);
     if (!run.ran) throw UsageError("the equal-time diagram could not be run");
 
     // Ascending levels for the reader; the run took them from the highest down.

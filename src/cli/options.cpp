@@ -577,6 +577,16 @@ OptionDef MakeDefinition(Opt option) {
                         "lengths typed on the command line and given in the JSON are in this unit",
                     .defaultNote = "the drawing's $INSUNITS; millimetres when it names none",
                     .check = OneOfTexts({"mm", "cm", "m", "in", "ft"})};
+        case Opt::Height:
+            return {.names = "--height",
+                    .kind = ValueKind::Number,
+                    .valueName = "M",
+                    .help =
+                        "for a plan drawn without heights: every selected edge stands as a wall this many "
+                        "metres high on its own elevation",
+                    .defaultNote = "the heights the drawing gives",
+                    .jsonKey = "height_m",
+                    .check = AboveZero()};
     }
     throw std::logic_error("option without a definition");
 }
@@ -652,7 +662,8 @@ const OptionSet::Entry& OptionSet::Find(Opt option) const {
 }
 
 bool OptionSet::Has(Opt option) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->option == option; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const std::unique_ptr<Entry>& e) { return e->option == option; });
 }
 
 bool OptionSet::Given(Opt option) const {
@@ -684,6 +695,8 @@ void OptionSet::EchoJson(JsonWriter& w) const {
     for (const auto& e : entries_) {
         const OptionDef& def = Definition(e->option);
         if (def.jsonKey.empty() || !e->use.echo) continue;
+        // An option without a default value that was not given has nothing to echo.
+        if (def.kind != ValueKind::Flag && e->text.empty() && !Given(e->option)) continue;
         w.Key(def.jsonKey);
         switch (def.kind) {
             case ValueKind::Number:

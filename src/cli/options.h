@@ -94,7 +94,8 @@ enum class Opt {
     Pitch,
     Units,
     Window,
-    Last = Window,
+    Height,
+    Last = Height,
 };
 
 const OptionDef& Definition(Opt option);
@@ -119,7 +120,7 @@ class OptionSet {
     OptionSet& Add(Opt option, OptionUse use = {});
 
     bool Given(Opt option) const;
-    // Whether the command has the option.
+    // Whether the command takes the option at all.
     bool Has(Opt option) const;
     // The value given, or the default. Only Add'ed options may be asked for.
     const std::string& Text(Opt option) const;

@@ -87,7 +87,7 @@ int RunPoints(const OptionSet& options) {
     PointTable table = MakeTokuteiTable();
     TempPointsToSG(points, table);
     const ShadowTimesCommandResult computed = ComputeShadowTimes(s, session.GetShell(), model, table);
-    if (computed.refusal) throw UsageError("points: " + computed.refusal->message);
+    if (computed.refusal) throw Refused(session, *computed.refusal, model);
 
     // The table goes into the drawing only when the drawing is written.
     ShadowTimesDrawResult drawn;

@@ -169,7 +169,7 @@ int RunSky(const OptionSet& options) {
     TerminalShell& shell = session.GetShell();
     const SkyRecomputeResult computed =
         RecomputeSkyFactors(settings, &session.Connection(), shell, model, table);
-    if (computed.refusal) throw UsageError("sky: " + computed.refusal->message);
+    if (computed.refusal) throw Refused(session, *computed.refusal, model);
 
     std::vector<SkyMapOutcome> maps;
     std::optional<CadPoint> at;

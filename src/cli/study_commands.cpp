@@ -37,7 +37,7 @@ int RunHourly(const OptionSet& options) {
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
-    if (run.refusal) throw UsageError("hourly: " + run.refusal->message);
+    if (run.refusal) throw Refused(session, *run.refusal, model);
     if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
     std::size_t outlines = 0, failedSteps = 0;

@@ -75,9 +75,25 @@ UsageError NothingToRead(DrawingSession& session, const std::string& what, const
     // The selection takes only the kinds a study reads: a layer of other kinds (splines, solids,
     // hatches, points, texts, block references) is named with what it holds.
     const std::string kinds = session.SelectedKindsText();
-    if (kinds == kNoEntitiesText) return UsageError("nothing selected on " + session.SelectionText());
+    if (kinds == kNoEntitiesText) {
+        std::size_t layers = 0;
+        const std::string listed = session.LayersWithEntitiesText(layers);
+        return UsageError("nothing selected on " + session.SelectionText() +
+                          (layers ? "; the drawing's layers with entities: " + listed : ""));
+    }
     return UsageError("no " + what + " among the entities on " + session.SelectionText() + " (" + kinds +
                       "); " + readFrom);
+}
+
+UsageError Refused(DrawingSession& session, const Refusal& refusal, const BuildingModel& model) {
+    const bool flat = !model.empty() && std::all_of(model.begin(), model.end(), [&](const TLineEnt& e) {
+        return e.st.z == model.front().st.z && e.ed.z == model.front().st.z;
+    });
+    std::string text = session.Command() + ": " + refusal.message;
+    if (flat && !session.Options().heightM)
+        text += " (the selection lies flat at " + JsonNumber(static_cast<double>(model.front().st.z) / 1000) +
+                " m: --height M stands a plan drawn without heights up as walls M metres high)";
+    return UsageError(text);
 }
 
 BuildingModel Acquire(DrawingSession& session) {
@@ -86,6 +102,21 @@ BuildingModel Acquire(DrawingSession& session) {
     const AcquireResult r = AcquireBuilding(session.Connection(), session.GetShell(), model);
     if (r.refusal) throw UsageError(session.Command() + ": " + r.refusal->message);
     if (!r.selected || model.empty()) throw NothingToRead(session, "building edges", kBuildingKinds);
+    if (const auto h = session.Options().heightM) {
+        // A plan drawn without heights: every edge stands up as a wall of that height on its own
+        // elevation. A selection that has heights of its own keeps them.
+        for (const TLineEnt& e : model)
+            if (e.st.z != e.ed.z)
+                throw UsageError("--height: the selection has heights of its own (an edge rises from " +
+                                 JsonNumber(static_cast<double>(e.st.z) / 1000) + " m to " +
+                                 JsonNumber(static_cast<double>(e.ed.z) / 1000) +
+                                 " m); --height is for a plan drawn without them");
+        for (TLineEnt& e : model) {
+            e.atumi = *h * 1000;
+            e.code210 = TAcadPoint{0, 0, 1};
+        }
+        ExtrudeLines(model);
+    }
     return model;
 }
 

@@ -38,6 +38,10 @@ inline constexpr const char* kBuildingKinds =
     "exploded";
 // The refusal of a selection that gave nothing to read: "nothing selected on ..." when the layers
 // hold nothing, else "no WHAT among the entities on ... (KINDS); READFROM".
+// A study's refusal as the command line says it: the command's name, the message, and for a
+// selection that lies flat in one plane (a plan drawn without heights) how --height stands it up.
+UsageError Refused(DrawingSession& session, const Refusal& refusal, const BuildingModel& model);
+
 UsageError NothingToRead(DrawingSession& session, const std::string& what, const std::string& readFrom);
 
 // Acquires the building from the session's selection exactly as "取得" does; UsageError when the

@@ -163,6 +163,9 @@ TEST_F(CommandLineTest, BadOptionsAreOneLineWithoutOutput) {
         // A site plan without --select: every layer would be the building.
         {"hourly " + kSample, {"layers: ", "BUILDING (", "SITE (", "--select"}},
         {"equal-time " + kSample, {"layers: ", "BUILDING (", "--select"}},
+        // A layer the drawing does not have: the layers it does have are listed.
+        {"hourly " + kSample + " --select BUILDNG",
+         {"nothing selected on layer BUILDNG", "BUILDING (", "SITE ("}},
         // Text files given as drawings.
         {"hourly " + Path("notes.txt") + " --select BUILDING", {"not a DXF file"}},
         {"hourly " + Path("one_line.txt") + " --select BUILDING", {"not a DXF file"}},
