@@ -67,6 +67,10 @@ SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const
         block.lines.emplace_back("plane", options.Text(Opt::Plane) + " m above ground");
     if (options.Has(Opt::North))
         block.lines.emplace_back("north", options.Text(Opt::North) + "° from +X, counter-clockwise");
+    // Heights the drawing did not give are the reader's to know.
+    if (session.heightM)
+        block.lines.emplace_back("building",
+                                 "a plan stood up as walls " + options.Text(Opt::Height) + " m high");
     block.lines.insert(block.lines.end(), after.begin(), after.end());
     return block;
 }

@@ -26,8 +26,8 @@ void WriteLatitude(JsonWriter& w, const SolarOptions& solar);
 std::string SeasonText(Season season);
 
 // The picture's title block: the study, the drawing's file name, the lines given before, then of
-// the options the command has the date (season), the times, the measurement plane and north, then
-// the lines given after.
+// the options the command has the date (season), the times, the measurement plane and north, the
+// walls a flat plan was stood up to (--height), then the lines given after.
 SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,
                          std::vector<std::pair<std::string, std::string>> before = {},
                          const std::vector<std::pair<std::string, std::string>>& after = {});
