@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -138,7 +139,7 @@ void WriteTextFileAtomically(const std::string& path, const std::string& text) {
 
 void AddSessionOptions(OptionSet& options, bool selectRequired, bool table) {
     options.Add(Opt::Drawing, {.required = true}).Add(Opt::Select, {.required = selectRequired});
-    options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Json).Add(Opt::Units);
+    options.Add(Opt::At).Add(Opt::Output).Add(Opt::Svg).Add(Opt::Window).Add(Opt::Json).Add(Opt::Units);
     // The commands that read a building (all but the boundary lines, whose site is selected by name)
     // can stand a flat plan up.
     if (!selectRequired) options.Add(Opt::Height);
@@ -157,6 +158,13 @@ SessionOptions ReadSessionOptions(const OptionSet& options, StudyOutput study) {
     if (options.Has(Opt::Height) && options.Given(Opt::Height)) o.heightM = options.Number(Opt::Height);
     if (options.Given(Opt::Output)) o.output = OutputTarget(options.Text(Opt::Output), "-o");
     if (options.Given(Opt::Svg)) o.svg = OutputTarget(options.Text(Opt::Svg), "--svg");
+    if (options.Given(Opt::Window)) {
+        // The check made sure of four numbers and an area; the corners may come in any order.
+        const std::vector<std::string> v = SplitText(options.Text(Opt::Window), ',');
+        const double x1 = ParseNumber("--window", v[0]), y1 = ParseNumber("--window", v[1]);
+        const double x2 = ParseNumber("--window", v[2]), y2 = ParseNumber("--window", v[3]);
+        o.window = SvgWindow{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    }
     for (const auto& [target, option] : {std::pair{o.output, "-o"}, std::pair{o.svg, "--svg"}})
         if (!target.empty() && SameFile(target, o.drawing))
             throw UsageError(std::string(option) + ": '" + target +
@@ -170,6 +178,12 @@ SessionOptions ReadSessionOptions(const OptionSet& options, StudyOutput study) {
         for (const auto& [target, option] : {std::pair{o.output, "-o"}, std::pair{o.svg, "--svg"}})
             if (!target.empty() && SameFile(o.csv, target))
                 throw UsageError(std::string("--csv and ") + option + " name the same file: '" + o.csv + "'");
+    }
+    if (options.Given(Opt::Svg)) {
+        const std::string name = options.Text(Opt::Svg);
+        if (name.size() < 4 || UpperAscii(name.substr(name.size() - 4)) != ".SVG")
+            throw UsageError("--svg: '" + name +
+                             "' does not end in .svg; the picture is written as SVG only");
     }
     o.json = options.Flag(Opt::Json);
     // The entities of the selected layers are the study's input: --replace must not take them out.
@@ -369,9 +383,24 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
     if (!options_.output.empty())
         // The drawing's own file with the additions, or a refusal with its reason (nothing written).
         writes.emplace_back(options_.output, [&](const std::string& temp) { Document().SaveDxf(temp); });
-    if (!options_.svg.empty())
-        writes.emplace_back(options_.svg,
-                            [&](const std::string& temp) { WriteSvg(Document(), temp, &title); });
+    if (!options_.svg.empty()) {
+        SvgPicture picture;
+        picture.name = std::filesystem::path(options_.drawing).filename().string();
+        picture.title = title;
+        // The window is typed in the drawing's units, as --at; the picture is in millimetres.
+        if (options_.window) {
+            const double k = MmPerUnit();
+            const SvgWindow& w = *options_.window;
+            picture.window = SvgWindow{w.x0 * k, w.y0 * k, w.x1 * k, w.y1 * k};
+        }
+        picture.northDeg = northDeg_;
+        std::set<std::int64_t> added;
+        for (const auto& e : AddedEntities()) added.insert(e->GetObjectId());
+        picture.legend = SvgLegendOf(Document(), added, legendLabels_);
+        picture.scaleBar = true;
+        writes.emplace_back(
+            options_.svg, [this, picture](const std::string& temp) { WriteSvg(Document(), temp, picture); });
+    }
     if (!options_.csv.empty())
         writes.emplace_back(options_.csv, [&](const std::string& temp) {
             std::ofstream out(temp, std::ios::binary);

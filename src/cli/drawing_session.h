@@ -28,7 +28,9 @@ struct SessionOptions {
     // Empty when not given.
     std::string output;
     std::string svg;
-    std::string csv;  // --csv, for the commands that make a table
+    std::string csv;                  // --csv, for the commands that make a table
+    std::optional<SvgWindow> window;  // the part of the drawing the picture shows, in the drawing's
+                                      // units; none: all of it
     bool json = false;
     std::optional<int> units;       // --units as an $INSUNITS code
     std::optional<double> heightM;  // --height: the walls a flat plan stands up to
@@ -37,11 +39,13 @@ struct SessionOptions {
     StudyOutput study;  // what the command's study draws
 };
 
-// DRAWING, --select, --at, -o, --svg, --json, --replace and, for a command that makes a table, --csv.
+// DRAWING, --select, --at, -o, --svg, --window, --json, --replace and, for a command that makes a
+// table, --csv.
 // `study` names what the command draws, for --replace, which is refused when the study's layers are
 // among the selected ones. Refuses
 // an empty output name, an output that exists but is not a regular file (a directory, a device), an
-// output that is the drawing itself (also through a link), and two outputs naming the same file.
+// output that is the drawing itself (also through a link), two outputs naming the same file, and a
+// --svg name that does not end in .svg (only SVG is written).
 void AddSessionOptions(OptionSet& options, bool selectRequired, bool table = false);
 SessionOptions ReadSessionOptions(const OptionSet& options, StudyOutput study);
 
@@ -89,10 +93,17 @@ class DrawingSession {
 
     // Ends the progress display, writes -o and --svg (each through a temporary file renamed at the
     // end, so a failure leaves no partial file) and, with --json, prints the JSON object.
-    // The picture gets the title block (the study and its parameters) below the drawing.
+    // The picture gets the panel below the drawing: the title block (the study and its
+    // parameters), the legend of the colours the command drew, the north arrow (when SetNorth was
+    // called) and a scale bar.
     void Finish(const SvgTitleBlock& title, const std::function<void(JsonWriter&)>& parameters,
                 const std::function<void(JsonWriter&)>& results,
                 const std::vector<std::string>& extraMessages = {});
+
+    // The drawing angle of true north, degrees counter-clockwise from +X, for the picture's arrow.
+    void SetNorth(double northDeg) { northDeg_ = northDeg; }
+    // What the legend calls the colours or layers the command drew in (see SvgLegendOf).
+    void SetLegendLabels(std::vector<SvgLegendItem> labels) { legendLabels_ = std::move(labels); }
 
     // The one line printed when the run writes nothing else (no -o, --svg, --csv or --json).
     void SetSummary(std::string summary) { summary_ = std::move(summary); }
@@ -124,6 +135,8 @@ class DrawingSession {
     std::string replaceNote_;  // what --replace erased
     TextTable csvTable_;
     std::optional<TextTable> shownTable_;
+    std::optional<double> northDeg_;
+    std::vector<SvgLegendItem> legendLabels_;
     std::int64_t lastIdBefore_ = 0;
     std::size_t logBefore_ = 0;
     std::size_t messagesBefore_ = 0;

@@ -81,11 +81,16 @@ int RunEqualTime(const OptionSet& options) {
     if (!run.count.extent.found) summary += " (no ground is shaded that long)";
     session.SetSummary(summary);
     session.SetCsvTable(LevelTable(levels));
-    const SvgTitleBlock title = TitleBlock(
-        "等時間日影図  Equal-time shadow lines", sessionOptions, options, {LatitudeLine(solar)},
-        {{"building edges", std::to_string(model.size())},
-         {"mesh", std::to_string(run.count.frame.N) + " cells, " +
-                      (run.count.frame.m > 0 ? JsonNumber(run.count.frame.m) + " mm/cell" : "none")}});
+    const SvgTitleBlock title =
+        TitleBlock("等時間日影図  Equal-time shadow lines", sessionOptions, options, {LatitudeLine(solar)},
+                   {{"evaluation", options.Text(Opt::Eval) + " s steps"}});
+    session.SetNorth(s.northDeg);
+    // Each drawn level by its colour: the lines of a level shaded at least so many hours.
+    std::vector<SvgLegendItem> legend;
+    for (const EqualTimeLevelLines* level : levels)
+        if (!level->contours.empty())
+            legend.push_back({LevelColor(level->item), "≥ " + LevelText(level->item), ""});
+    session.SetLegendLabels(legend);
     session.Finish(
         title,
         [&](JsonWriter& w) {

@@ -1,6 +1,7 @@
 // The definitions of umbrant-cli's options and their registration with CLI11.
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,23 @@ ValueCheck PlanPoint() {
                 for (const std::string& part : xy)
                     if (ReadsBeyondRange(part)) return NotANumber(part);
                 return "bad point " + Quoted(text) + " (expected X,Y)";
+            }};
+}
+
+// Two opposite corners of a window with an area: X1,Y1,X2,Y2.
+ValueCheck PlanWindow() {
+    return {"", [](const std::string& text) {
+                const std::vector<std::string> parts = SplitText(text, ',');
+                double v[4] = {};
+                bool numbers = parts.size() == 4;
+                for (std::size_t i = 0; numbers && i < 4; ++i) numbers = ReadsAsNumber(parts[i], v[i]);
+                if (numbers)
+                    return v[0] != v[2] && v[1] != v[3]
+                               ? std::string()
+                               : Quoted(text) + " has no area (the corners must differ in x and in y)";
+                for (const std::string& part : parts)
+                    if (ReadsBeyondRange(part)) return NotANumber(part);
+                return "bad window " + Quoted(text) + " (expected X1,Y1,X2,Y2)";
             }};
 }
 
@@ -395,8 +413,14 @@ OptionDef MakeDefinition(Opt option) {
         case Opt::Svg:
             return {.names = "--svg",
                     .valueName = "OUT.svg",
-                    .help = "write a picture of the changed drawing",
+                    .help = "write a picture of the changed drawing (SVG; the name ends in .svg)",
                     .defaultNote = "none"};
+        case Opt::Window:
+            return {.names = "--window",
+                    .valueName = "X1,Y1,X2,Y2",
+                    .help = "picture only this part of the drawing: two opposite corners in drawing units",
+                    .defaultNote = "the whole drawing",
+                    .check = PlanWindow()};
         case Opt::Json:
             return {.names = "--json",
                     .kind = ValueKind::Flag,
@@ -683,25 +707,6 @@ int OptionSet::Whole(Opt option) const {
 
 bool OptionSet::Flag(Opt option) const {
     return Find(option).flag;
-}
-
-std::vector<std::pair<std::string, std::string>> OptionSet::EchoText() const {
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const auto& e : entries_) {
-        const OptionDef& def = Definition(e->option);
-        if (def.jsonKey.empty() || !e->use.echo) continue;
-        if (def.kind != ValueKind::Flag && e->text.empty() && !Given(e->option)) continue;
-        std::string label = def.names;
-        label.erase(0, label.find_first_not_of('-'));
-        // The unit the value name stands for.
-        const std::string unit = def.valueName == "DEG"  ? "°"
-                                 : def.valueName == "H"  ? " h"
-                                 : def.valueName == "M"  ? " m"
-                                 : def.valueName == "MM" ? " mm"
-                                                         : "";
-        lines.emplace_back(label, def.kind == ValueKind::Flag ? (e->flag ? "yes" : "no") : e->text + unit);
-    }
-    return lines;
 }
 
 void OptionSet::EchoJson(JsonWriter& w) const {

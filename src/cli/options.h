@@ -93,6 +93,7 @@ enum class Opt {
     Draw,
     Pitch,
     Units,
+    Window,
     Height,
     Csv,
     Replace,
@@ -133,9 +134,6 @@ class OptionSet {
 
     // Writes "key":value for every echoed option with a JSON key, in the order of registration.
     void EchoJson(JsonWriter& w) const;
-    // The same options as label and value texts for a picture's title block: the option's name
-    // without dashes and its value as given (or the default), flags as "yes" or "no".
-    std::vector<std::pair<std::string, std::string>> EchoText() const;
 
   private:
     struct Entry {

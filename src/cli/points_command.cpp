@@ -152,7 +152,8 @@ int RunPoints(const OptionSet& options) {
     session.SetCsvTable(CsvTable(table, computed.run, s.planeHeightM, session.MmPerUnit()));
     const SvgTitleBlock title =
         TitleBlock("日影時間 (特定点)  Shadow times at points", sessionOptions, options,
-                   {LatitudeLine(solar)}, {{"building edges", std::to_string(model.size())}});
+                   {LatitudeLine(solar)}, {{"evaluation", options.Text(Opt::Eval) + " s steps"}});
+    session.SetNorth(s.northDeg);
     session.Finish(
         title,
         [&](JsonWriter& w) {

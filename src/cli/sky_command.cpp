@@ -242,7 +242,13 @@ int RunSky(const OptionSet& options) {
     session.SetCsvTable(FactorTable(computed, table, true, session.MmPerUnit()));
     const SvgTitleBlock title =
         TitleBlock("天空率  Sky factor", sessionOptions, options, {LatitudeLine(solar)},
-                   {{"building edges", std::to_string(model.size())}});
+                   {{"method", options.Text(Opt::Method)}, {"map type", options.Text(Opt::SkyType)}});
+    session.SetNorth(options.Number(Opt::North));
+    session.SetLegendLabels({{0, "sky maps", settings.skyLayer},
+                             {0, "scale", settings.scaleLayer},
+                             {0, "hatching", settings.hatchLayer},
+                             {0, "triangle tables", settings.triangleLayer},
+                             {0, "building position tables", settings.positionLayer}});
     session.Finish(
         title,
         [&](JsonWriter& w) {

@@ -48,8 +48,9 @@ int RunHourly(const OptionSet& options) {
     session.SetSummary(std::to_string(run.steps.size()) + " times, " + std::to_string(outlines) +
                        " outlines, " + std::to_string(failedSteps) + " failed");
     const SvgTitleBlock title =
-        TitleBlock("日影図 (時刻別)  Hourly shadow diagram", sessionOptions, options, {LatitudeLine(solar)},
-                   {{"building edges", std::to_string(model.size())}});
+        TitleBlock("日影図 (時刻別)  Hourly shadow diagram", sessionOptions, options, {LatitudeLine(solar)});
+    session.SetNorth(s.northDeg);
+    session.SetLegendLabels({{0, "shadow outlines and their times", s.layer}});
     session.Finish(
         title,
         [&](JsonWriter& w) {

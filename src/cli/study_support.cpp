@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "cad/acquisition.h"
 #include "points/points_command.h"
@@ -36,12 +37,40 @@ void WriteLatitude(JsonWriter& w, const SolarOptions& solar) {
     if (!solar.city.empty()) w.Key("city").Value(solar.city);
 }
 
+std::string SeasonText(Season season) {
+    switch (season) {
+        case Season::Winter:
+            return "冬至  winter solstice";
+        case Season::Equinox:
+            return "春秋分  equinox";
+        case Season::Summer:
+            return "夏至  summer solstice";
+    }
+    return "";
+}
+
 SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,
                          std::vector<std::pair<std::string, std::string>> before,
                          const std::vector<std::pair<std::string, std::string>>& after) {
-    SvgTitleBlock block{std::move(title), {{"drawing", session.drawing}}};
+    SvgTitleBlock block{std::move(title),
+                        {{"drawing", std::filesystem::path(session.drawing).filename().string()}}};
     block.lines.insert(block.lines.end(), before.begin(), before.end());
-    for (const auto& line : options.EchoText()) block.lines.push_back(line);
+    if (options.Has(Opt::Season))
+        block.lines.emplace_back("date", SeasonText(ReadSolarOptions(options).season));
+    if (options.Has(Opt::Start) && options.Has(Opt::End)) {
+        std::string times =
+            FormatTimeHM(options.Number(Opt::Start)) + "–" + FormatTimeHM(options.Number(Opt::End));
+        if (options.Has(Opt::Interval)) times += ", every " + options.Text(Opt::Interval) + " h";
+        block.lines.emplace_back("times", times + " (true solar time)");
+    }
+    if (options.Has(Opt::Plane))
+        block.lines.emplace_back("plane", options.Text(Opt::Plane) + " m above ground");
+    if (options.Has(Opt::North))
+        block.lines.emplace_back("north", options.Text(Opt::North) + "° from +X, counter-clockwise");
+    // Heights the drawing did not give are the reader's to know.
+    if (session.heightM)
+        block.lines.emplace_back("building",
+                                 "a plan stood up as walls " + options.Text(Opt::Height) + " m high");
     block.lines.insert(block.lines.end(), after.begin(), after.end());
     return block;
 }

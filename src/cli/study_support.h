@@ -22,8 +22,12 @@ std::pair<std::string, std::string> LatitudeLine(const SolarOptions& solar);
 // "latitude":[deg,min,sec] and, for a listed place, "city".
 void WriteLatitude(JsonWriter& w, const SolarOptions& solar);
 
-// The picture's title block: the study, the drawing, the lines given before, the options as read,
-// then the lines given after.
+// "冬至  winter solstice" and the like.
+std::string SeasonText(Season season);
+
+// The picture's title block: the study, the drawing's file name, the lines given before, then of
+// the options the command has the date (season), the times, the measurement plane and north, the
+// walls a flat plan was stood up to (--height), then the lines given after.
 SvgTitleBlock TitleBlock(std::string title, const SessionOptions& session, const OptionSet& options,
                          std::vector<std::pair<std::string, std::string>> before = {},
                          const std::vector<std::pair<std::string, std::string>>& after = {});

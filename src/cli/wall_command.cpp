@@ -115,6 +115,14 @@ int RunWall(const OptionSet& options) {
     const SvgTitleBlock title =
         TitleBlock("壁面日影図  Wall shadows", sessionOptions, options, {LatitudeLine(solar)},
                    {{"wall", JsonNumber(run.length) + " mm long, " + JsonNumber(run.height) + " mm high"}});
+    session.SetNorth(s.northDeg);
+    // The levels from the shortest time up, as on the ground.
+    std::vector<SvgLegendItem> legend;
+    for (auto level = run.levels.rbegin(); level != run.levels.rend(); ++level)
+        if (!level->contours.empty())
+            legend.push_back(
+                {kWallLevelColors[static_cast<std::size_t>(level->w)], "≥ " + WallLevelText(level->w), ""});
+    session.SetLegendLabels(legend);
     session.Finish(
         title,
         [&](JsonWriter& w) {

@@ -747,6 +747,8 @@ bool DxfParser::TextGroup(int code, std::string_view value) {
             return ParseDouble(value, text_.code40);
         case 41:
             return ParseDouble(value, text_.code41);
+        case 44:
+            return ParseDouble(value, text_.code44);
         case 50:
             return ParseDouble(value, text_.code50);
         case 67:

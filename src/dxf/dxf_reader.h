@@ -162,6 +162,7 @@ struct TTextBlk {
     double code40 = 0;
     double code41 = 1.0;
     double code50 = 0;
+    double code44 = 1.0;  // MTEXT line spacing factor
     std::int16_t code72 = 0;
     std::int16_t code73 = 0;
     std::int16_t code70 = 0;

@@ -19,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+}  // namespace
 
 // The level's colour, an AutoCAD colour index of its own for each of the fourteen levels: the
 // first five keep the colours 2 to 6 (yellow, green, cyan, blue, magenta); from "4.0Hr" on red,
@@ -27,7 +28,6 @@ double SecondsSince(Clock::time_point start) {
 int LevelColor(int item) {
     return kLevelColors[static_cast<std::size_t>(item)];
 }
-}  // namespace
 
 std::string MeshSizeText(double m) {
     char buffer[64];

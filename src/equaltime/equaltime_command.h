@@ -13,6 +13,9 @@
 
 namespace umbrant {
 
+// The colour of a level's lines and label: 2 to 6 from "1.5Hr" to "3.5Hr", repeating from "4.0Hr".
+int LevelColor(int item);
+
 struct EqualTimeLevelLines {
     int item = 0;  // 0 for "1.5Hr"
     double hours = 0;

@@ -15,6 +15,8 @@ namespace umbrant {
 namespace {
 
 constexpr int kGridColor = 251;
+// Cosine of a label's direction below which it reads upside down; nearer to zero it stands upright.
+constexpr double kUprightTolerance = 1e-9;
 constexpr double kMetre = 1000.0;
 constexpr double kGridStep = 5000.0;
 // The caption of the wall equal-time refusal.
@@ -97,8 +99,19 @@ void DrawLevelRuns(CadBlock& block, const WallSettings& s, int w, const std::vec
         at.z = 0;
         std::shared_ptr<CadText> label = block.AddText(WallLevelText(w), Flat(at), s.textHeightMm);
         label->SetColor(color);
-        label->SetRotation(a);
         label->SetLayer(s.wallLayer);
+        if (std::cos(a) < -kUprightTolerance ||
+            (std::fabs(std::cos(a)) <= kUprightTolerance && std::sin(a) < 0)) {
+            // A line running leftwards (or down) would give an upside-down label: it is turned a
+            // half turn and hangs from its top right corner, so that it covers the same strip
+            // beside the line and reads from the left.
+            label->SetRotation(std::fmod(a + static_cast<double>(3 * kPiL), static_cast<double>(2 * kPiL)));
+            label->SetHorizontalAlignment(kAlignRight);
+            label->SetVerticalAlignment(kAlignTop);
+            label->SetTextAlignmentPoint(Flat(at));
+        } else {
+            label->SetRotation(a);
+        }
     }
 }
 

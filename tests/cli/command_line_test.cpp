@@ -82,6 +82,7 @@ TEST_F(CommandLineTest, HelpOfEveryCommandShowsEachOptionWithItsDefault) {
                               {"--at", "right of the drawing"},
                               {"-o", "none"},
                               {"--svg", "none"},
+                              {"--window", "the whole drawing"},
                               {"--json", "off"}};
     auto join = [](Expected a, const Expected& b) {
         a.insert(a.end(), b.begin(), b.end());

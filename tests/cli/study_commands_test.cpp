@@ -105,11 +105,17 @@ TEST_F(StudyCommandsTest, HourlyOnTheSample) {
     EXPECT_EQ(CountType(j, "AcDbPolyline"), CountType(j, "AcDbText"));
     EXPECT_GE(CountType(j, "AcDbPolyline"), 9u);
     ASSERT_TRUE(fs::exists(Path("h.svg")));
-    // The picture carries the study and its parameters below the drawing.
+    // The picture carries the study and what it was made for below the drawing, titled by the
+    // drawing's file name; internal settings are not shown.
     const std::string svg = Slurp(Path("h.svg"));
+    EXPECT_NE(svg.find("<title>sample_site.dxf</title>"), std::string::npos);
     EXPECT_NE(svg.find("Hourly shadow diagram<"), std::string::npos);
-    for (const char* text : {"36°00′00″", "winter", "4.0 m", "90.0°", "8.0 h", "16.0 h"})
+    for (const char* text : {"sample_site.dxf", "36°00′00″", "冬至  winter solstice",
+                             "08:00–16:00, every 1.0 h (true solar time)", "4.0 m above ground",
+                             "shadow outlines and their times", "N", "0"})
         EXPECT_NE(svg.find(std::string(">") + text + "<"), std::string::npos) << text;
+    for (const char* internal : {"text-height", "layer<", "with-azimuth", "mm/cell"})
+        EXPECT_EQ(svg.find(internal), std::string::npos) << internal;
     EXPECT_FALSE(fs::exists(Path("h.dxf.tmp")));
     // The written drawing reads back with the outlines on their layer.
     auto doc = MemoryDocument::Create();
@@ -119,6 +125,56 @@ TEST_F(StudyCommandsTest, HourlyOnTheSample) {
     for (int i = 0; i < ms->Count(); ++i)
         if (ms->Item(i)->GetLayer() == "UMBRANT_JIKOKU" && CadAs<CadLwPolyline>(ms->Item(i))) ++outlines;
     EXPECT_EQ(static_cast<std::size_t>(outlines), CountType(j, "AcDbPolyline"));
+}
+
+// The hour labels of the sample sit in pairs near each other (11:00 and 13:00 beside the building's
+// ends). At the height the drawing gives them they keep apart: each label's box, 5 characters of at
+// most 0.6 of the height wide times the width factor, from the descent (0.3 of the height) below
+// its baseline to the height above, overlaps no other. The picture draws every one at that height.
+TEST_F(StudyCommandsTest, HourLabelsKeepApartAtTheirHeight) {
+    const CliRun r = Run("hourly " + kSample + " --select BUILDING --json --svg " + Path("h.svg"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Box {
+        std::string text;
+        double x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    const Json j = Json::parse(r.out);
+    for (const Json& e : j.at("entities")) {
+        if (e.at("type") != "AcDbText") continue;
+        ASSERT_EQ(e.at("halign"), 0);
+        ASSERT_EQ(e.at("valign"), 0);
+        ASSERT_EQ(e.at("rotation_rad"), 0.0);
+        const double h = e.at("height"), x = e.at("insert")[0], y = e.at("insert")[1];
+        const std::string text = e.at("text");
+        const double width = static_cast<double>(text.size()) * 0.6 * h * e.at("width_factor").get<double>();
+        boxes.push_back({text, x, y - 0.3 * h, x + width, y + h});
+    }
+    ASSERT_GE(boxes.size(), 9u);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+                << a.text << " and " << b.text;
+        }
+    EXPECT_EQ(Count(Slurp(Path("h.svg")), "scale(0.8 1)\" font-size=\"300\""), boxes.size());
+}
+
+// --window pictures a part of the drawing: its corners, given in any order and in the drawing's
+// units (centimetres with --units cm: ten millimetres each), are the viewBox, in millimetres.
+TEST_F(StudyCommandsTest, WindowCropsThePicture) {
+    for (const char* window :
+         {"0,0,40000,20000", "40000,20000,0,0", "0,20000,40000,0", "0,0,4000,2000 --units cm"}) {
+        const CliRun r =
+            Run("hourly " + kSample + " --select BUILDING --svg " + Path("w.svg") + " --window " + window);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string svg = Slurp(Path("w.svg"));
+        EXPECT_NE(svg.find("width=\"1600\""), std::string::npos) << window;
+        EXPECT_NE(svg.find("viewBox=\"0 -20000 40000 "), std::string::npos) << window;
+        EXPECT_NE(svg.find("<rect x=\"0\" y=\"-20000\" width=\"40000\" height=\"20000\"/></clipPath>"),
+                  std::string::npos)
+            << window;
+    }
 }
 
 TEST_F(StudyCommandsTest, HourlyJsonIsStable) {
@@ -238,6 +294,11 @@ TEST_F(StudyCommandsTest, OutputPathsRefusedOrWrittenThrough) {
         {"-o /dev/null", "not a regular file"},
         {"-o \"\"", "empty file name"},
         {"-o " + Path("same") + " --svg " + Path("same"), "same file"},
+        {"--svg " + Path("same.png"), "does not end in .svg"},
+        {"--svg " + Path("same.svg") + " --window 0,0,0,5000", "has no area"},
+        {"--svg " + Path("same.svg") + " --window 0,10,5000,10", "has no area"},
+        {"--svg " + Path("same.svg") + " --window 0,0,5000", "expected X1,Y1,X2,Y2"},
+        {"--svg " + Path("same.svg") + " --window 0,0,a,5", "expected X1,Y1,X2,Y2"},
     };
     for (const Case& c : refused) {
         const CliRun r =
@@ -248,6 +309,8 @@ TEST_F(StudyCommandsTest, OutputPathsRefusedOrWrittenThrough) {
         EXPECT_EQ(Slurp(drawing.string()), before) << c.outputs;
         EXPECT_TRUE(fs::is_directory(dir / "folder.dxf"));
         EXPECT_FALSE(fs::exists(Path("same"))) << c.outputs;
+        EXPECT_FALSE(fs::exists(Path("same.png"))) << c.outputs;
+        EXPECT_FALSE(fs::exists(Path("same.svg"))) << c.outputs;
     }
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A site plan drawn without heights (closed outlines with no thickness): every study refuses it,
 saying how --height stands it up; with --height the studies give what the same plan drawn with that
-thickness gives; a drawing that has heights of its own is not stood up again.
+thickness gives, and its picture says so; a drawing that has heights of its own is not stood up
+again.
 
 Usage: plan_heights_test.py --cli UMBRANT_CLI
 """
@@ -62,14 +63,20 @@ def main():
             code, out, err = run(args.cli, base + [str(flat), "--select", "B"] + options)
             if code != 2 or "--height" not in err or len(err.strip().splitlines()) != 1:
                 problems.append(f"{study}: the flat plan gives exit {code}: {err.strip()}")
-            code, out, err = run(args.cli, base + [str(flat), "--select", "B", "--height", "10", "--json"] + options)
-            code2, out2, err2 = run(args.cli, base + [str(thick), "--select", "B", "--json"] + options)
+            svg = pathlib.Path(tmp) / "stood.svg"
+            code, out, err = run(args.cli, base + [str(flat), "--select", "B", "--height", "10", "--json",
+                                                   "--svg", str(svg)] + options)
+            code2, out2, err2 = run(args.cli, base + [str(thick), "--select", "B", "--json",
+                                                      "--svg", str(pathlib.Path(tmp) / "drawn.svg")] + options)
             if code != 0 or code2 != 0:
                 problems.append(f"{study}: exit {code} / {code2}: {err.strip()} {err2.strip()}")
                 continue
             stood, drawn = json.loads(out), json.loads(out2)
             if stood["parameters"].get("height_m") != 10.0:
                 problems.append(f"{study}: height_m is {stood['parameters'].get('height_m')}")
+            # The picture tells its reader that the heights were not drawn but given.
+            if ">a plan stood up as walls 10 m high<" not in svg.read_text(encoding="utf-8"):
+                problems.append(f"{study}: the picture does not say the plan was stood up")
             if figures(stood) != figures(drawn):
                 problems.append(f"{study}: the plan stood up 10 m differs from the plan drawn 10 m thick")
             code, out, err = run(args.cli, base + [str(thick), "--select", "B", "--height", "10"] + options)

@@ -309,6 +309,31 @@ TEST_F(WallCommandTest, ShadowsAreCutAtTheWallsEdgesAndTheGround) {
     for (const auto& t : Collect(doc().GetModelSpace()).texts) EXPECT_NE(t->GetTextString(), "8.0Hr");
 }
 
+// The level labels turn along their lines but always read from the left: a label whose line runs
+// leftwards or down is turned a half turn and hangs from its top right corner. The wide building
+// gives level lines that bend back over the wall, so some labels are turned.
+TEST_F(WallCommandTest, LevelLabelsReadFromTheLeft) {
+    settings.keepBlock = true;
+    settings.onWall = false;
+    const WallRunResult r =
+        Run(Box(0, 0, 20000, 10000, 25000), {30000, 25000, 0}, {-10000, 25000, 0}, CadPoint{100000, 0, 0});
+    ASSERT_TRUE(r.drawn);
+    int labels = 0, turned = 0;
+    for (const auto& t : Collect(doc().FindBlock(r.blockName)).texts) {
+        if (t->GetTextString().find("Hr") == std::string::npos) continue;
+        ++labels;
+        const double c = std::cos(t->GetRotation()), s = std::sin(t->GetRotation());
+        EXPECT_TRUE(c > 1e-9 || (std::fabs(c) <= 1e-9 && s > 0))
+            << t->GetTextString() << " " << t->GetRotation();
+        if (t->GetHorizontalAlignment() == kAlignRight) {
+            ++turned;
+            EXPECT_EQ(t->GetVerticalAlignment(), kAlignTop);
+        }
+    }
+    EXPECT_GT(labels, 0);
+    EXPECT_GT(turned, 0);
+}
+
 TEST_F(WallCommandTest, AShadowThatNeverReachesTheWallLeavesOnlyTheGridAndNothingPlaced) {
     // A low box far south of the wall.
     const WallRunResult r = Run(Box(0, -200000, 10000, -190000, 5000), {-10000, 25000, 0}, {30000, 25000, 0});

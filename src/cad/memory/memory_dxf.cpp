@@ -276,6 +276,20 @@ class Loader {
             e->height = (r.code40 > 0 ? r.code40 : 1) * s_;
             e->widthFactor = r.code41 > 0 ? r.code41 : 1;
             e->rotation = FoldAngle(r.code50 * kRadiansPerDegree);
+            if (r.mtflag) {
+                // MTEXT: 71 is the attachment point, 41 the width of its box, 44 the line spacing,
+                // 11 the direction of its lines (before the rotation 50, in degrees, when given);
+                // 72 and 73 are its writing direction and spacing style, not alignments.
+                e->multiline = true;
+                e->attachment = r.code71 >= 1 && r.code71 <= 9 ? r.code71 : 1;
+                e->lineSpacing = r.code44 > 0 && std::isfinite(r.code44) ? r.code44 : 1;
+                e->hAlign = e->vAlign = 0;
+                e->alignment = e->insertion;
+                e->widthFactor = 1;
+                if (r.pt11.x != 0 || r.pt11.y != 0)
+                    e->rotation =
+                        FoldAngle(std::atan2(static_cast<double>(r.pt11.y), static_cast<double>(r.pt11.x)));
+            }
             Properties(*e, r.layer, r.color, "");
             Add(block, e);
         }

@@ -245,6 +245,12 @@ class MemText final : public MemEntity<CadText> {
     double rotation = 0;
     int hAlign = 0, vAlign = 0;
     std::string style = "Standard";
+    // An MTEXT read from a drawing: its paragraphs hang on the insertion point by the attachment
+    // point (1 to 9: top left, top centre, top right, middle left, ..., bottom right), `lineSpacing`
+    // times 5/3 of the height apart. Alignments stay left and baseline, the width factor 1.
+    bool multiline = false;
+    int attachment = 1;
+    double lineSpacing = 1;
 };
 
 class MemBlockReference final : public MemEntity<CadBlockReference> {

@@ -1,6 +1,7 @@
 // SVG export of the built-in drawing: entities flattened through block references into plan paths
 // and texts, colours from the AutoCAD Color Index darkened where they would not show on white,
-// linetypes as dash arrays, texts no smaller than a readable size on the page, and a title block.
+// linetypes as dash arrays, texts at their drawing height, an optional window, and a panel with the
+// title block, the legend, a north arrow and a scale bar.
 #include "cad/memory/svg_writer.h"
 
 #include <algorithm>
@@ -8,11 +9,13 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 #include "cad/memory/memory_document.h"
+#include "cad/memory/memory_entities.h"
 #include "cad/memory/memory_geometry.h"
 #include "cad/memory/memory_tables.h"
 #include "dxf/text_encoding.h"
@@ -30,15 +33,12 @@ constexpr double kDegreesPerRadian = 180 / kPi;
 constexpr double kMarginPerExtent = 0.05;              // white border on every side
 constexpr double kStrokePerExtent = 0.001;             // line width
 constexpr double kLinetypeScalePerExtent = 1.0 / 400;  // factor on the linetype's dash lengths
-// Page: the longer side of the drawing with its border is this many px (the SVG's width or height).
+// Page: the longer side of the view is this many px (the SVG's width or height).
 constexpr double kPageLongSidePixels = 1600;
-// Texts are drawn at least this font size on the page, in px.
-constexpr double kMinFontPixels = 12;
 // Block references nested deeper than this are not drawn (nor a reference to a block being drawn).
 constexpr int kMaxBlockDepth = 16;
 
-// Text metrics. The CAD text height is the height of capitals; Noto Sans capitals are 0.714 em.
-constexpr double kCapHeightPerEm = 0.714;
+// Text metrics. A text's font size (the em) is its height in the drawing.
 // Descenders reach this fraction of the text height below the baseline (bottom alignment, text box).
 constexpr double kDescentPerHeight = 0.3;
 // Estimated advance per character in text heights, before the width factor: no font is measured.
@@ -48,7 +48,12 @@ constexpr double kWideAdvance = 1.0;
 // counts as none: it is left over from rounding of rotations.
 constexpr double kRoundingTolerance = 1e-9;
 
-const char* const kFontFamily = "'Noto Sans CJK JP', 'Noto Sans JP', sans-serif";
+// Japanese fonts first, in the names Linux, macOS and Windows give them, so that any installed one
+// draws the Japanese texts; then the generic family.
+const char* const kFontFamily =
+    "'Noto Sans CJK JP', 'Noto Sans JP', 'Source Han Sans JP', 'IPAGothic', 'IPAexGothic', "
+    "'TakaoGothic', 'VL Gothic', 'Hiragino Sans', 'Hiragino Kaku Gothic ProN', 'Yu Gothic', "
+    "'Meiryo', 'MS Gothic', sans-serif";
 
 // Colours on the white background: no colour is lighter than this relative luminance, a contrast of
 // (1 + 0.05) / (0.3 + 0.05) = 3:1 to white.
@@ -69,6 +74,20 @@ constexpr double kTitleDescentPerFont = 0.12;
 constexpr double kTitleNarrowAdvance = 0.6;
 constexpr double kTitleWideAdvance = 1.0;
 const char* const kTitleLabelColor = "#555555";
+// The panel's other columns, in px.
+constexpr double kColumnGapPixels = 32;  // between the panel's columns
+constexpr double kSwatchPixels = 28;     // the legend's sample of a colour: a line this long
+constexpr double kSwatchStrokePixels = 3;
+constexpr double kSwatchGapPixels = 8;  // from the sample to its label
+constexpr double kNorthBoxPixels = 84;  // the north arrow's square
+constexpr double kNorthRadiusPixels = 24;
+constexpr double kScaleBarHeightPixels = 6;
+constexpr int kScaleBarParts = 4;  // black and white parts of the bar
+// The scale bar is the longest of 1, 2 or 5 times a power of ten that is at most this part of the
+// view's longer side.
+constexpr double kScaleBarPerExtent = 0.2;
+// MTEXT lines are 5/3 of the text height apart at line spacing factor 1.
+constexpr double kMtextLinePitch = 5.0 / 3.0;
 
 // ---- plan geometry ----
 
@@ -327,6 +346,77 @@ std::vector<char32_t> ShownText(const std::string& raw) {
     return out;
 }
 
+// The paragraphs an MTEXT shows, UTF-8, with its formatting codes left out: \P (and a line feed)
+// ends a paragraph, \~ is a space, \\ \{ \} stand for their character, braces group and are
+// dropped, \S stacks "a^b;" or "a/b;" and shows "a/b", codes with a value up to ";" (\f \F \H \C
+// \c \T \Q \W \A \p) and the switches \L \l \O \o \K \k are dropped.
+std::vector<std::string> MtextParagraphs(const std::string& raw) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (c == '{' || c == '}') continue;
+        if (c == '\n') {
+            lines.emplace_back();
+            continue;
+        }
+        if (c != '\\' || i + 1 == raw.size()) {
+            lines.back() += c;
+            continue;
+        }
+        char code = raw[++i];
+        switch (code) {
+            case 'P':
+            case 'X':
+                lines.emplace_back();
+                break;
+            case '~':
+                lines.back() += ' ';
+                break;
+            case '\\':
+            case '{':
+            case '}':
+                lines.back() += code;
+                break;
+            case 'L':
+            case 'l':
+            case 'O':
+            case 'o':
+            case 'K':
+            case 'k':
+                break;
+            case 'S': {
+                std::size_t end = raw.find(';', i + 1);
+                if (end == std::string::npos) end = raw.size();
+                std::string stack = raw.substr(i + 1, end - i - 1);
+                for (char& s : stack)
+                    if (s == '^' || s == '#') s = '/';
+                lines.back() += stack;
+                i = end;
+                break;
+            }
+            case 'f':
+            case 'F':
+            case 'H':
+            case 'C':
+            case 'c':
+            case 'T':
+            case 'Q':
+            case 'W':
+            case 'A':
+            case 'p': {
+                std::size_t end = raw.find(';', i + 1);
+                i = end == std::string::npos ? raw.size() : end;
+                break;
+            }
+            default:
+                lines.back() += '\\';
+                lines.back() += code;
+                break;
+        }
+    }
+    return lines;
+}
+
 // UTF-8 with XML's five special characters escaped.
 std::string XmlEscape(const std::vector<char32_t>& text) {
     std::string out;
@@ -371,21 +461,6 @@ struct TextItem {
     const char* anchor = "start";
     std::optional<double> length;    // aligned and fitted texts: the local width they fill
     std::array<PlanVec, 4> corners;  // the estimated text box, local
-
-    // Drawing units across the baseline per local unit: the height of the text in the drawing is
-    // its local height times this.
-    double HeightScale() const {
-        PlanVec along{frame.a, frame.b}, across{frame.c, frame.d};
-        double l = Length(along);
-        return l > 0 ? std::fabs(Cross(along, across)) / l : 0;
-    }
-    // The text drawn `factor` times as large about its anchor, the local origin.
-    void Enlarge(double factor) {
-        fontSize *= factor;
-        baselineY *= factor;
-        if (length) *length *= factor;
-        for (PlanVec& corner : corners) corner = corner * factor;
-    }
 };
 
 // ---- entities ----
@@ -406,6 +481,8 @@ struct Inherited {
 
 struct Item {
     int color = 7;
+    std::string layer;            // resolved
+    std::int64_t top = 0;         // id of the model space entity that draws it
     std::vector<double> pattern;  // DXF dash lengths of the linetype; empty: solid
     bool isText = false;
     Path path;
@@ -417,7 +494,10 @@ class Collector {
     explicit Collector(MemoryDocument& doc) : doc_(doc) {}
 
     void DrawBlock(const CadBlock& block, const Affine& placement, const Inherited& inherited, int depth) {
-        for (int i = 0; i < block.Count(); ++i) DrawEntity(block.Item(i), placement, inherited, depth);
+        for (int i = 0; i < block.Count(); ++i) {
+            if (depth == 0) top_ = block.Item(i)->GetObjectId();
+            DrawEntity(block.Item(i), placement, inherited, depth);
+        }
     }
 
     std::vector<Item> items;
@@ -452,6 +532,8 @@ class Collector {
         if (!path.IsFinite()) return;
         Item item;
         item.color = properties.color;
+        item.layer = properties.layer;
+        item.top = top_;
         if (auto linetype = doc_.FindLinetype(properties.linetype)) item.pattern = linetype->pattern;
         box.Add(path);
         item.path = std::move(path);
@@ -566,10 +648,15 @@ class Collector {
     }
 
     void DrawText(const CadText& text, const Affine& placement, const Resolved& properties) {
+        double h = text.GetHeight();
+        if (!(h > 0)) return;
+        if (auto mtext = dynamic_cast<const MemText*>(&text); mtext && mtext->multiline) {
+            DrawMtext(*mtext, placement, properties);
+            return;
+        }
         TextItem item;
         item.text = ShownText(text.GetTextString());
-        double h = text.GetHeight();
-        if (item.text.empty() || !(h > 0)) return;
+        if (item.text.empty()) return;
         double wf = text.GetScaleFactor();
         if (!(wf > 0)) wf = 1;
         int ha = text.GetHorizontalAlignment(), va = text.GetVerticalAlignment();
@@ -598,10 +685,39 @@ class Collector {
             if (va == kAlignVMiddle) item.baselineY = h / 2;
             if (va == kAlignTop) item.baselineY = h;
         }
+        AddTextItem(std::move(item), anchor, rotation, wf, h, placement, properties);
+    }
+
+    // Each paragraph of an MTEXT as a line of its own. The attachment point's row puts the top of
+    // the first line's capitals (top), the middle of the block (middle) or the last baseline
+    // (bottom) at the insertion point; its column aligns every line's left end, middle or right end
+    // there. Lines are not wrapped at the box's width.
+    void DrawMtext(const MemText& text, const Affine& placement, const Resolved& properties) {
+        double h = text.height;
+        std::vector<std::string> paragraphs = MtextParagraphs(text.text);
+        double pitch = kMtextLinePitch * text.lineSpacing * h;
+        int row = (text.attachment - 1) / 3, column = (text.attachment - 1) % 3;
+        double block =
+            h + static_cast<double>(paragraphs.size() - 1) * pitch;  // top of capitals to last baseline
+        double first = row == 0 ? h : row == 1 ? h - block / 2 : h - block;
+        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+            TextItem item;
+            item.text = ShownText(paragraphs[i]);
+            if (item.text.empty()) continue;
+            item.anchor = column == 0 ? "start" : column == 1 ? "middle" : "end";
+            item.baselineY = first + static_cast<double>(i) * pitch;
+            AddTextItem(std::move(item), PlanOf<double>(text.insertion), text.rotation, 1, h, placement,
+                        properties);
+        }
+    }
+
+    // The text on its frame: local x along the baseline from the anchor, local y down, font size h.
+    void AddTextItem(TextItem item, PlanVec anchor, double rotation, double wf, double h,
+                     const Affine& placement, const Resolved& properties) {
         double c = std::cos(rotation), s = std::sin(rotation);
         Affine local{wf * c, wf * s, s, -c, anchor.x, anchor.y};
         item.frame = placement.After(local);
-        item.fontSize = h / kCapHeightPerEm;
+        item.fontSize = h;
         // Estimated text box for the extents.
         double width = 0;
         if (item.length) {
@@ -610,8 +726,8 @@ class Collector {
             for (char32_t cp : item.text) width += (cp >= 0x1100 ? kWideAdvance : kNarrowAdvance) * h;
         }
         double x0 = 0;  // the box's left end relative to the anchor
-        if (ha == kAlignCenter || ha == kAlignMiddle) x0 = -width / 2;
-        if (ha == kAlignRight) x0 = -width;
+        if (std::string(item.anchor) == "middle") x0 = -width / 2;
+        if (std::string(item.anchor) == "end") x0 = -width;
         double top = item.baselineY - h, bottom = item.baselineY + kDescentPerHeight * h;
         item.corners = {PlanVec{x0, top}, PlanVec{x0 + width, top}, PlanVec{x0, bottom},
                         PlanVec{x0 + width, bottom}};
@@ -621,6 +737,8 @@ class Collector {
         for (PlanVec corner : item.corners) box.Add(item.frame.Apply(corner));
         Item out;
         out.color = properties.color;
+        out.layer = properties.layer;
+        out.top = top_;
         out.isText = true;
         out.text = std::move(item);
         items.push_back(std::move(out));
@@ -653,6 +771,7 @@ class Collector {
 
     MemoryDocument& doc_;
     std::vector<std::string> drawing_;  // names of the blocks being drawn, outermost first
+    std::int64_t top_ = 0;              // id of the model space entity being drawn
 };
 
 // ---- output ----
@@ -784,120 +903,276 @@ class SvgOut {
     int decimals_;
 };
 
-// Texts smaller on the page than kMinFontPixels are enlarged (see TextItem::Enlarge); the box grows
-// by the enlarged texts.
-void EnlargeSmallTexts(std::vector<Item>& items, double minFontSize, Box& box) {
-    for (Item& item : items) {
-        if (!item.isText) continue;
-        TextItem& t = item.text;
-        double shown = t.fontSize * t.HeightScale();
-        if (!(shown > 0) || shown >= minFontSize) continue;
-        double factor = minFontSize / shown;
-        TextItem enlarged = t;
-        enlarged.Enlarge(factor);
-        if (!std::isfinite(factor) ||
-            !std::all_of(enlarged.corners.begin(), enlarged.corners.end(),
-                         [&](PlanVec corner) { return Finite(enlarged.frame.Apply(corner)); })) {
-            continue;
-        }
-        t = std::move(enlarged);
-        for (PlanVec corner : t.corners) box.Add(t.frame.Apply(corner));
-    }
-}
-
-// Estimated width of a line of the title block, in font sizes.
+// Estimated width of a line of the panel, in font sizes.
 double EstimatedEms(const std::string& utf8) {
     double width = 0;
     for (char32_t cp : DecodeUtf8(utf8)) width += cp >= 0x1100 ? kTitleWideAdvance : kTitleNarrowAdvance;
     return width;
 }
 
-// The title block, laid out in px from the top left corner of its frame; drawn in drawing units.
-class TitleBlockLayout {
+// Height of a column of `rows` lines of 14 px, from the top of the first line's glyphs to the
+// bottom of the last one's, px.
+double RowsHeight(std::size_t rows) {
+    if (rows == 0) return 0;
+    return kTitleAscentPerFont * kTitleLineFontPixels +
+           static_cast<double>(rows - 1) * kTitleLinePitchPerFont * kTitleLineFontPixels +
+           kTitleDescentPerFont * kTitleLineFontPixels;
+}
+
+// Places px of the panel in user units: (0, 0) is the frame's top left corner.
+struct PanelPen {
+    const SvgOut& out;
+    double x = 0, y = 0;  // user units of the frame's corner
+    double unitsPerPixel = 1;
+
+    std::string X(double px) const { return out.N(x + px * unitsPerPixel); }
+    std::string Y(double px) const { return out.N(y + px * unitsPerPixel); }
+    std::string U(double px) const { return out.N(px * unitsPerPixel); }
+    // <text> at (px, py) of `font` px.
+    std::string Text(double px, double py, double font, const char* color, const std::string& text,
+                     const char* extra = "") const {
+        return "<text x=\"" + X(px) + "\" y=\"" + Y(py) + "\" font-size=\"" + U(font) + "\" fill=\"" + color +
+               "\"" + extra + " xml:space=\"preserve\">" + XmlEscape(text) + "</text>\n";
+    }
+    std::string Line(double x0, double y0, double x1, double y1, const std::string& color,
+                     double widthPixels = kTitleRulePixels) const {
+        std::string svg = "<path d=\"M " + X(x0) + " " + Y(y0) + " L " + X(x1) + " " + Y(y1) +
+                          "\" fill=\"none\" stroke=\"" + color + "\"";
+        if (widthPixels != kTitleRulePixels) svg += " stroke-width=\"" + U(widthPixels) + "\"";
+        return svg + "/>\n";
+    }
+};
+
+// The round length of the scale bar: the longest 1, 2 or 5 times a power of ten that is at most
+// `most`.
+double RoundLength(double most) {
+    double power = std::pow(10.0, std::floor(std::log10(most)));
+    for (double m : {5.0, 2.0, 1.0})
+        if (m * power <= most) return m * power;
+    return power;
+}
+
+// A length in millimetres as the scale bar names it: metres from 1 m up.
+std::string LengthText(double mm) {
+    return mm >= 1000 ? Fmt(mm / 1000, 3) + " m" : Fmt(mm, 6) + " mm";
+}
+
+// The panel below the view: the title across the frame above a rule; under it, side by side, the
+// title block's lines, the legend, the north arrow and the scale bar. Laid out in px from the
+// frame's top left corner.
+class Panel {
   public:
-    explicit TitleBlockLayout(const SvgTitleBlock& block) : block_(block) {
-        double labelEms = 0, valueEms = 0;
-        for (const auto& [label, value] : block.lines) {
-            labelEms = std::max(labelEms, EstimatedEms(label));
-            valueEms = std::max(valueEms, EstimatedEms(value));
-        }
-        double width = 0, y = kTitlePaddingPixels;
+    Panel(const SvgPicture& picture, double unitsPerPixel, double viewLongSide)
+        : picture_(picture), unitsPerPixel_(unitsPerPixel) {
+        const SvgTitleBlock& block = picture.title;
+        double y = kTitlePaddingPixels, width = 0;
         if (!block.title.empty()) {
             width = EstimatedEms(block.title) * kTitleFontPixels;
             titleBaseline_ = y + kTitleAscentPerFont * kTitleFontPixels;
             y = *titleBaseline_ + kTitleDescentPerFont * kTitleFontPixels + kTitlePaddingPixels;
-            if (!block.lines.empty()) {
+        }
+        double x = kTitlePaddingPixels, height = 0;
+        auto column = [&](double columnWidth, double columnHeight) {
+            double at = x;
+            x += columnWidth + kColumnGapPixels;
+            height = std::max(height, columnHeight);
+            return at;
+        };
+        if (!block.lines.empty()) {
+            double labelEms = 0, valueEms = 0;
+            for (const auto& [label, value] : block.lines) {
+                labelEms = std::max(labelEms, EstimatedEms(label));
+                valueEms = std::max(valueEms, EstimatedEms(value));
+            }
+            valueColumn_ = labelEms * kTitleLineFontPixels + kTitleColumnGapPixels;
+            linesX_ = column(valueColumn_ + valueEms * kTitleLineFontPixels, RowsHeight(block.lines.size()));
+        }
+        if (!picture.legend.empty()) {
+            double labelEms = 0;
+            for (const SvgLegendItem& item : picture.legend)
+                labelEms = std::max(labelEms, EstimatedEms(item.label));
+            legendX_ = column(kSwatchPixels + kSwatchGapPixels + labelEms * kTitleLineFontPixels,
+                              RowsHeight(picture.legend.size()));
+        }
+        if (picture.northDeg && std::isfinite(*picture.northDeg))
+            northX_ = column(kNorthBoxPixels, kNorthBoxPixels);
+        if (picture.scaleBar && viewLongSide > 0 && std::isfinite(viewLongSide)) {
+            barLength_ = RoundLength(kScaleBarPerExtent * viewLongSide);
+            barLabel_ = LengthText(barLength_);
+            double halfZero = EstimatedEms("0") * kTitleLineFontPixels / 2;
+            double halfLabel = EstimatedEms(barLabel_) * kTitleLineFontPixels / 2;
+            barPixels_ = barLength_ / unitsPerPixel;
+            barX_ = column(halfZero + barPixels_ + halfLabel,
+                           kScaleBarHeightPixels + kTitlePaddingPixels / 2 + kTitleLineFontPixels);
+            barX_ = *barX_ + halfZero;
+        }
+        if (x > kTitlePaddingPixels) {
+            if (titleBaseline_) {
                 rule_ = y;
                 y += kTitlePaddingPixels;
             }
-        }
-        if (!block.lines.empty()) {
-            valueColumn_ = labelEms * kTitleLineFontPixels + kTitleColumnGapPixels;
-            width = std::max(width, valueColumn_ + valueEms * kTitleLineFontPixels);
-            firstLineBaseline_ = y + kTitleAscentPerFont * kTitleLineFontPixels;
-            y = firstLineBaseline_ + static_cast<double>(block.lines.size() - 1) * LinePitch() +
-                kTitleDescentPerFont * kTitleLineFontPixels + kTitlePaddingPixels;
+            columnsTop_ = y;
+            width = std::max(width, x - kColumnGapPixels - kTitlePaddingPixels);
+            y += height + kTitlePaddingPixels;
         }
         width_ = width + 2 * kTitlePaddingPixels;
         height_ = y;
+        if (!titleBaseline_ && x == kTitlePaddingPixels) width_ = height_ = 0;
     }
 
-    bool Empty() const { return block_.title.empty() && block_.lines.empty(); }
+    bool Empty() const { return height_ == 0; }
     // Least width and the height of the frame, px.
     double Width() const { return width_; }
     double Height() const { return height_; }
 
-    // The SVG of the block in a frame `frameWidth` px wide whose top left corner lies at (x, y) in
-    // user units, `unitsPerPixel` user units to the px.
-    std::string Svg(const SvgOut& out, double x, double y, double frameWidth, double unitsPerPixel) const {
-        auto u = [&](double px) { return out.N(px * unitsPerPixel); };
-        auto ux = [&](double px) { return out.N(x + px * unitsPerPixel); };
-        auto uy = [&](double px) { return out.N(y + px * unitsPerPixel); };
+    // The SVG of the panel in a frame `frameWidth` px wide whose top left corner lies at (x, y) in
+    // user units.
+    std::string Svg(const SvgOut& out, double x, double y, double frameWidth) const {
+        PanelPen pen{out, x, y, unitsPerPixel_};
         std::string svg = std::string("<g font-family=\"") + kFontFamily + "\" stroke-width=\"" +
-                          u(kTitleRulePixels) + "\">\n";
-        svg += "<rect x=\"" + ux(0) + "\" y=\"" + uy(0) + "\" width=\"" + u(frameWidth) + "\" height=\"" +
-               u(height_) + "\" fill=\"none\" stroke=\"#000000\"/>\n";
-        if (titleBaseline_) {
-            svg += "<text x=\"" + ux(kTitlePaddingPixels) + "\" y=\"" + uy(*titleBaseline_) +
-                   "\" font-size=\"" + u(kTitleFontPixels) +
-                   "\" font-weight=\"bold\" fill=\"#000000\" xml:space=\"preserve\">" +
-                   XmlEscape(block_.title) + "</text>\n";
+                          pen.U(kTitleRulePixels) + "\">\n";
+        svg += "<rect x=\"" + pen.X(0) + "\" y=\"" + pen.Y(0) + "\" width=\"" + pen.U(frameWidth) +
+               "\" height=\"" + pen.U(height_) + "\" fill=\"none\" stroke=\"#000000\"/>\n";
+        const SvgTitleBlock& block = picture_.title;
+        if (titleBaseline_)
+            svg += pen.Text(kTitlePaddingPixels, *titleBaseline_, kTitleFontPixels, "#000000", block.title,
+                            " font-weight=\"bold\"");
+        if (rule_) svg += pen.Line(0, *rule_, frameWidth, *rule_, "#000000");
+        const double pitch = kTitleLinePitchPerFont * kTitleLineFontPixels;
+        const double firstBaseline = columnsTop_ + kTitleAscentPerFont * kTitleLineFontPixels;
+        if (linesX_) {
+            double baseline = firstBaseline;
+            for (const auto& [label, value] : block.lines) {
+                svg += pen.Text(*linesX_, baseline, kTitleLineFontPixels, kTitleLabelColor, label);
+                svg += pen.Text(*linesX_ + valueColumn_, baseline, kTitleLineFontPixels, "#000000", value);
+                baseline += pitch;
+            }
         }
-        if (rule_) {
-            svg += "<path d=\"M " + ux(0) + " " + uy(*rule_) + " L " + ux(frameWidth) + " " + uy(*rule_) +
-                   "\" fill=\"none\" stroke=\"#000000\"/>\n";
+        if (legendX_) {
+            double baseline = firstBaseline;
+            for (const SvgLegendItem& item : picture_.legend) {
+                // The sample line at the height of the middle of lower-case letters.
+                double middle = baseline - 0.3 * kTitleLineFontPixels;
+                svg += pen.Line(*legendX_, middle, *legendX_ + kSwatchPixels, middle, HexColor(item.color),
+                                kSwatchStrokePixels);
+                svg += pen.Text(*legendX_ + kSwatchPixels + kSwatchGapPixels, baseline, kTitleLineFontPixels,
+                                "#000000", item.label);
+                baseline += pitch;
+            }
         }
-        double baseline = firstLineBaseline_;
-        for (const auto& [label, value] : block_.lines) {
-            std::string at =
-                "\" y=\"" + uy(baseline) + "\" font-size=\"" + u(kTitleLineFontPixels) + "\" fill=\"";
-            svg += "<text x=\"" + ux(kTitlePaddingPixels) + at + kTitleLabelColor +
-                   "\" xml:space=\"preserve\">" + XmlEscape(label) + "</text>\n";
-            svg += "<text x=\"" + ux(kTitlePaddingPixels + valueColumn_) + at +
-                   "#000000\" xml:space=\"preserve\">" + XmlEscape(value) + "</text>\n";
-            baseline += LinePitch();
-        }
+        if (northX_)
+            svg += NorthArrow(pen, *northX_ + kNorthBoxPixels / 2, columnsTop_ + kNorthBoxPixels / 2);
+        if (barX_) svg += ScaleBar(pen, *barX_, columnsTop_);
         svg += "</g>\n";
         return svg;
     }
 
   private:
-    static double LinePitch() { return kTitleLinePitchPerFont * kTitleLineFontPixels; }
+    // A circle with an arrow from its centre to true north and "N" beyond the arrow's tip.
+    std::string NorthArrow(const PanelPen& pen, double cx, double cy) const {
+        double angle = *picture_.northDeg * kPi / 180;
+        // The drawing's y is up, the page's down.
+        double dx = std::cos(angle), dy = -std::sin(angle);
+        double px = -dy, py = dx;
+        auto at = [&](double along, double across) {
+            return pen.X(cx + dx * along + px * across) + " " + pen.Y(cy + dy * along + py * across);
+        };
+        const double r = kNorthRadiusPixels;
+        std::string svg = "<circle cx=\"" + pen.X(cx) + "\" cy=\"" + pen.Y(cy) + "\" r=\"" + pen.U(r) +
+                          "\" fill=\"none\" stroke=\"#000000\"/>\n";
+        svg += "<path d=\"M " + at(r, 0) + " L " + at(-0.7 * r, 0.35 * r) + " L " + at(-0.35 * r, 0) + " L " +
+               at(-0.7 * r, -0.35 * r) + " Z\" fill=\"#000000\" stroke=\"none\"/>\n";
+        // The middle of the capital N on the arrow's line, beyond the circle.
+        double nx = cx + dx * (r + kTitlePaddingPixels), ny = cy + dy * (r + kTitlePaddingPixels);
+        double capitalMiddle = 0.36 * kTitleLineFontPixels;
+        svg +=
+            pen.Text(nx, ny + capitalMiddle, kTitleLineFontPixels, "#000000", "N", " text-anchor=\"middle\"");
+        return svg;
+    }
 
-    const SvgTitleBlock& block_;
+    // A bar of kScaleBarParts black and white parts, "0" below its left end and its length below the
+    // right end.
+    std::string ScaleBar(const PanelPen& pen, double x, double y) const {
+        std::string svg;
+        double part = barPixels_ / kScaleBarParts;
+        for (int i = 0; i < kScaleBarParts; ++i) {
+            svg += "<rect x=\"" + pen.X(x + i * part) + "\" y=\"" + pen.Y(y) + "\" width=\"" + pen.U(part) +
+                   "\" height=\"" + pen.U(kScaleBarHeightPixels) + "\" fill=\"" +
+                   (i % 2 == 0 ? "#000000" : "#ffffff") + "\" stroke=\"#000000\"/>\n";
+        }
+        double baseline =
+            y + kScaleBarHeightPixels + kTitlePaddingPixels / 2 + kTitleAscentPerFont * kTitleLineFontPixels;
+        svg += pen.Text(x, baseline, kTitleLineFontPixels, "#000000", "0", " text-anchor=\"middle\"");
+        svg += pen.Text(x + barPixels_, baseline, kTitleLineFontPixels, "#000000", barLabel_,
+                        " text-anchor=\"middle\"");
+        return svg;
+    }
+
+    const SvgPicture& picture_;
+    double unitsPerPixel_;
     std::optional<double> titleBaseline_, rule_;
-    double firstLineBaseline_ = 0;
+    std::optional<double> linesX_, legendX_, northX_, barX_;  // left ends of the columns, px
+    double columnsTop_ = 0;
     double valueColumn_ = 0;  // from the labels' left end to the values', px
+    double barLength_ = 0, barPixels_ = 0;
+    std::string barLabel_;
     double width_ = 0, height_ = 0;
 };
 
-}  // namespace
-
-std::string SvgText(MemoryDocument& doc, const SvgTitleBlock* title) {
+// The drawing's items in model space.
+Collector Collect(MemoryDocument& doc) {
     Collector collector(doc);
     collector.DrawBlock(*doc.GetModelSpace(), Affine{}, Inherited{}, 0);
+    return collector;
+}
 
+}  // namespace
+
+std::vector<SvgLegendItem> SvgLegendOf(MemoryDocument& doc, const std::set<std::int64_t>& ids,
+                                       const std::vector<SvgLegendItem>& labels) {
+    Collector collector = Collect(doc);
+    std::vector<int> colors;
+    std::map<int, std::vector<std::string>> layers;
+    for (const Item& item : collector.items) {
+        if (item.isText || !ids.count(item.top)) continue;
+        if (std::find(colors.begin(), colors.end(), item.color) == colors.end()) colors.push_back(item.color);
+        auto& named = layers[item.color];
+        if (std::find(named.begin(), named.end(), item.layer) == named.end()) named.push_back(item.layer);
+    }
+    // Colours named by a label of their own come first, in the order of the labels.
+    auto rank = [&](int color) {
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            if (labels[i].layer.empty() && labels[i].color == color) return i;
+        return labels.size();
+    };
+    std::stable_sort(colors.begin(), colors.end(), [&](int a, int b) { return rank(a) < rank(b); });
+    std::vector<SvgLegendItem> legend;
+    for (int color : colors) {
+        std::string label;
+        auto add = [&](const std::string& part) {
+            if (label.find(part) == std::string::npos) label += (label.empty() ? "" : ", ") + part;
+        };
+        for (const SvgLegendItem& given : labels)
+            if (given.layer.empty() && given.color == color) add(given.label);
+        if (label.empty()) {
+            for (const std::string& layer : layers[color]) {
+                auto named = std::find_if(labels.begin(), labels.end(),
+                                          [&](const SvgLegendItem& g) { return SameName(g.layer, layer); });
+                add(named != labels.end() ? named->label : layer);
+            }
+        }
+        legend.push_back({color, label, ""});
+    }
+    return legend;
+}
+
+std::string SvgText(MemoryDocument& doc, const SvgPicture& picture) {
+    Collector collector = Collect(doc);
+
+    // The view: the window, or the drawing's box with a border.
     Box box = collector.box;
+    if (picture.window)
+        box = {false, picture.window->x0, picture.window->y0, picture.window->x1, picture.window->y1};
     if (box.empty) box = {false, 0, 0, 1, 1};
     double extent = std::max(box.x1 - box.x0, box.y1 - box.y0);
     if (!(extent > 0) || !std::isfinite(extent)) {
@@ -909,24 +1184,19 @@ std::string SvgText(MemoryDocument& doc, const SvgTitleBlock* title) {
     int decimals = std::clamp(6 - static_cast<int>(std::floor(std::log10(extent))), 3, 9);
     SvgOut out(extent, decimals);
     double margin = kMarginPerExtent * extent;
-    // The scale of the page, from the drawing as it is; enlarged texts then widen the page.
-    double unitsPerPixel =
-        std::max(box.x1 - box.x0 + 2 * margin, box.y1 - box.y0 + 2 * margin) / kPageLongSidePixels;
-    EnlargeSmallTexts(collector.items, kMinFontPixels * unitsPerPixel, box);
-    double left = box.x0 - margin, top = -(box.y1 + margin);
-    double width = box.x1 - box.x0 + 2 * margin, height = box.y1 - box.y0 + 2 * margin;
+    double border = picture.window ? 0 : margin;  // a window is shown as it is
+    double left = box.x0 - border, top = -(box.y1 + border);
+    double width = box.x1 - box.x0 + 2 * border, height = box.y1 - box.y0 + 2 * border;
+    double unitsPerPixel = std::max(width, height) / kPageLongSidePixels;
 
-    // The title block below the drawing, its frame in line with the drawing's border, and a border
-    // below it.
-    std::optional<TitleBlockLayout> block;
-    if (title) block.emplace(*title);
-    if (block && block->Empty()) block.reset();
-    double drawingHeight = height, frameWidth = 0;
-    if (block) {
-        double borderPixels = margin / unitsPerPixel;
-        frameWidth = std::max(width / unitsPerPixel - 2 * borderPixels, block->Width());
-        width = (frameWidth + 2 * borderPixels) * unitsPerPixel;
-        height += (block->Height() + borderPixels) * unitsPerPixel;
+    // The panel below the view, its frame in line with the drawing's border, and a border below it.
+    Panel panel(picture, unitsPerPixel, std::max(width, height));
+    double viewHeight = height, frameWidth = 0;
+    double marginPixels = margin / unitsPerPixel;
+    if (!panel.Empty()) {
+        frameWidth = std::max(width / unitsPerPixel - 2 * marginPixels, panel.Width());
+        width = std::max(width, (frameWidth + 2 * marginPixels) * unitsPerPixel);
+        height += (panel.Height() + marginPixels) * unitsPerPixel;
     }
 
     std::string svg;
@@ -934,10 +1204,17 @@ std::string SvgText(MemoryDocument& doc, const SvgTitleBlock* title) {
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
            Fmt(width / unitsPerPixel, 1) + "\" height=\"" + Fmt(height / unitsPerPixel, 1) + "\" viewBox=\"" +
            out.N(left) + " " + out.N(top) + " " + out.N(width) + " " + out.N(height) + "\">\n";
-    svg += "<title>" + XmlEscape(doc.GetName()) + "</title>\n";
+    svg += "<title>" + XmlEscape(picture.name.empty() ? doc.GetName() : picture.name) + "</title>\n";
     svg += "<rect x=\"" + out.N(left) + "\" y=\"" + out.N(top) + "\" width=\"" + out.N(width) +
            "\" height=\"" + out.N(height) + "\" fill=\"#ffffff\"/>\n";
-    svg += "<g fill=\"none\" stroke-width=\"" + out.N(kStrokePerExtent * extent) +
+    std::string clip;
+    if (picture.window) {
+        svg += "<clipPath id=\"window\"><rect x=\"" + out.N(box.x0) + "\" y=\"" + out.N(-box.y1) +
+               "\" width=\"" + out.N(box.x1 - box.x0) + "\" height=\"" + out.N(box.y1 - box.y0) +
+               "\"/></clipPath>\n";
+        clip = " clip-path=\"url(#window)\"";
+    }
+    svg += "<g" + clip + " fill=\"none\" stroke-width=\"" + out.N(kStrokePerExtent * extent) +
            "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" font-family=\"" + kFontFamily + "\">\n";
     for (const Item& item : collector.items) {
         std::string color = HexColor(item.color);
@@ -959,18 +1236,30 @@ std::string SvgText(MemoryDocument& doc, const SvgTitleBlock* title) {
         svg += "/>\n";
     }
     svg += "</g>\n";
-    if (block) svg += block->Svg(out, left + margin, top + drawingHeight, frameWidth, unitsPerPixel);
+    if (!panel.Empty()) svg += panel.Svg(out, left + margin, top + viewHeight, frameWidth);
     svg += "</svg>\n";
     return svg;
 }
 
-void WriteSvg(MemoryDocument& doc, const std::string& path, const SvgTitleBlock* title) {
-    std::string text = SvgText(doc, title);
+std::string SvgText(MemoryDocument& doc, const SvgTitleBlock* title) {
+    SvgPicture picture;
+    if (title) picture.title = *title;
+    return SvgText(doc, picture);
+}
+
+void WriteSvg(MemoryDocument& doc, const std::string& path, const SvgPicture& picture) {
+    std::string text = SvgText(doc, picture);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) throw CadError("cannot open " + path + " for writing");
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) throw CadError("cannot write " + path);
+}
+
+void WriteSvg(MemoryDocument& doc, const std::string& path, const SvgTitleBlock* title) {
+    SvgPicture picture;
+    if (title) picture.title = *title;
+    WriteSvg(doc, path, picture);
 }
 
 }  // namespace umbrant

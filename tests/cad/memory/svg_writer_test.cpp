@@ -1,6 +1,6 @@
 // SVG export of the built-in drawing: paths, arcs and their directions, colours on white, linetypes,
-// texts and their least size on the page, block references, escaping, the title block, and a check
-// that the output parses as XML.
+// texts at their drawing height and MTEXT paragraphs, block references, escaping, the window, the
+// panel (title block, legend, north arrow, scale bar), and a check that the output parses as XML.
 #include "cad/memory/svg_writer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,101 +159,257 @@ TEST(SvgWriterTest, ColourSevenIsBlackAndLightColoursDarkenWhereverTheyComeFrom)
     }
 }
 
-// Texts are drawn no smaller than a 12 px font on a page whose longer side is 1600 px, enlarged
-// about the point the drawing places them at.
+// Texts are drawn at their height in the drawing: the font size is the height in drawing units, the
+// baseline lies where the drawing puts it, nothing is enlarged however small it is on the page.
 //
-// Every case draws the diagonal (0, 0)-(100000, 100000) with one text at or near its middle, where
-// its box stays inside: extent 100000, border 5000, the page's 1600 px cover 110000 units, so a px
-// is 68.75 units and the least font size 12 * 68.75 = 825 units, capitals 825 * 0.714 = 589.05
-// high. A text of height 300 has a font size of 300 / 0.714 = 420.168 and is enlarged by
-// 825 / 420.168 = 1.9635; one of height 3000 (4201.681) is not.
-TEST(SvgWriterTest, SmallTextsGetTheLeastFontSizeOnThePage) {
+// Every case draws the diagonal (0, 0)-(10000, 10000) and one text of height 300 at (1000, 2000).
+// Local y points down from the anchor: top alignment puts the baseline one height (300) below the
+// alignment point, middle half of it (150), bottom lifts the baseline by the descent (0.3 * 300 = 90)
+// above it.
+TEST(SvgWriterTest, TextsAreDrawnAtTheirDrawingHeight) {
     struct Case {
         const char* name;
-        std::function<void(MemoryDocument&)> build;
+        std::function<void(MemoryDocument&, CadText&)> set;
         std::vector<std::string> parts;
     };
+    auto align = [](CadText& t, int h, int v) {
+        t.SetHorizontalAlignment(h);
+        t.SetVerticalAlignment(v);
+        t.SetTextAlignmentPoint({1000, 2000, 0});
+    };
     const Case cases[] = {
-        {"small text",
-         [](MemoryDocument& doc) {
-             doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 300);
+        {"left baseline",
+         [](MemoryDocument&, CadText&) {},
+         {"<text transform=\"translate(1000 -2000)\" font-size=\"300\" fill=\"#000000\" "
+          "xml:space=\"preserve\">"}},
+        {"top right",
+         [&](MemoryDocument&, CadText& t) { align(t, kAlignRight, kAlignTop); },
+         {"font-size=\"300\"", "text-anchor=\"end\" y=\"300\""}},
+        {"middle",
+         [&](MemoryDocument&, CadText& t) { align(t, kAlignMiddle, kAlignBaseline); },
+         {"font-size=\"300\"", "text-anchor=\"middle\" y=\"150\""}},
+        {"centre, vertical middle",
+         [&](MemoryDocument&, CadText& t) { align(t, kAlignCenter, kAlignVMiddle); },
+         {"text-anchor=\"middle\" y=\"150\""}},
+        {"left bottom",
+         [&](MemoryDocument&, CadText& t) { align(t, kAlignLeft, kAlignBottom); },
+         {"transform=\"translate(1000 -2000)\" font-size=\"300\" fill=\"#000000\" y=\"-90\""}},
+        {"turned and narrow",
+         [](MemoryDocument&, CadText& t) {
+             t.SetRotation(kPi / 2);
+             t.SetScaleFactor(0.8);
          },
-         {"<text transform=\"translate(50000 -50000)\" font-size=\"825\" fill=\"#000000\" "
-          "xml:space=\"preserve\">A</text>"}},
-        {"large text keeps its size",
-         [](MemoryDocument& doc) {
-             doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 3000);
+         {"transform=\"translate(1000 -2000) rotate(-90) scale(0.8 1)\" font-size=\"300\""}},
+        // Fitted from (1000, 2000) to (3000, 2000): it fills those 2000 units.
+        {"fitted",
+         [](MemoryDocument&, CadText& t) {
+             t.SetHorizontalAlignment(kAlignFit);
+             t.SetTextAlignmentPoint({3000, 2000, 0});
          },
-         {"font-size=\"4201.681\""}},
-        // The height across the baseline decides, not the width factor or the rotation.
-        {"narrow and turned",
-         [](MemoryDocument& doc) {
-             auto text = doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 300);
-             text->SetScaleFactor(0.5);
-             text->SetRotation(kPi / 2);
-         },
-         {"transform=\"translate(50000 -50000) rotate(-90) scale(0.5 1)\" font-size=\"825\""}},
-        // Top alignment: the baseline lies the enlarged capital height below the alignment point.
-        {"right top keeps its corner",
-         [](MemoryDocument& doc) {
-             auto text = doc.GetModelSpace()->AddText("A", {50000, 50000, 0}, 300);
-             text->SetHorizontalAlignment(kAlignRight);
-             text->SetVerticalAlignment(kAlignTop);
-             text->SetTextAlignmentPoint({50000, 50000, 0});
-         },
-         {"font-size=\"825\"", "text-anchor=\"end\"", "y=\"589.05\""}},
-        // Fitted between (40000, 50000) and (42000, 50000): the length grows with the text,
-        // 2000 * 1.9635 = 3927.
-        {"fitted text keeps its proportions",
-         [](MemoryDocument& doc) {
-             auto text = doc.GetModelSpace()->AddText("AB", {40000, 50000, 0}, 300);
-             text->SetHorizontalAlignment(kAlignFit);
-             text->SetTextAlignmentPoint({42000, 50000, 0});
-         },
-         {"font-size=\"825\"", "textLength=\"3927\""}},
-        // In a block reference scaled by 0.1 the text is 30 high in the drawing: its own font size
-        // becomes 825 / 0.1 = 8250.
-        {"text in a scaled-down block",
-         [](MemoryDocument& doc) {
-             doc.GetBlocks()->AddBlock({0, 0, 0}, "B")->AddText("A", {0, 0, 0}, 300);
-             doc.GetModelSpace()->InsertBlock({50000, 50000, 0}, "B", 0.1, 0.1, 0.1, 0);
-         },
-         {"transform=\"translate(50000 -50000) scale(0.1 0.1)\" font-size=\"8250\""}},
+         {"font-size=\"300\"", "textLength=\"2000\""}},
     };
     for (const Case& c : cases) {
         auto doc = NewDoc();
-        doc->GetModelSpace()->AddLine({0, 0, 0}, {100000, 100000, 0});
-        c.build(*doc);
+        doc->GetModelSpace()->AddLine({0, 0, 0}, {10000, 10000, 0});
+        auto text = doc->GetModelSpace()->AddText("AB", {1000, 2000, 0}, 300);
+        c.set(*doc, *text);
         std::string svg = SvgText(*doc);
-        EXPECT_NE(svg.find("width=\"1600\" height=\"1600\" viewBox=\"-5000 -105000 110000 110000\""),
+        // The view is the diagonal's box with its border: no text reaches beyond it.
+        EXPECT_NE(svg.find("width=\"1600\" height=\"1600\" viewBox=\"-500 -10500 11000 11000\""),
                   std::string::npos)
             << c.name << "\n"
             << svg;
-        for (const std::string& part : c.parts) {
+        for (const std::string& part : c.parts)
             EXPECT_NE(svg.find(part), std::string::npos) << c.name << ": " << part << "\n" << svg;
-        }
     }
 
-    // In a drawing of 10000 a px is 11000 / 1600 = 6.875 units, the least font size 82.5: a text
-    // of height 300 (420.168) is large enough.
-    auto small = NewDoc();
-    small->GetModelSpace()->AddLine({0, 0, 0}, {10000, 10000, 0});
-    small->GetModelSpace()->AddText("A", {5000, 5000, 0}, 300);
-    EXPECT_NE(SvgText(*small).find("font-size=\"420.168\""), std::string::npos);
-}
-
-// The diagonal of 100000 with a text of height 300 whose capitals end at the drawing's top edge:
-// its baseline lies at y = 99700. Enlarged (capitals 589.05), it reaches y = 100289.05; the page
-// grows by 289.05 at the same scale, 68.75 units to the px: 110289.05 / 68.75 = 1604.2 px high.
-TEST(SvgWriterTest, ThePageGrowsToHoldEnlargedTexts) {
+    // In a block reference scaled by 0.1 the text keeps its own size 300 and is scaled with the
+    // block: 30 units high in the drawing. A text 1 unit high in a drawing 100000 across is 1 unit
+    // high in the picture, too small to read on the page: it is not enlarged.
     auto doc = NewDoc();
     doc->GetModelSpace()->AddLine({0, 0, 0}, {100000, 100000, 0});
-    doc->GetModelSpace()->AddText("A", {50000, 99700, 0}, 300);
+    doc->GetBlocks()->AddBlock({0, 0, 0}, "B")->AddText("A", {0, 0, 0}, 300);
+    doc->GetModelSpace()->InsertBlock({50000, 50000, 0}, "B", 0.1, 0.1, 0.1, 0);
+    doc->GetModelSpace()->AddText("tiny", {20000, 20000, 0}, 1);
     std::string svg = SvgText(*doc);
-    EXPECT_NE(svg.find("width=\"1600\" height=\"1604.2\" viewBox=\"-5000 -105289.05 110000 110289.05\""),
+    EXPECT_NE(svg.find("transform=\"translate(50000 -50000) scale(0.1 0.1)\" font-size=\"300\""),
               std::string::npos)
         << svg;
-    EXPECT_NE(svg.find("font-size=\"825\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("transform=\"translate(20000 -20000)\" font-size=\"1\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("viewBox=\"-5000 -105000 110000 110000\""), std::string::npos) << svg;
+}
+
+// A drawing with one MTEXT read from a DXF file. Height 300: lines 5/3 * 300 = 500 apart. Two
+// paragraphs make a block from the first line's capitals to the last baseline 300 + 500 = 800
+// high. Top: baselines at 300 and 800 below the insertion point; middle: -100 and 400; bottom:
+// -500 and 0. Groups 72 and 73 of an MTEXT (writing direction, spacing style) are no alignment,
+// and 41 (the box's width) is no width factor.
+TEST(SvgWriterTest, MtextParagraphsHangOnTheirAttachmentPoint) {
+    struct Case {
+        int attachment;
+        const char* direction;  // groups 11 and 21
+        std::vector<std::string> parts;
+    };
+    const std::string first = "<text transform=\"translate(1000 -2000)\" font-size=\"300\" fill=\"#000000\"";
+    const Case cases[] = {
+        {1,
+         "1\n21\n0",
+         {first + " y=\"300\" xml:space=\"preserve\">First &amp; one</text>",
+          first + " y=\"800\" xml:space=\"preserve\">Second line big a/b\xC2\xB0 {x}</text>"}},
+        {5,
+         "1\n21\n0",
+         {first + " text-anchor=\"middle\" y=\"-100\"", first + " text-anchor=\"middle\" y=\"400\""}},
+        {9,
+         "1\n21\n0",
+         {first + " text-anchor=\"end\" y=\"-500\"", first + " text-anchor=\"end\" xml:space"}},
+        // Lines running along +Y: turned a quarter counter-clockwise.
+        {1, "0\n21\n1", {"transform=\"translate(1000 -2000) rotate(-90)\" font-size=\"300\""}},
+    };
+    for (const Case& c : cases) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("umbrant_mtext_" + std::to_string(c.attachment) + c.direction[0] + ".dxf");
+        std::ofstream(path) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10000\n21\n10000\n"
+                            << "0\nMTEXT\n8\n0\n10\n1000\n20\n2000\n40\n300\n41\n5000\n71\n"
+                            << c.attachment << "\n72\n1\n73\n1\n11\n"
+                            << c.direction << "\n"
+                            << "1\n{\\fArial|b1;First} & one\\PSecond\\~line \\H2x;big \\Sa^b;%%d "
+                               "\\{x\\}\\L\\l\n0\nENDSEC\n0\nEOF\n";
+        auto doc = NewDoc();
+        doc->LoadDxf(path.string());
+        std::filesystem::remove(path);
+        std::string svg = SvgText(*doc);
+        for (const std::string& part : c.parts)
+            EXPECT_NE(svg.find(part), std::string::npos) << c.attachment << ": " << part << "\n" << svg;
+        EXPECT_EQ(svg.find("\\P"), std::string::npos) << svg;
+        EXPECT_EQ(svg.find("scale("), std::string::npos) << svg;
+        EXPECT_EQ(CountOf(svg, "<text "), 2u) << svg;
+    }
+}
+
+// A window pictures that part of the drawing only: it is the viewBox, what lies outside is cut off
+// by a clip path, and the line width follows its size (a thousandth of its longer side).
+TEST(SvgWriterTest, WindowIsTheView) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {10000, 10000, 0});
+    SvgPicture picture;
+    picture.window = SvgWindow{2000, 3000, 6000, 5000};
+    std::string svg = SvgText(*doc, picture);
+    const char* const parts[] = {
+        "width=\"1600\" height=\"800\" viewBox=\"2000 -5000 4000 2000\"",
+        "<clipPath id=\"window\"><rect x=\"2000\" y=\"-5000\" width=\"4000\" height=\"2000\"/></clipPath>",
+        "<g clip-path=\"url(#window)\" fill=\"none\" stroke-width=\"4\"",
+    };
+    for (const char* part : parts) EXPECT_NE(svg.find(part), std::string::npos) << part << "\n" << svg;
+    // Without a window there is nothing to cut off.
+    EXPECT_EQ(SvgText(*doc).find("clip"), std::string::npos);
+}
+
+// The line (0, 0)-(1000, 0): view -50 -50 1100 100, a px is 1100 / 1600 = 0.6875 units, the border
+// 50 units. The panel's frame starts at (0, 50); alone in it, the north arrow's square starts 10 px
+// in and its centre lies at (52, 52) px, user units (35.75, 85.75). The arrow's tip is 24 px from
+// the centre towards north: up the page for 90 degrees, right for 0, left for 180; for 45 degrees
+// at (52 + 16.97056, 52 - 16.97056) px, (47.41726, 74.08274) in user units.
+TEST(SvgWriterTest, NorthArrowPointsToTheDrawingsNorth) {
+    const std::pair<double, const char*> cases[] = {
+        {90, "M 35.75 69.25 L"},
+        {0, "M 52.25 85.75 L"},
+        {180, "M 19.25 85.75 L"},
+        {45, "M 47.417 74.083 L"},
+    };
+    for (auto [north, tip] : cases) {
+        auto doc = NewDoc();
+        doc->GetModelSpace()->AddLine({0, 0, 0}, {1000, 0, 0});
+        SvgPicture picture;
+        picture.northDeg = north;
+        std::string svg = SvgText(*doc, picture);
+        EXPECT_NE(svg.find("<circle cx=\"35.75\" cy=\"85.75\" r=\"16.5\""), std::string::npos) << svg;
+        EXPECT_NE(svg.find(std::string("<path d=\"") + tip), std::string::npos) << north << "\n" << svg;
+        EXPECT_NE(svg.find(">N</text>"), std::string::npos);
+    }
+}
+
+// The scale bar is the longest 1, 2 or 5 times a power of ten within a fifth of the view's longer
+// side, drawn in four parts at the picture's scale and named in metres from 1 m, else millimetres.
+TEST(SvgWriterTest, ScaleBarIsARoundLength) {
+    struct Case {
+        double size;  // the drawing's diagonal runs to (size, size)
+        std::optional<SvgWindow> window;
+        const char* label;
+        const char* part;  // the width of a part, in user units
+    };
+    const Case cases[] = {
+        // View 110000: a fifth is 22000, the bar 20000 in parts of 5000.
+        {100000, std::nullopt, ">20 m</text>", "width=\"5000\""},
+        // View 1100: a fifth is 220, the bar 200 mm in parts of 50.
+        {1000, std::nullopt, ">200 mm</text>", "width=\"50\""},
+        // View 55000 of the window: a fifth is 11000, the bar 10000 in parts of 2500.
+        {100000, SvgWindow{0, 0, 55000, 30000}, ">10 m</text>", "width=\"2500\""},
+    };
+    for (const Case& c : cases) {
+        auto doc = NewDoc();
+        doc->GetModelSpace()->AddLine({0, 0, 0}, {c.size, c.size, 0});
+        SvgPicture picture;
+        picture.scaleBar = true;
+        picture.window = c.window;
+        std::string svg = SvgText(*doc, picture);
+        EXPECT_NE(svg.find(c.label), std::string::npos) << c.label << "\n" << svg;
+        EXPECT_EQ(CountOf(svg, std::string(c.part) + " height="), 4u) << c.label << "\n" << svg;
+        EXPECT_NE(svg.find(">0</text>"), std::string::npos);
+    }
+}
+
+// The legend names each colour the chosen entities show once, in drawing order after the colours
+// labelled on their own: by the label given for the colour, else by the label given for its layer,
+// else by the layer's name. Texts and
+// entities not chosen are left out; block contents count for their reference.
+TEST(SvgWriterTest, LegendNamesTheColoursOfTheChosenEntities) {
+    auto doc = NewDoc();
+    doc->GetLayers()->AddLayer("RED")->SetColor(1);
+    doc->GetLayers()->AddLayer("BLUE")->SetColor(5);
+    auto ms = doc->GetModelSpace();
+    auto red = ms->AddLine({0, 0, 0}, {10, 0, 0});
+    red->SetLayer("RED");
+    auto green = ms->AddLine({0, 0, 0}, {0, 10, 0});
+    green->SetColor(3);
+    auto alsoRed = ms->AddCircle({0, 0, 0}, 5);
+    alsoRed->SetColor(1);
+    auto notChosen = ms->AddLine({0, 0, 0}, {5, 5, 0});
+    notChosen->SetColor(6);
+    auto text = ms->AddText("T", {0, 0, 0}, 1);
+    text->SetColor(4);
+    doc->GetBlocks()->AddBlock({0, 0, 0}, "B")->AddLine({0, 0, 0}, {1, 1, 0});
+    auto reference = ms->InsertBlock({0, 0, 0}, "B", 1, 1, 1, 0);
+    reference->SetLayer("BLUE");
+    const std::set<std::int64_t> ids = {red->GetObjectId(), green->GetObjectId(), alsoRed->GetObjectId(),
+                                        text->GetObjectId(), reference->GetObjectId()};
+
+    auto texts = [](const std::vector<SvgLegendItem>& legend) {
+        std::vector<std::pair<int, std::string>> out;
+        for (const SvgLegendItem& item : legend) out.emplace_back(item.color, item.label);
+        return out;
+    };
+    using Expected = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(texts(SvgLegendOf(*doc, ids)), (Expected{{1, "RED, 0"}, {3, "0"}, {5, "BLUE"}}));
+    // A colour's own label puts it first.
+    EXPECT_EQ(texts(SvgLegendOf(*doc, ids, {{3, "2.0 h", ""}, {0, "red things", "RED"}})),
+              (Expected{{3, "2.0 h"}, {1, "red things, 0"}, {5, "BLUE"}}));
+
+    // Drawn in the panel: a sample line of the colour beside its label.
+    SvgPicture picture;
+    picture.legend = {{3, "≥ 2.0Hr", ""}};
+    std::string svg = SvgText(*doc, picture);
+    EXPECT_NE(svg.find("fill=\"none\" stroke=\"#00ad00\" stroke-width="), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">≥ 2.0Hr</text>"), std::string::npos) << svg;
+}
+
+// The SVG's title is the name given for the picture, else the document's.
+TEST(SvgWriterTest, TitleIsThePicturesName) {
+    auto doc = NewDoc();
+    doc->GetModelSpace()->AddLine({0, 0, 0}, {1, 1, 0});
+    SvgPicture picture;
+    picture.name = "sample_site.dxf";
+    EXPECT_NE(SvgText(*doc, picture).find("<title>sample_site.dxf</title>"), std::string::npos);
+    EXPECT_NE(SvgText(*doc).find("<title>Drawing1.dwg</title>"), std::string::npos);
 }
 
 // One entity per case and the path its plan gives, worked out by hand (SVG y = -drawing y).
@@ -490,7 +648,12 @@ TEST(SvgWriterTest, JapaneseTextAndControlCodes) {
     doc->GetModelSpace()->AddText("日影 45%%d %%c300 %%P5 100%%% %%uA%%u", {0, 0, 0}, 5);
     std::string svg = SvgText(*doc);
     EXPECT_NE(svg.find("encoding=\"UTF-8\""), std::string::npos);
-    EXPECT_NE(svg.find("font-family=\"'Noto Sans CJK JP', 'Noto Sans JP', sans-serif\""), std::string::npos);
+    // Japanese fonts of every system first, so that any one installed draws the texts.
+    const std::size_t family = svg.find("font-family=\"'Noto Sans CJK JP', ");
+    ASSERT_NE(family, std::string::npos) << svg;
+    const std::string list = svg.substr(family, svg.find('"', family + 13) - family);
+    for (const char* font : {"'IPAGothic'", "'MS Gothic'", "'Hiragino Sans'", ", sans-serif"})
+        EXPECT_NE(list.find(font), std::string::npos) << font << " in " << list;
     // U+00B0 degree, U+2300 diameter, U+00B1 plus-minus, as UTF-8 bytes.
     EXPECT_NE(svg.find(">\xE6\x97\xA5\xE5\xBD\xB1 45\xC2\xB0 \xE2\x8C\x80"
                        "300 \xC2\xB1"
@@ -556,7 +719,7 @@ TEST(SvgWriterTest, TitleBlockLiesBelowTheDrawingInLineWithItsBorder) {
         "width=\"872.7\" height=\"1746.7\" viewBox=\"-10 -210 120 240.175\"",
         "<rect x=\"-10\" y=\"-210\" width=\"120\" height=\"240.175\" fill=\"#ffffff\"/>",
         "<rect x=\"0\" y=\"10\" width=\"100\" height=\"10.175\" fill=\"none\" stroke=\"#000000\"/>",
-        "<text x=\"1.375\" y=\"13.795\" font-size=\"2.75\" font-weight=\"bold\"",
+        "<text x=\"1.375\" y=\"13.795\" font-size=\"2.75\" fill=\"#000000\" font-weight=\"bold\"",
         "<path d=\"M 0 15.5 L 100 15.5\"",
         "<text x=\"1.375\" y=\"18.569\" font-size=\"1.925\" fill=\"#555555\"",
         "<text x=\"13.915\" y=\"18.569\" font-size=\"1.925\" fill=\"#000000\"",
