@@ -718,7 +718,11 @@ void OptionSet::EchoJson(JsonWriter& w) const {
         w.Key(def.jsonKey);
         switch (def.kind) {
             case ValueKind::Number:
-                w.Value(Number(e->option));
+                // The text height is typed in drawing units; its default is millimetres.
+                if (e->option == Opt::TextHeight && !Given(e->option))
+                    w.Length(Number(e->option));
+                else
+                    w.Value(Number(e->option));
                 break;
             case ValueKind::Whole:
                 w.Value(Whole(e->option));

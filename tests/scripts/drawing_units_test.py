@@ -79,6 +79,9 @@ def typed_coordinates(cli, data):
         row = study(cli, path, ["points", "--point", at(5000, 12000)])["results"]["rows"][0]
         if row["total_s"] != points_mm["total_s"] or not math.isclose(row["x"] * k, 5000):
             problems.append(f"{file}: points gives {row['total_s']} s at x {row['x']}")
+        echoed = study(cli, path, ["hourly"])["parameters"]["text_height"]
+        if not math.isclose(echoed * k, 300):
+            problems.append(f"{file}: the default text height is echoed as {echoed}, not 300 mm")
         labels = [e for e in study(cli, path, ["hourly", "--text-height", f"{450 / k:.12g}"])["entities"]
                   if e["type"] == "AcDbText"]
         if not labels or not all(math.isclose(t["height"] * k, 450, rel_tol=1e-9) for t in labels):
