@@ -296,31 +296,166 @@ struct Run {
     long long first, last;
 };
 
+// A chain of shadow quadrilaterals st, ed, ed', st' in which each shares its side ed-ed' with the
+// next one's st-st' (the edges of a polyline or a ring, one after the other). In a row that lies
+// strictly between every corner of the chain's edges and every corner of their shadows, each
+// quadrilateral meets the row's band only along its two sides, which cross the band from edge to
+// edge; neighbours share a side, so the covered runs overlap and their union is one run, from the
+// least to the greatest column any side covers there. The sides run from a corner a to its shadow
+// b, and b - a is the rounded shadow vector rounded either way in each axis: at most four
+// directions. Along one direction the side lying farthest west or east at every row is the one
+// with the least or greatest key a.x dy - a.y dx (dy > 0), so each direction keeps two sides.
+struct ChainRun {
+    long long fromRow = 1, toRow = 0;             // the rows between edges and shadows
+    std::vector<std::array<long long, 4>> sides;  // x1, y1, x2, y2 with y1 < y2
+};
+
+// The covered columns of the side at band line k (y = k + 1/2), as QuadRunsInto works them out.
+void SideAtBandLine(const std::array<long long, 4>& side, long long k, long long& lo, long long& hi) {
+    const long long x1 = side[0], y1 = side[1], dx = side[2] - side[0], dy = side[3] - side[1], d = 2 * dy;
+    const long long n = 2 * dy * x1 + (2 * k + 1 - 2 * y1) * dx - dy;
+    const long long quotient = FloorDiv(n, d), rest = n - quotient * d;
+    lo = quotient + (rest != 0 ? 1 : 0);
+    hi = quotient + 1;
+}
+
+// The chains of an instant's quadrilaterals, in the order they were made; marks each member's
+// rows that its chain's run covers.
+void FindChains(std::vector<CellQuad>& quads, std::vector<ChainRun>& chains) {
+    chains.clear();
+    auto small = [](const CellQuad& q) {
+        for (int i = 0; i < 4; ++i)
+            if (std::llabs(q.column[static_cast<std::size_t>(i)]) >= kIntegerWalkLimit ||
+                std::llabs(q.row[static_cast<std::size_t>(i)]) >= kIntegerWalkLimit)
+                return false;
+        return true;
+    };
+    std::size_t begin = 0;
+    while (begin < quads.size()) {
+        std::size_t end = begin + 1;
+        while (end < quads.size() && quads[end].column[0] == quads[end - 1].column[1] &&
+               quads[end].row[0] == quads[end - 1].row[1] &&
+               quads[end].column[3] == quads[end - 1].column[2] && quads[end].row[3] == quads[end - 1].row[2])
+            ++end;
+        if (end - begin >= 2 && std::all_of(quads.begin() + static_cast<long>(begin),
+                                            quads.begin() + static_cast<long>(end), small)) {
+            // Edges' rows (corners 0, 1) against shadows' rows (corners 2, 3).
+            long long edgeLo = quads[begin].row[0], edgeHi = edgeLo, shadowLo = quads[begin].row[3],
+                      shadowHi = shadowLo;
+            for (std::size_t i = begin; i < end; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    const long long r = quads[i].row[static_cast<std::size_t>(c)];
+                    if (c < 2) {
+                        edgeLo = std::min(edgeLo, r);
+                        edgeHi = std::max(edgeHi, r);
+                    } else {
+                        shadowLo = std::min(shadowLo, r);
+                        shadowHi = std::max(shadowHi, r);
+                    }
+                }
+            ChainRun chain;
+            if (edgeHi + 1 < shadowLo) {
+                chain.fromRow = edgeHi + 1;
+                chain.toRow = shadowLo - 1;
+            } else if (shadowHi + 1 < edgeLo) {
+                chain.fromRow = shadowHi + 1;
+                chain.toRow = edgeLo - 1;
+            }
+            if (chain.fromRow <= chain.toRow) {
+                // The sides: corner 0 of each and corner 1 of the last, from a to b, by direction.
+                struct Extremes {
+                    long long dx, dy;
+                    long long minKey, maxKey;
+                    std::array<long long, 4> west, east;
+                };
+                std::vector<Extremes> directions;
+                auto take = [&](long long ax, long long ay, long long bx, long long by) {
+                    std::array<long long, 4> side{ax, ay, bx, by};
+                    if (side[1] > side[3]) side = {bx, by, ax, ay};
+                    const long long dx = side[2] - side[0], dy = side[3] - side[1];
+                    const long long key = side[0] * dy - side[1] * dx;
+                    for (Extremes& e : directions)
+                        if (e.dx == dx && e.dy == dy) {
+                            if (key < e.minKey) e.minKey = key, e.west = side;
+                            if (key > e.maxKey) e.maxKey = key, e.east = side;
+                            return;
+                        }
+                    directions.push_back({dx, dy, key, key, side, side});
+                };
+                for (std::size_t i = begin; i < end; ++i)
+                    take(quads[i].column[0], quads[i].row[0], quads[i].column[3], quads[i].row[3]);
+                take(quads[end - 1].column[1], quads[end - 1].row[1], quads[end - 1].column[2],
+                     quads[end - 1].row[2]);
+                for (const Extremes& e : directions) {
+                    chain.sides.push_back(e.west);
+                    if (e.east != e.west) chain.sides.push_back(e.east);
+                }
+                for (std::size_t i = begin; i < end; ++i) {
+                    quads[i].skipFrom = chain.fromRow;
+                    quads[i].skipTo = chain.toRow;
+                }
+                chains.push_back(std::move(chain));
+            }
+        }
+        begin = end;
+    }
+}
+
 // Adds the instant's merged runs of the rows rowFrom .. rowTo - 1 (at most kRunRows) to the
 // difference rows. `runs` holds room for one run per quadrilateral and row.
-void AddInstantRows(const std::vector<CellQuad>& quads, int n, long long rowFrom, long long rowTo,
-                    ShadeCounts& counts, std::vector<Run>& runs) {
+void AddInstantRows(const std::vector<CellQuad>& quads, const std::vector<ChainRun>& chains, int n,
+                    long long rowFrom, long long rowTo, ShadeCounts& counts, std::vector<Run>& runs) {
     const int rows = static_cast<int>(rowTo - rowFrom);
-    const std::size_t width = std::max<std::size_t>(quads.size(), 1);
+    const std::size_t width = std::max<std::size_t>(quads.size() + chains.size(), 1);
     if (runs.size() < width * kRunRows) runs.resize(width * kRunRows);
     int used[kRunRows] = {};
     long long first[kRunRows], last[kRunRows];
+    auto add = [&](int i, long long a, long long b) {
+        a = std::max(a, 0LL);
+        b = std::min(b, static_cast<long long>(n) - 1);
+        if (a > b) return;
+        // Insertion keeps the few runs of a row sorted by their first column.
+        Run* row = runs.data() + static_cast<std::size_t>(i) * width;
+        int k = used[i]++;
+        while (k > 0 && row[k - 1].first > a) {
+            row[k] = row[k - 1];
+            --k;
+        }
+        row[k] = {a, b};
+    };
     for (const CellQuad& q : quads) {
         if (q.bottomRow < rowFrom || q.topRow >= rowTo) continue;
         const int i0 = static_cast<int>(std::max(q.topRow, rowFrom) - rowFrom);
         const int i1 = static_cast<int>(std::min(q.bottomRow, rowTo - 1) - rowFrom);
-        QuadRunsInto(q, rowFrom + i0, rowFrom + i1, first + i0, last + i0);
-        for (int i = i0; i <= i1; ++i) {
-            const long long a = std::max(first[i], 0LL), b = std::min(last[i], static_cast<long long>(n) - 1);
-            if (a > b) continue;
-            // Insertion keeps the few runs of a row sorted by their first column.
-            Run* row = runs.data() + static_cast<std::size_t>(i) * width;
-            int k = used[i]++;
-            while (k > 0 && row[k - 1].first > a) {
-                row[k] = row[k - 1];
-                --k;
+        // The rows its chain's run covers are left out (when they lie inside the band's rows).
+        const int s0 = static_cast<int>(std::max<long long>(q.skipFrom - rowFrom, i0));
+        const int s1 = static_cast<int>(std::min<long long>(q.skipTo - rowFrom, i1));
+        if (s0 <= s1) {
+            if (i0 < s0) {
+                QuadRunsInto(q, rowFrom + i0, rowFrom + s0 - 1, first + i0, last + i0);
+                for (int i = i0; i < s0; ++i) add(i, first[i], last[i]);
             }
-            row[k] = {a, b};
+            if (s1 < i1) {
+                QuadRunsInto(q, rowFrom + s1 + 1, rowFrom + i1, first + s1 + 1, last + s1 + 1);
+                for (int i = s1 + 1; i <= i1; ++i) add(i, first[i], last[i]);
+            }
+            continue;
+        }
+        QuadRunsInto(q, rowFrom + i0, rowFrom + i1, first + i0, last + i0);
+        for (int i = i0; i <= i1; ++i) add(i, first[i], last[i]);
+    }
+    for (const ChainRun& chain : chains) {
+        const long long r0 = std::max(chain.fromRow, rowFrom), r1 = std::min(chain.toRow, rowTo - 1);
+        for (long long r = r0; r <= r1; ++r) {
+            long long a = std::numeric_limits<long long>::max(), b = std::numeric_limits<long long>::min();
+            for (const auto& side : chain.sides)
+                for (long long k : {r - 1, r}) {
+                    long long lo = 0, hi = 0;
+                    SideAtBandLine(side, k, lo, hi);
+                    a = std::min(a, lo);
+                    b = std::max(b, hi);
+                }
+            add(static_cast<int>(r - rowFrom), a, b);
         }
     }
     for (int i = 0; i < rows; ++i) {
@@ -401,13 +536,15 @@ bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const
     if (threads <= 0)
         threads = static_cast<int>(std::max(1u, std::min(2u, std::thread::hardware_concurrency())));
     std::vector<std::vector<CellQuad>> batch(kInstantsPerBatch);
+    std::vector<std::vector<ChainRun>> batchChains(kInstantsPerBatch);
     const int bands = (n + kBandRows - 1) / kBandRows;
     auto work = [&](int part, std::size_t count) {
         std::vector<Run> runs;
         for (int band = part; band < bands; band += threads) {
             const long long r0 = static_cast<long long>(band) * kBandRows;
             const long long r1 = std::min<long long>(r0 + kBandRows, n);
-            for (std::size_t i = 0; i < count; ++i) AddInstantRows(batch[i], n, r0, r1, counts, runs);
+            for (std::size_t i = 0; i < count; ++i)
+                AddInstantRows(batch[i], batchChains[i], n, r0, r1, counts, runs);
         }
     };
     const std::size_t total = instants.Count();
@@ -416,6 +553,7 @@ bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const
         for (std::size_t i = 0; i < count; ++i) {
             if (keepGoing && !keepGoing(start + i)) return false;
             makeQuads(frame, instants.At(start + i), batch[i]);
+            FindChains(batch[i], batchChains[i]);
             // West to east, so that each row's runs mostly arrive in order.
             std::sort(batch[i].begin(), batch[i].end(), [](const CellQuad& a, const CellQuad& b) {
                 return *std::min_element(a.column.begin(), a.column.end()) <

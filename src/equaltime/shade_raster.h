@@ -89,6 +89,9 @@ struct CellQuad {
     std::array<long long, 4> column{};
     std::array<long long, 4> row{};
     long long topRow = 0, bottomRow = 0;  // the rows it spans, topRow <= bottomRow
+    // Rows whose run the counting pass takes from the quadrilateral's chain instead (none when
+    // skipFrom > skipTo).
+    long long skipFrom = 1, skipTo = 0;
 };
 CellQuad MakeCellQuad(const std::array<long long, 4>& columns, const std::array<long long, 4>& rows);
 

@@ -14,16 +14,55 @@ namespace {
 constexpr long double kLevelMm = 1e-5L;
 }  // namespace
 
+namespace {
+
+// The edges that lie on closed loops: edges with an end no other edge meets (the ends of an open
+// polyline, a free-standing wall's top, a stray line) are taken away, again and again, until every
+// end left is met by another edge. What is left encloses regions; an open chain encloses nothing.
+std::vector<TLineEnt> ClosedLoops(std::vector<TLineEnt> edges) {
+    using Key = std::pair<double, double>;
+    auto key = [](const TAcadPoint& p) { return Key{static_cast<double>(p.x), static_cast<double>(p.y)}; };
+    std::map<Key, int> degree;
+    for (const TLineEnt& e : edges) {
+        ++degree[key(e.st)];
+        ++degree[key(e.ed)];
+    }
+    std::vector<char> gone(edges.size(), 0);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            if (gone[i]) continue;
+            if (degree[key(edges[i].st)] >= 2 && degree[key(edges[i].ed)] >= 2) continue;
+            gone[i] = 1;
+            --degree[key(edges[i].st)];
+            --degree[key(edges[i].ed)];
+            changed = true;
+        }
+    }
+    std::vector<TLineEnt> kept;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (!gone[i]) kept.push_back(edges[i]);
+    return kept;
+}
+
+}  // namespace
+
 Footprint::Footprint(std::span<const TLineEnt> model, double planeHeightMm) {
-    std::map<long long, std::vector<Edge>> byHeight;
+    std::map<long long, std::vector<TLineEnt>> byHeight;
     for (const TLineEnt& e : model) {
         if (!(e.st.z > planeHeightMm) || std::fabs(e.st.z - e.ed.z) > kLevelMm) continue;
-        if (e.st.y == e.ed.y) continue;  // crosses no line of constant y
-        byHeight[CheckedRound(static_cast<double>(e.st.z))].push_back(
-            Edge{static_cast<double>(e.st.x), static_cast<double>(e.st.y), static_cast<double>(e.ed.x),
-                 static_cast<double>(e.ed.y)});
+        if (e.st.x == e.ed.x && e.st.y == e.ed.y) continue;  // a point in plan
+        byHeight[CheckedRound(static_cast<double>(e.st.z))].push_back(e);
     }
-    for (auto& [height, edges] : byHeight) levels_.push_back(std::move(edges));
+    for (auto& [height, level] : byHeight) {
+        std::vector<Edge> edges;
+        for (const TLineEnt& e : ClosedLoops(std::move(level)))
+            if (e.st.y != e.ed.y)  // crosses no line of constant y
+                edges.push_back(Edge{static_cast<double>(e.st.x), static_cast<double>(e.st.y),
+                                     static_cast<double>(e.ed.x), static_cast<double>(e.ed.y)});
+        if (!edges.empty()) levels_.push_back(std::move(edges));
+    }
 }
 
 bool Footprint::Contains(double x, double y) const {

@@ -14,7 +14,8 @@ namespace umbrant {
 class Footprint {
   public:
     // The level edges (both ends at one height, to 1e-5 mm) standing above the plane, grouped by
-    // their height rounded to the millimetre. Sloping edges enclose nothing here.
+    // their height rounded to the millimetre, that lie on closed loops (edges meeting end to end in
+    // plan). Sloping edges and open chains (a free-standing wall, a stray line) enclose nothing.
     Footprint(std::span<const TLineEnt> model, double planeHeightMm);
     bool Empty() const { return levels_.empty(); }
     // Whether the plan point lies inside the footprint of some height: an odd number of that

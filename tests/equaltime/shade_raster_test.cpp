@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "equaltime/equal_time.h"
@@ -194,6 +195,111 @@ TEST(ShadeRaster, FastCountingEqualsTheStraightforwardOne) {
             EXPECT_GT(shaded, 0) << "scene " << scene;
         }
     }
+}
+
+// The footprint is what closed loops of level top edges enclose: an open chain (a free-standing
+// wall's top, a stray line) encloses nothing, beside a closed block of the same height or alone.
+TEST(ShadeRaster, OnlyClosedLoopsHaveAFootprint) {
+    BuildingModel wall;
+    const std::vector<std::pair<double, double>> line = {
+        {-25000, 0}, {-10000, 6000}, {0, 2000}, {9000, 9000}};
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        wall.push_back(testing::Edge(line[i].first, line[i].second, 12000, line[i + 1].first,
+                                     line[i + 1].second, 12000));
+    BuildingModel both = wall;
+    const BuildingModel block = testing::Box(30000, -5000, 40000, 15000, 12000);
+    both.insert(both.end(), block.begin(), block.end());
+    struct Case {
+        const BuildingModel* model;
+        double x, y;
+        bool inside;
+    } cases[] = {
+        {&wall, -40000, 3000, false},  // west of the wall, on its y-range
+        {&wall, 0, 4000, false},       // between its bends
+        {&both, -40000, 3000, false}, {&both, 35000, 5000, true},
+        {&both, 45000, 5000, false},  {&both, 20000, 5000, false},  // between the wall and the block
+    };
+    for (const Case& c : cases) {
+        const Footprint f(*c.model, 4000);
+        EXPECT_EQ(f.Contains(c.x, c.y), c.inside) << c.x << "," << c.y;
+        bool inSpan = false;
+        for (const auto& [a, b] : f.SpansAt(c.y)) inSpan = inSpan || (a <= c.x && c.x <= b);
+        EXPECT_EQ(inSpan, c.inside) << c.x << "," << c.y;
+    }
+}
+
+// Buildings whose top edges run on one after another (a round tower, a ring with its court, a
+// thick open polyline, a stepped block): their shadows' middle rows, away from the edges and from
+// the shadows' ends, are counted from the chains of quadrilaterals at once. The counts are those of
+// filling every quadrilateral, at every season and several mesh sizes.
+TEST(ShadeRaster, ChainsOfEdgesCountAsEveryQuadrilateralDoes) {
+    auto ring = [](double cx, double cy, double r, int n) {
+        std::vector<std::pair<double, double>> p;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * 3.141592653589793 * i / n;
+            p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+        return p;
+    };
+    struct Scene {
+        const char* name;
+        BuildingModel model;
+    };
+    std::vector<Scene> scenes;
+    {
+        BuildingModel m;
+        testing::AddPrism(m, ring(0, 0, 12000, 240), 30000);
+        scenes.push_back({"round tower", m});
+    }
+    {
+        BuildingModel m;
+        testing::AddPrism(m, {{-20000, -15000}, {20000, -15000}, {20000, 15000}, {-20000, 15000}}, 18000);
+        testing::AddPrism(m, {{-8000, -5000}, {8000, -5000}, {8000, 5000}, {-8000, 5000}}, 18000);
+        scenes.push_back({"ring with a court", m});
+    }
+    {
+        // An open polyline 12 m thick: its top edges in a row, its ends open.
+        BuildingModel m;
+        const std::vector<std::pair<double, double>> line = {
+            {-25000, 0}, {-10000, 6000}, {0, 2000}, {9000, 9000}, {22000, 4000}};
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+            const auto [x, y] = line[i];
+            const auto [x2, y2] = line[i + 1];
+            m.push_back(testing::Edge(x, y, 0, x2, y2, 0));
+            m.push_back(testing::Edge(x, y, 12000, x2, y2, 12000));
+            m.push_back(testing::Edge(x, y, 0, x, y, 12000));
+        }
+        scenes.push_back({"thick open polyline", m});
+    }
+    {
+        BuildingModel m = testing::Box(-20000, -10000, 20000, 10000, 9000);
+        testing::AddPrism(m, ring(5000, 0, 7000, 90), 27000);
+        scenes.push_back({"stepped", m});
+    }
+    ShadeCounts fast, reference;
+    int run = 0;
+    for (const Scene& scene : scenes)
+        for (int season = 0; season < 3; ++season) {
+            ++run;
+            const SolarContext ctx(static_cast<Season>(season), {26.0 + 7 * season, 0, 0},
+                                   70.0 + 40 * season);
+            MeshFrame frame;
+            frame.N = run % 2 ? 331 : 256;
+            frame.m = 300.0 + 170 * (run % 3);
+            frame.x0 = -frame.N * frame.m / 2;
+            frame.y0 = -frame.N * frame.m / 2;
+            const InstantRange instants = EvaluationInstants(8, 16, 900);
+            ReferenceCount(scene.model, ctx, frame, 4000, instants, reference);
+            ASSERT_TRUE(CountInstants(scene.model, ctx, frame, 4000, instants, fast, {}, 2));
+            long long shaded = 0;
+            for (int r = 0; r < frame.N; ++r)
+                for (int c = 0; c < frame.N; ++c) {
+                    ASSERT_EQ(fast.At(r, c), reference.At(r, c))
+                        << scene.name << ", season " << season << ", cell " << c << "," << r;
+                    shaded += reference.At(r, c) > 0;
+                }
+            EXPECT_GT(shaded, 100) << scene.name;
+        }
 }
 
 TEST(ShadeRaster, CountingStopsWhenAskedAndDrawsNothingWithoutACellSize) {
