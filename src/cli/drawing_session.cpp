@@ -128,13 +128,18 @@ void WriteFilesAtomically(
     }
 }
 
+namespace {
+// Writes the text as it is into the file (a temporary file of WriteFilesAtomically).
+void WriteText(const std::string& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("the file could not be written");
+}
+}  // namespace
+
 void WriteTextFileAtomically(const std::string& path, const std::string& text) {
-    WriteFilesAtomically({{path, [&](const std::string& temp) {
-                               std::ofstream out(temp, std::ios::binary);
-                               out << text;
-                               out.close();
-                               if (!out) throw std::runtime_error("the file could not be written");
-                           }}});
+    WriteFilesAtomically({{path, [&](const std::string& temp) { WriteText(temp, text); }}});
 }
 
 void AddSessionOptions(OptionSet& options, bool selectRequired, bool table) {
@@ -402,12 +407,8 @@ void DrawingSession::Finish(const SvgTitleBlock& title, const std::function<void
             options_.svg, [this, picture](const std::string& temp) { WriteSvg(Document(), temp, picture); });
     }
     if (!options_.csv.empty())
-        writes.emplace_back(options_.csv, [&](const std::string& temp) {
-            std::ofstream out(temp, std::ios::binary);
-            out << CsvText(csvTable_);
-            out.close();
-            if (!out) throw std::runtime_error("the file could not be written");
-        });
+        writes.emplace_back(options_.csv,
+                            [&](const std::string& temp) { WriteText(temp, CsvText(csvTable_)); });
     WriteFilesAtomically(writes);
     if (!options_.json) {
         if (shownTable_)

@@ -105,6 +105,25 @@ long long FloorDiv(long long a, long long b) {  // b > 0
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// Whether every corner lies within the reach of the integer walk.
+bool WithinIntegerWalk(const CellQuad& q) {
+    for (std::size_t i = 0; i < 4; ++i)
+        if (std::llabs(q.column[i]) >= kIntegerWalkLimit || std::llabs(q.row[i]) >= kIntegerWalkLimit)
+            return false;
+    return true;
+}
+
+// Where the side from (x1, y1) by (dx, dy), dy > 0, crosses band line k (y = k + 1/2), as the
+// floor division of 2dy(x - 1/2) by 2dy: x - 1/2 = quotient + rest / 2dy. The covered columns there
+// are quotient + (rest != 0) to quotient + 1.
+void BandLineCrossing(long long x1, long long y1, long long dx, long long dy, long long k,
+                      long long& quotient, long long& rest) {
+    const long long d = 2 * dy;
+    const long long n = 2 * dy * x1 + (2 * k + 1 - 2 * y1) * dx - dy;
+    quotient = FloorDiv(n, d);
+    rest = n - quotient * d;
+}
+
 }  // namespace
 
 // The figure's extent within the band of row r is reached on the band's lines y = r - 1/2 and
@@ -121,10 +140,7 @@ constexpr int kRunRows = 64;
 void QuadRunsInto(const CellQuad& q, long long r0, long long r1, long long* first, long long* last) {
     const int rows = static_cast<int>(r1 - r0 + 1);
     const long long a0 = std::max(r0, q.topRow), a1 = std::min(r1, q.bottomRow);
-    bool small = true;
-    for (int i = 0; i < 4; ++i)
-        small = small && std::llabs(q.column[static_cast<std::size_t>(i)]) < kIntegerWalkLimit &&
-                std::llabs(q.row[static_cast<std::size_t>(i)]) < kIntegerWalkLimit;
+    const bool small = WithinIntegerWalk(q);
     if (a0 > a1 || !small) {
         for (int i = 0; i < rows; ++i) {
             first[i] = 1;
@@ -160,8 +176,8 @@ void QuadRunsInto(const CellQuad& q, long long r0, long long r1, long long* firs
         const long long k0 = std::max(y1, a0 - 1), k1 = std::min(y2 - 1, a1);
         if (k0 > k1) continue;
         const long long dx = x2 - x1, dy = y2 - y1, d = 2 * dy;
-        const long long n = 2 * dy * x1 + (2 * k0 + 1 - 2 * y1) * dx - dy;
-        long long quotient = FloorDiv(n, d), rest = n - quotient * d;
+        long long quotient = 0, rest = 0;
+        BandLineCrossing(x1, y1, dx, dy, k0, quotient, rest);
         const long long stepQ = FloorDiv(2 * dx, d), stepR = 2 * dx - stepQ * d;
         for (long long k = k0; k <= k1; ++k) {
             const long long lo = quotient + (rest != 0 ? 1 : 0), hi = quotient + 1;
@@ -312,9 +328,8 @@ struct ChainRun {
 
 // The covered columns of the side at band line k (y = k + 1/2), as QuadRunsInto works them out.
 void SideAtBandLine(const std::array<long long, 4>& side, long long k, long long& lo, long long& hi) {
-    const long long x1 = side[0], y1 = side[1], dx = side[2] - side[0], dy = side[3] - side[1], d = 2 * dy;
-    const long long n = 2 * dy * x1 + (2 * k + 1 - 2 * y1) * dx - dy;
-    const long long quotient = FloorDiv(n, d), rest = n - quotient * d;
+    long long quotient = 0, rest = 0;
+    BandLineCrossing(side[0], side[1], side[2] - side[0], side[3] - side[1], k, quotient, rest);
     lo = quotient + (rest != 0 ? 1 : 0);
     hi = quotient + 1;
 }
@@ -323,13 +338,6 @@ void SideAtBandLine(const std::array<long long, 4>& side, long long k, long long
 // rows that its chain's run covers.
 void FindChains(std::vector<CellQuad>& quads, std::vector<ChainRun>& chains) {
     chains.clear();
-    auto small = [](const CellQuad& q) {
-        for (int i = 0; i < 4; ++i)
-            if (std::llabs(q.column[static_cast<std::size_t>(i)]) >= kIntegerWalkLimit ||
-                std::llabs(q.row[static_cast<std::size_t>(i)]) >= kIntegerWalkLimit)
-                return false;
-        return true;
-    };
     std::size_t begin = 0;
     while (begin < quads.size()) {
         std::size_t end = begin + 1;
@@ -338,7 +346,7 @@ void FindChains(std::vector<CellQuad>& quads, std::vector<ChainRun>& chains) {
                quads[end].column[3] == quads[end - 1].column[2] && quads[end].row[3] == quads[end - 1].row[2])
             ++end;
         if (end - begin >= 2 && std::all_of(quads.begin() + static_cast<long>(begin),
-                                            quads.begin() + static_cast<long>(end), small)) {
+                                            quads.begin() + static_cast<long>(end), WithinIntegerWalk)) {
             // Edges' rows (corners 0, 1) against shadows' rows (corners 2, 3).
             long long edgeLo = quads[begin].row[0], edgeHi = edgeLo, shadowLo = quads[begin].row[3],
                       shadowHi = shadowLo;

@@ -2,6 +2,7 @@
 #include "geometry/footprint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -20,25 +21,31 @@ namespace {
 // polyline, a free-standing wall's top, a stray line) are taken away, again and again, until every
 // end left is met by another edge. What is left encloses regions; an open chain encloses nothing.
 std::vector<TLineEnt> ClosedLoops(std::vector<TLineEnt> edges) {
+    // Each end by the point it lies on; an edge goes when one of its points is met once only, and
+    // its going may leave the next edge of an open chain dangling in turn.
     using Key = std::pair<double, double>;
-    auto key = [](const TAcadPoint& p) { return Key{static_cast<double>(p.x), static_cast<double>(p.y)}; };
-    std::map<Key, int> degree;
-    for (const TLineEnt& e : edges) {
-        ++degree[key(e.st)];
-        ++degree[key(e.ed)];
+    std::map<Key, std::vector<std::size_t>> at;
+    std::vector<std::array<Key, 2>> ends(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        ends[i] = {Key{static_cast<double>(edges[i].st.x), static_cast<double>(edges[i].st.y)},
+                   Key{static_cast<double>(edges[i].ed.x), static_cast<double>(edges[i].ed.y)}};
+        for (const Key& k : ends[i]) at[k].push_back(i);
     }
+    std::map<Key, int> degree;
+    for (const auto& [k, list] : at) degree[k] = static_cast<int>(list.size());
     std::vector<char> gone(edges.size(), 0);
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            if (gone[i]) continue;
-            if (degree[key(edges[i].st)] >= 2 && degree[key(edges[i].ed)] >= 2) continue;
-            gone[i] = 1;
-            --degree[key(edges[i].st)];
-            --degree[key(edges[i].ed)];
-            changed = true;
-        }
+    std::vector<std::size_t> dangling;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (degree[ends[i][0]] < 2 || degree[ends[i][1]] < 2) dangling.push_back(i);
+    while (!dangling.empty()) {
+        const std::size_t i = dangling.back();
+        dangling.pop_back();
+        if (gone[i]) continue;
+        gone[i] = 1;
+        for (const Key& k : ends[i])
+            if (--degree[k] == 1)
+                for (std::size_t j : at[k])
+                    if (!gone[j]) dangling.push_back(j);
     }
     std::vector<TLineEnt> kept;
     for (std::size_t i = 0; i < edges.size(); ++i)

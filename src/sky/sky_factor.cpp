@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/text_utils.h"
+#include "geometry/coordinate_range.h"
 #include "geometry/footprint.h"
 #include "sky/sky_settings.h"
 
@@ -42,46 +43,30 @@ constexpr long double kCircumscribedReach = 2;
 constexpr long long kLongEdgeSteps = 2000;
 
 // The parameters (0 to 1 along st -> ed) of the samples of a long edge, seen from the measurement
-// point o at the plane: consecutive samples are at most a quarter degree apart as seen from o, in
-// space where the edge stands above the height `split` and in azimuth where it does not (those
-// points land on the horizon). A straight edge spans less than half a circle either way, so an edge
-// of any length gets at most about 1 450 samples; the length steps would give one every 250 mm.
-std::vector<long double> LongEdgeSamples(const TAcadPoint& st, const TAcadPoint& ed, const TAcadPoint& o,
-                                         long double split) {
+// point o at the plane: consecutive samples are at most a quarter degree apart as seen from o. Only
+// roof edges, which stand wholly above the plane, are long (the feet lie on the horizon and the
+// verticals are divided in thirds). A straight edge spans less than half a circle, so an edge of
+// any length gets at most about 720 samples; the length steps would give one every 250 mm.
+//
+// With a and b the ends' vectors from o, the point at an angle phi from a is at
+// t = |a| sin phi / (|a| sin phi + |b| sin(alpha - phi)) of the way: the triangles o-a-x and o-x-b
+// share their height from o.
+std::vector<long double> LongEdgeSamples(const TAcadPoint& st, const TAcadPoint& ed, const TAcadPoint& o) {
     std::vector<long double> ts{0};
-    // Samples between the parameters t0 and t1 of one stretch, by the angle between its ends as
-    // seen from o: with a and b the ends' vectors from o (the z parts left out in plan), the point
-    // at an angle phi from a is at t = |a| sin phi / (|a| sin phi + |b| sin(alpha - phi)) of the
-    // way (the triangles o-a-x and o-x-b share their height from o).
-    auto stretch = [&](long double t0, long double t1, bool inPlan) {
-        auto at = [&](long double t) {
-            TAcadPoint q{st.x + (ed.x - st.x) * t - o.x, st.y + (ed.y - st.y) * t - o.y,
-                         inPlan ? 0 : st.z + (ed.z - st.z) * t - o.z};
-            return q;
-        };
-        const TAcadPoint a = at(t0), b = at(t1);
-        const long double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-        const long double lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
-        if (la > kSkySame && lb > kSkySame) {
-            const long double c = std::clamp((a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb), -1.0L, 1.0L);
-            const long double alpha = std::acos(c);
-            const long long k = static_cast<long long>(std::ceil(alpha / kArcStepRad - 1e-9L));
-            for (long long i = 1; i < k; ++i) {
-                const long double phi = alpha * i / k;
-                const long double u = la * std::sin(phi), v = lb * std::sin(alpha - phi);
-                ts.push_back(t0 + (t1 - t0) * u / (u + v));
-            }
+    const TAcadPoint a{st.x - o.x, st.y - o.y, st.z - o.z}, b{ed.x - o.x, ed.y - o.y, ed.z - o.z};
+    const long double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    const long double lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    if (la > kSkySame && lb > kSkySame) {
+        const long double c = std::clamp((a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb), -1.0L, 1.0L);
+        const long double alpha = std::acos(c);
+        const long long k = static_cast<long long>(std::ceil(alpha / kArcStepRad - 1e-9L));
+        for (long long i = 1; i < k; ++i) {
+            const long double phi = alpha * i / k;
+            const long double u = la * std::sin(phi), v = lb * std::sin(alpha - phi);
+            ts.push_back(u / (u + v));
         }
-        ts.push_back(t1);
-    };
-    const long double z0 = st.z - split, z1 = ed.z - split;
-    if ((z0 > 0) != (z1 > 0) && z0 != z1) {  // crosses the split height: two stretches
-        const long double tc = z0 / (z0 - z1);
-        stretch(0, tc, z0 <= 0);
-        stretch(tc, 1, z1 <= 0);
-    } else {
-        stretch(0, 1, z0 <= 0);
     }
+    ts.push_back(1);
     return ts;
 }
 
@@ -306,7 +291,7 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
         const long double dz = e.st.z - e.ed.z;
         const long double steps =
             std::sqrt(Distance2D(e.st, e.ed) * Distance2D(e.st, e.ed) + dz * dz) / kSubdivisionMm;
-        pieces += (steps > kLongEdgeSteps ? 1460 : static_cast<std::size_t>(steps)) + 2;
+        pieces += (steps > kLongEdgeSteps ? 730 : static_cast<std::size_t>(steps)) + 2;
     }
     out.segs.reserve(pieces + 1440 + 2);  // the edges' pieces and at most half a circle of arc
     {
@@ -337,8 +322,7 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
             // A long edge is sampled by angle (the same curve, with memory bounded whatever its
             // length); the others every 250 mm along.
             std::vector<long double> longSamples;
-            if (len / g > kLongEdgeSteps)
-                longSamples = LongEdgeSamples(st, ed, TAcadPoint{p.x, p.y, h}, std::max(h, 0.0L));
+            if (len / g > kLongEdgeSteps) longSamples = LongEdgeSamples(st, ed, TAcadPoint{p.x, p.y, h});
             long long n = longSamples.empty() ? static_cast<long long>(std::trunc(len / g)) : 0;
             long long w = longSamples.empty() ? n + 1 : static_cast<long long>(longSamples.size()) - 1;
             if (longSamples.empty() && n == 0) {
@@ -925,6 +909,13 @@ SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& f
     out.traced = out.projected;
     if (out.traced) out.factors = CombineSkyParts(parts);
     return out;
+}
+
+std::optional<Refusal> CheckSkyPointServed(const SkyMapFrame& frame) {
+    if (IsServed(frame.point) && IsServed(frame.planeHeightMm)) return std::nullopt;
+    return OutOfRangeRefusal(
+        "測定点", MakeAcadPoint(static_cast<double>(frame.point.x), static_cast<double>(frame.point.y),
+                                frame.planeHeightMm));
 }
 
 double OutlineArea(std::span<const TLineEnt> outline) {

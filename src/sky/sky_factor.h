@@ -196,6 +196,9 @@ enum class SkyPointPlace {
 inline constexpr double kSkyOnFaceMm = 1;
 // Inside is inside the Footprint of the edges above the plane.
 SkyPointPlace PlaceOfSkyPoint(const BuildingModel& model, const SkyMapFrame& frame);
+// The refusal of a measurement point (its plan position or its plane) beyond the served
+// coordinates; none for a point that can be measured.
+std::optional<Refusal> CheckSkyPointServed(const SkyMapFrame& frame);
 
 // The triangle methods and the horizon arc measure a building seen within half a circle. A building
 // seen in directions that do not fit in 170 degrees (a street between blocks, a courtyard, the inner

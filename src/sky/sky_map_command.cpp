@@ -8,7 +8,6 @@
 
 #include "base/text_utils.h"
 #include "cad/command_scope.h"
-#include "geometry/coordinate_range.h"
 #include "sky/sky_tables_command.h"
 
 namespace umbrant {
@@ -250,10 +249,8 @@ std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, C
     if (model.empty()) return {};
 
     const SkyMapFrame frame = settings.Frame(typ, state.IDPOINT1);
-    if (!IsServed(frame.point) || !IsServed(frame.planeHeightMm)) {
-        outcome.refusal = OutOfRangeRefusal(
-            "測定点", MakeAcadPoint(static_cast<double>(frame.point.x), static_cast<double>(frame.point.y),
-                                    frame.planeHeightMm));
+    if (std::optional<Refusal> far = CheckSkyPointServed(frame)) {
+        outcome.refusal = std::move(far);
         shell.RestoreMainWindow();
         shell.ShowMessage(outcome.refusal->message, kAppTitle);
         return {};

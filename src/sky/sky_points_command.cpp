@@ -13,7 +13,6 @@
 #include "base/text_utils.h"
 #include "cad/acquisition.h"
 #include "cad/command_scope.h"
-#include "geometry/coordinate_range.h"
 #include "points/points_command.h"
 
 namespace umbrant {
@@ -65,12 +64,7 @@ struct RowWork {
 
 // The figures of the row's point; the AREA method is measured afterwards, on the CAD system.
 void ComputeRow(const BuildingModel& model, RowWork& work, bool keepOutline) {
-    if (!IsServed(work.frame.point) || !IsServed(work.frame.planeHeightMm)) {
-        work.refusal = OutOfRangeRefusal(
-            "測定点", MakeAcadPoint(static_cast<double>(work.frame.point.x),
-                                    static_cast<double>(work.frame.point.y), work.frame.planeHeightMm));
-        return;
-    }
+    if ((work.refusal = CheckSkyPointServed(work.frame))) return;
     work.figures = MeasureSkyPoint(model, work.frame);
     if (!keepOutline) work.figures.outlines.clear();
     if (work.figures.place == SkyPointPlace::kInside) work.refusal = Refusal{kSkyPointInsideMessage};
