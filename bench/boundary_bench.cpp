@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "boundary/boundary_lines.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
 #include "support/reference_boundary_lines.h"
 
 namespace umbrant {
@@ -43,13 +43,12 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 }
 
-// Both lines of a site as the command builds them: the outline traced by the engine, then offset.
+// Both lines of a site as the command builds them: the site outline traced, then offset.
 void BM_Boundary(benchmark::State& state) {
     const std::vector<TLineEnt> site = WavySite(static_cast<int>(state.range(0)));
-    OutlineEngine engine;
     std::size_t vertices = 0;
     for (auto _ : state) {
-        const BoundaryBuild build = MakeKyoukaisen(engine, site);
+        const BoundaryBuild build = MakeKyoukaisen(site);
         if (!build.traced) state.SkipWithError("the site was not traced");
         vertices = build.offsets[0].vertices.size() + build.offsets[1].vertices.size();
     }
@@ -60,10 +59,9 @@ BENCHMARK(BM_Boundary)->Apply(Sizes);
 // The same with the lines built pair by pair.
 void BM_BoundaryQuadratic(benchmark::State& state) {
     const std::vector<TLineEnt> site = WavySite(static_cast<int>(state.range(0)));
-    OutlineEngine engine;
     std::size_t vertices = 0;
     for (auto _ : state) {
-        const OutlineEngine::SiteBuild outline = engine.TraceSiteOutline(site);
+        const SiteOutline outline = TraceSiteOutline(site);
         if (!outline.traced) state.SkipWithError("the site was not traced");
         vertices = 0;
         for (int i = 1; i <= 2; ++i)

@@ -12,6 +12,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,9 +21,9 @@
 
 #include "base/memory_reuse.h"
 #include "hourly/hourly_shadow.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
+#include "outline/support/reference_outline_engine.h"
 #include "solar/solar_context.h"
-#include "support/reference_outline_engine.h"
 
 namespace umbrant {
 namespace {
@@ -89,15 +90,23 @@ std::vector<TLineEnt> HourlyFigure(const std::vector<TLineEnt>& model) {
 // Any number of outlines is right.
 constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
 
-// threads: the engine's Threads (0: one per core).
+// The library's build, as the quadratic engine is called.
+struct FastBuild {
+    OutlineOptions options;
+    std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure) const {
+        return TraceOutlines(figure, options).outlines;
+    }
+};
+
+// threads: the build's threads (0: one per core).
 template <class Engine>
 void RunBuild(benchmark::State& state, const std::vector<TLineEnt>& model, std::size_t expectedOutlines = 1,
               std::size_t groupedFrom = 0, unsigned threads = 0) {
     const std::vector<TLineEnt> figure = HourlyFigure(model);
     Engine engine;
-    if constexpr (std::is_same_v<Engine, OutlineEngine>) {
-        if (groupedFrom > 0) engine.GroupedBuildFrom = groupedFrom;
-        engine.Threads = threads;
+    if constexpr (std::is_same_v<Engine, FastBuild>) {
+        if (groupedFrom > 0) engine.options.groupedBuildFrom = groupedFrom;
+        engine.options.threads = threads;
     }
     std::size_t outlines = 0;
     std::size_t vertices = 0;
@@ -225,51 +234,51 @@ void RoundPlans(benchmark::internal::Benchmark* b) {
 }
 
 void BM_SteppedBuilding(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, SteppedBuilding(state));
+    RunBuild<FastBuild>(state, SteppedBuilding(state));
 }
 BENCHMARK(BM_SteppedBuilding)->Apply(SteppedPlans);
 
 void BM_RoundBuilding(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, RoundBuilding(state));
+    RunBuild<FastBuild>(state, RoundBuilding(state));
 }
 BENCHMARK(BM_RoundBuilding)->Apply(RoundPlans);
 
 // The largest plans with the engine on one thread (the builds above cut large graphs on every core).
 void BM_SteppedBuildingOneThread(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, SteppedBuilding(state), 1, 0, 1);
+    RunBuild<FastBuild>(state, SteppedBuilding(state), 1, 0, 1);
 }
 BENCHMARK(BM_SteppedBuildingOneThread)->Arg(1065)->Arg(4265)->Apply(InMilliseconds);
 
 void BM_RoundBuildingOneThread(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, RoundBuilding(state), 1, 0, 1);
+    RunBuild<FastBuild>(state, RoundBuilding(state), 1, 0, 1);
 }
 BENCHMARK(BM_RoundBuildingOneThread)->Arg(2133)->Arg(6400)->Arg(8533)->Apply(InMilliseconds);
 
 void BM_District(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, District(), 400);
+    RunBuild<FastBuild>(state, District(), 400);
 }
 BENCHMARK(BM_District)->Apply(InMilliseconds);
 
 // Walls: 2 500 and 10 000 (10 000 and 40 000 edges; figures of 40 000 and 160 000 segments), built
 // in groups as the engine does; and the same figures cut into one graph, the straightforward way.
 void BM_ThinWalls(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount);
+    RunBuild<FastBuild>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount);
 }
 BENCHMARK(BM_ThinWalls)->Arg(2500)->Arg(10000)->Arg(50000)->Apply(InMilliseconds);
 
 void BM_ThinWallsInOneGraph(benchmark::State& state) {
-    RunBuild<OutlineEngine>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount,
-                            static_cast<std::size_t>(-1));
+    RunBuild<FastBuild>(state, ThinWalls(static_cast<int>(state.range(0))), kAnyCount,
+                        static_cast<std::size_t>(-1));
 }
 BENCHMARK(BM_ThinWallsInOneGraph)->Arg(2500)->Arg(10000)->Apply(InMilliseconds);
 // One instant (10:00) of the hourly run on a model, figure and outlines, as umbrant-cli hourly works
 // it out.
 void RunHourlyStep(benchmark::State& state, const std::vector<TLineEnt>& model) {
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
-    OutlineEngine engine;
+    const OutlineOptions outline;
     std::size_t outlines = 0;
     for (auto _ : state) {
-        const HourlyStep step = ComputeHourlyStep(engine, model, ctx, 10.0, kPlane, 90);
+        const HourlyStep step = ComputeHourlyStep(outline, model, ctx, 10.0, kPlane, 90);
         if (step.failed || step.overlap) state.SkipWithError("the instant failed");
         outlines = step.outlines.size();
     }

@@ -11,8 +11,7 @@ namespace umbrant {
 BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, bool& failed) {
     failed = false;
     if (siteSegs.size() <= 2) return {};
-    OutlineEngine engine;
-    BoundaryBuild build = MakeKyoukaisen(engine, std::move(siteSegs));
+    BoundaryBuild build = MakeKyoukaisen(std::move(siteSegs));
     if (!build.traced) {
         failed = true;
         doc.GetUtility()->Prompt("\r\nみなし境界線の作成に失敗しました.\r\n");

@@ -23,7 +23,7 @@
 #include "base/checked_int.h"
 #include "geometry/building.h"
 #include "geometry/vector.h"
-#include "solar/plan_grid.h"
+#include "outline/plan_grid.h"
 
 namespace umbrant {
 
@@ -685,11 +685,11 @@ BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double distanceMm)
     return out;
 }
 
-BoundaryBuild MakeKyoukaisen(OutlineEngine& engine, std::vector<TLineEnt> siteSegs) {
+BoundaryBuild MakeKyoukaisen(std::vector<TLineEnt> siteSegs) {
     BoundaryBuild build;
     if (siteSegs.size() <= 2) return build;
     // Whatever the traced outline does not enclose belongs to further figures, which get no lines.
-    OutlineEngine::SiteBuild site = engine.TraceSiteOutline(std::move(siteSegs));
+    SiteOutline site = TraceSiteOutline(std::move(siteSegs));
     if (!site.traced) return build;
     build.traced = true;
     build.outline = std::move(site.outline);

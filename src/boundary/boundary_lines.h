@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/line_ent.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
 
 namespace umbrant {
 
@@ -31,11 +31,10 @@ struct BoundaryBuild {
     std::vector<BoundaryOffset> offsets;  // distance 5000 then 10000
 };
 
-// Builds the site outline from the site's plan segments with the outline engine and offsets it at
-// 5000 and 10000. Two segments or fewer: nothing is traced and the engine is not touched. Only the
-// outline with the leftmost vertex gets lines; otherFiguresIgnored tells whether the selection held
-// more. The engine's WorkSegs and OutlineSegs are left empty.
-BoundaryBuild MakeKyoukaisen(OutlineEngine& engine, std::vector<TLineEnt> siteSegs);
+// Builds the site outline from the site's plan segments (TraceSiteOutline, outline/outline.h) and
+// offsets it at 5000 and 10000. Two segments or fewer: nothing is traced. Only the outline with the
+// leftmost vertex gets lines; otherFiguresIgnored tells whether the selection held more.
+BoundaryBuild MakeKyoukaisen(std::vector<TLineEnt> siteSegs);
 
 // The offset of one traced counter-clockwise chain at distance d = distanceMm: a closed polyline that keeps
 // the distance d from the site everywhere (the outer boundary of the site swept by a disc of radius d). Each

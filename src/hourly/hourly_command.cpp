@@ -65,15 +65,15 @@ class StepsAhead {
         : done_(times.size()) {
         for (unsigned k = 0; k < workers; ++k)
             threads_.emplace_back([this, model, &ctx, &times, planeHeightMm, northDeg] {
-                OutlineEngine engine;
-                engine.Threads = 1;  // the instants keep the cores busy
+                OutlineOptions outline;
+                outline.threads = 1;  // the instants keep the cores busy
                 const std::function<bool()> keepGoing = [this] { return !stop_; };
                 for (;;) {
                     const std::size_t i = next_++;
                     if (i >= times.size() || stop_) return;
                     Done done;
                     try {
-                        done.step = ComputeHourlyStep(engine, model, ctx, times[i], planeHeightMm, northDeg,
+                        done.step = ComputeHourlyStep(outline, model, ctx, times[i], planeHeightMm, northDeg,
                                                       keepGoing);
                     } catch (...) {
                         done.error = std::current_exception();
@@ -169,7 +169,7 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
     shell.SetProgressMax(progressMax);
     shell.SetProgressPosition(0);
 
-    OutlineEngine engine;
+    const OutlineOptions outlineOptions;
     auto keepGoing = [&] {
         if (!shell.RunFlag()) return false;
         shell.ProcessPendingEvents();
@@ -202,7 +202,8 @@ HourlyRunResult DrawShadowLine(const HourlySettings& s, CadConnection& cad, Shel
             step = std::move(*got);
             for (const HourlyOutline& outline : step.outlines) draw(step, outline);
         } else {
-            step = ComputeHourlyStep(engine, model, ctx, t, planeHeightMm, s.northDeg, keepGoing, draw);
+            step =
+                ComputeHourlyStep(outlineOptions, model, ctx, t, planeHeightMm, s.northDeg, keepGoing, draw);
         }
         if (step.failed && shell.RunFlag())
             shell.ShowMessage(FormatTimeHMS(t) + " 日影作成に失敗しました．", kAppTitle);

@@ -9,7 +9,7 @@
 
 #include "base/parallel.h"
 #include "hourly/shadow_cover.h"
-#include "solar/outline_overlap.h"
+#include "outline/outline_overlap.h"
 
 namespace umbrant {
 
@@ -167,8 +167,8 @@ std::string HourlyLabel(double hours, double A, bool timeOnly) {
     return label + " " + buf + "%%d";
 }
 
-HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx,
-                             double hours, double planeHeightMm, double northDeg,
+HourlyStep ComputeHourlyStep(const OutlineOptions& outlineOptions, std::span<const TLineEnt> model,
+                             const SolarContext& ctx, double hours, double planeHeightMm, double northDeg,
                              const std::function<bool()>& keepGoing,
                              const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline) {
     HourlyStep step;
@@ -201,28 +201,31 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
     // the shadows that repeat their plans at once, and without the edges whose shadows lie deep
     // inside others: the same outlines from far less work and memory.
     std::vector<TLineEnt> figure;
-    if (4 * model.size() >= engine.GroupedBuildFrom) {
+    if (outlineOptions.ReducesInGroups(4 * model.size())) {
         const ShadowCover cover(model, planeHeightMm, step.R, theta);
         std::size_t leanSegments = 0;
         figure = MakeFigure(model, planeHeightMm, step.R, theta, keepGoing, true,
                             cover.HoldsNothing() ? nullptr : &cover, &leanSegments);
-        if (leanSegments > 0 && leanSegments < engine.GroupedBuildFrom)
+        if (leanSegments > 0 && !outlineOptions.ReducesInGroups(leanSegments))
             figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
     } else {
         figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
     }
     if (figure.empty()) return step;
 
-    const OutlineEngine::BuildResult built = engine.StandardBuild(
-        figure,
-        [&](const OutlineEngine& e) {
-            HourlyOutline outline;
-            outline.chain.assign(e.TracedChain().begin(), e.TracedChain().end());
-            e.NorthmostVertex(northDeg * kDegToRad, outline.labelAnchor);
-            step.outlines.push_back(std::move(outline));
-            return !onOutline || onOutline(step, step.outlines.back());
-        },
-        keepGoing);
+    OutlineOptions options = outlineOptions;
+    options.onOutline = [&](std::span<const TLineEnt> chain) {
+        HourlyOutline traced;
+        traced.chain.assign(chain.begin(), chain.end());
+        traced.labelAnchor = NorthmostVertex(chain, northDeg * kDegToRad);
+        step.outlines.push_back(std::move(traced));
+        return !onOutline || onOutline(step, step.outlines.back());
+    };
+    // The build asks a run control; this step's caller still gives a keepGoing, asked in its stead.
+    RunControl run([&] {
+        if (keepGoing && !keepGoing()) run.RequestStop();
+    });
+    const TracedOutlines built = TraceOutlines(figure, options, run);
     step.failed = built.traceFailed;
     if (!built.stopped && step.outlines.size() > 1) {
         std::vector<std::span<const TLineEnt>> chains;

@@ -11,7 +11,7 @@
 #include "base/refusal.h"
 #include "geometry/line_ent.h"
 #include "hourly/shadow_cover.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
 #include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
 
@@ -84,8 +84,8 @@ std::string HourlyLabel(double hours, double A, bool timeOnly);
 // so far (its time, azimuth and ratio set) as each outline is traced. Either may stop the step by returning
 // false.
 HourlyStep ComputeHourlyStep(
-    OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx, double hours,
-    double planeHeightMm, double northDeg, const std::function<bool()>& keepGoing = {},
+    const OutlineOptions& outlineOptions, std::span<const TLineEnt> model, const SolarContext& ctx,
+    double hours, double planeHeightMm, double northDeg, const std::function<bool()>& keepGoing = {},
     const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline = {});
 
 }  // namespace umbrant

@@ -418,49 +418,15 @@ double SkyTraceMagnification(int typ, double radiusAPaperMm, double radiusBPaper
 }
 
 bool SkyOutlineEngine::TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs) {
-    walk_.clear();
-    WorkSegs = std::move(segs);
-    OutlineSegs.clear();
-    if (WorkSegs.size() < 3) {
-        WorkSegs.clear();
-        return false;
-    }
-    const TAcadPoint up{magnification, magnification, 1};
-    const TAcadPoint down{1 / static_cast<long double>(magnification),
-                          1 / static_cast<long double>(magnification), 1};
-    auto scale = [&](const TAcadPoint& k) {
-        for (TLineEnt& s : WorkSegs) {
-            s.st = MultiplyPoints(s.st, k);
-            s.ed = MultiplyPoints(s.ed, k);
-        }
-    };
-    if (magnification > 1) scale(up);
-    MergeCollinearEdges();
-    SplitEdgesAtCrossings();
-    RemoveDuplicateEdges();
-    FindMinCorner();
+    WalkOptions walk;
     // The trace arrives at the lowest left vertex from straight below it.
-    TraceFrom = MinCorner;
-    TraceFrom.y -= 1000;
-    FindStartVertex(StartVertex);
-    const bool traced = TraceOutline(false);
-    walk_.clear();
-    if (removeOppositePairs) {
-        // Pairs running both ways are the horizon between parts of the building, walked out and
-        // back: removing them breaks the walk there, so the walk is kept for the corner search.
-        walk_ = WorkSegs;
-        RemoveOppositePairs();
-        if (walk_.size() == WorkSegs.size()) walk_.clear();
-    }
-    if (magnification > 1) {
-        scale(down);
-        for (TLineEnt& s : walk_) {
-            s.st = MultiplyPoints(s.st, down);
-            s.ed = MultiplyPoints(s.ed, down);
-        }
-    }
-    OutlineSegs.clear();
-    return traced;
+    walk.arriveFromBelowMm = 1000;
+    if (magnification > 1) walk.scale = magnification;
+    // Pairs running both ways are the horizon between parts of the building, walked out and
+    // back: removing them breaks the walk there, so the walk is kept for the corner search.
+    walk.removeOppositePairs = removeOppositePairs;
+    walked_ = WalkLeftmostOutline(std::move(segs), walk);
+    return walked_.closed;
 }
 
 std::vector<TTempPoint> FindSkyCorners(std::span<const TLineEnt> outline, const SkyMapFrame& frame,

@@ -13,7 +13,7 @@
 #include "base/progress.h"
 #include "geometry/building.h"
 #include "geometry/line_ent.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
 
 namespace umbrant {
 
@@ -82,26 +82,23 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
 // type's (1 when this type's is the larger); typ 0 is type A, 1 type B.
 double SkyTraceMagnification(int typ, double radiusAPaperMm, double radiusBPaperMm);
 
-// The outline engine as the sky map uses it.
-class SkyOutlineEngine : public OutlineEngine {
+// The outline of a sky map's projection, as the outline library walks it (WalkLeftmostOutline).
+class SkyOutlineEngine {
   public:
     // Traces the outline of the projected edges. The compute-only form has magnification 1 and
     // keeps opposite pairs; the drawing form traces at the magnified size and removes pairs of
     // segments running both ways. True when the trace closed; Outline() then holds the chain.
     bool TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs);
-    std::span<const TLineEnt> Outline() const { return WorkSegs; }
+    std::span<const TLineEnt> Outline() const { return walked_.outline; }
     // The traced chain before the pairs running both ways were removed: a closed walk, whose order
     // the corner search follows. The same as Outline() when nothing was removed.
     std::span<const TLineEnt> Walk() const {
-        return walk_.empty() ? Outline() : std::span<const TLineEnt>(walk_);
+        return walked_.walk.empty() ? Outline() : std::span<const TLineEnt>(walked_.walk);
     }
-    void ClearOutline() {
-        WorkSegs.clear();
-        walk_.clear();
-    }
+    void ClearOutline() { walked_ = {}; }
 
   private:
-    std::vector<TLineEnt> walk_;
+    OutlineWalk walked_;
 };
 
 // The vertices of the outline that bend by more than 1.8 degrees and lie strictly inside the

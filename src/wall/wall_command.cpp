@@ -127,10 +127,10 @@ bool DrawKabeLine(const WallSettings& s, CadDocument& doc, CadBlock& block, Shel
     result.length = WallLength(result.kabeSen);
     result.height = WallHeight(result.kabeSen);
     DrawGrid(block, s, result.length, result.height);
-    OutlineEngine engine;
+    const OutlineOptions outline;
     for (double t : HourlyTimes(s.startHours, s.endHours, s.intervalHours)) {
         shell.ProcessPendingEvents();
-        WallTime time = ComputeWallTime(engine, model, result.kabeSen, ctx, t);
+        WallTime time = ComputeWallTime(outline, model, result.kabeSen, ctx, t);
         for (const std::vector<WallRun>& runs : time.runs)
             if (!runs.empty()) DrawTimeRuns(block, s, t, runs);
         result.times.push_back(std::move(time));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "base/checked_int.h"
 
@@ -264,8 +265,8 @@ std::vector<WallRun> ClipToWall(std::span<const TLineEnt> chain, double length, 
     return runs;
 }
 
-WallTime ComputeWallTime(OutlineEngine& engine, std::span<const TLineEnt> model, const TLineEnt& kabeSen,
-                         const SolarContext& ctx, double hours) {
+WallTime ComputeWallTime(const OutlineOptions& outlineOptions, std::span<const TLineEnt> model,
+                         const TLineEnt& kabeSen, const SolarContext& ctx, double hours) {
     WallTime result;
     result.t = hours;
     double A = 0, R = 1;
@@ -282,8 +283,8 @@ WallTime ComputeWallTime(OutlineEngine& engine, std::span<const TLineEnt> model,
         figure.push_back(Segment(q.x[1], q.y[1], q.x[2], q.y[2]));
         figure.push_back(Segment(q.x[3], q.y[3], q.x[2], q.y[2]));
     }
-    OutlineEngine::BuildResult built;
-    result.outlines = engine.TraceAllOutlines(figure, &built);
+    TracedOutlines built = TraceOutlines(figure, outlineOptions);
+    result.outlines = std::move(built.outlines);
     result.failed = built.traceFailed;
     for (const auto& outline : result.outlines) result.runs.push_back(ClipToWall(outline, length, height));
     return result;

@@ -17,7 +17,7 @@
 #include "equaltime/equal_time.h"
 #include "equaltime/shade_raster.h"
 #include "geometry/line_ent.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
 #include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
 
@@ -80,8 +80,8 @@ struct WallTime {
     std::vector<std::vector<WallRun>> runs;       // each outline clipped to the wall
     bool failed = false;                          // a trace failed while pieces were left
 };
-WallTime ComputeWallTime(OutlineEngine& engine, std::span<const TLineEnt> model, const TLineEnt& kabeSen,
-                         const SolarContext& ctx, double hours);
+WallTime ComputeWallTime(const OutlineOptions& outlineOptions, std::span<const TLineEnt> model,
+                         const TLineEnt& kabeSen, const SolarContext& ctx, double hours);
 
 // Extent, in the wall frame, of the wall quadrilaterals at the whole hours from start to end at
 // which the shadow reaches the wall; none when it never does.

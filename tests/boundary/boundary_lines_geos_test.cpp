@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "boundary/boundary_lines.h"
-#include "solar/outline_engine_internal.h"
 
 #include "support/geos_context.h"
 
@@ -347,8 +346,7 @@ std::vector<TLineEnt> SidesOf(const Ring& r) {
 void CheckSite(const Geos& geos, const Site& site, Coverage& cov) {
     SCOPED_TRACE(site.name);
     ++cov.sites;
-    OutlineEngineInternals engine;
-    const BoundaryBuild build = MakeKyoukaisen(engine, SidesOf(site.corners));
+    const BoundaryBuild build = MakeKyoukaisen(SidesOf(site.corners));
     ASSERT_TRUE(build.traced);
     EXPECT_FALSE(build.otherFiguresIgnored);
     EXPECT_EQ(build.outline.size(), site.corners.size());

@@ -1,7 +1,7 @@
 // The indexed deemed boundary lines against the line built by comparing every pair of its elements:
 // the same vertices, in the same order, to the last bit.
 #include "boundary/boundary_lines.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
 #include "support/reference_boundary_lines.h"
 
 #include <gtest/gtest.h>
@@ -141,8 +141,7 @@ void ExpectSameLine(const BoundaryOffset& line, const BoundaryOffset& reference,
 
 TEST(BoundaryLinesReference, CommandLinesAreThoseOfThePairwiseLine) {
     for (const Site& site : Sites()) {
-        OutlineEngine engine;
-        const BoundaryBuild build = MakeKyoukaisen(engine, Sides(site.ring));
+        const BoundaryBuild build = MakeKyoukaisen(Sides(site.ring));
         ASSERT_TRUE(build.traced) << site.name;
         ASSERT_EQ(build.offsets.size(), 2u) << site.name;
         for (std::size_t i = 0; i < 2; ++i) {
@@ -156,8 +155,7 @@ TEST(BoundaryLinesReference, CommandLinesAreThoseOfThePairwiseLine) {
 TEST(BoundaryLinesReference, OtherDistancesGiveThePairwiseLine) {
     // Distances from far below the sites' features to far above them.
     for (const Site& site : Sites()) {
-        OutlineEngine engine;
-        const OutlineEngine::SiteBuild outline = engine.TraceSiteOutline(Sides(site.ring));
+        const SiteOutline outline = TraceSiteOutline(Sides(site.ring));
         ASSERT_TRUE(outline.traced) << site.name;
         for (const double d : {300.0, 2500.0, 20000.0}) {
             ExpectSameLine(OffsetOutline(outline.outline, d),

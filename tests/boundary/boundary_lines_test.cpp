@@ -1,6 +1,5 @@
 // Deemed boundary lines of sites whose offsets are worked out by hand.
 #include "boundary/boundary_lines.h"
-#include "solar/outline_engine_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -82,16 +81,13 @@ TEST(BoundaryLines, RectangularSiteGetsTwoRoundedLines) {
     // A 20 m × 30 m site given as loose sides in any order and direction.
     const Segs site{Seg(20000, 30000, 20000, 0), Seg(0, 0, 0, 30000), Seg(20000, 0, 0, 0),
                     Seg(0, 30000, 20000, 30000)};
-    OutlineEngineInternals engine;
-    const BoundaryBuild build = MakeKyoukaisen(engine, site);
+    const BoundaryBuild build = MakeKyoukaisen(site);
     ASSERT_TRUE(build.traced);
     EXPECT_FALSE(build.otherFiguresIgnored);
     ASSERT_EQ(build.outline.size(), 4u);
     EXPECT_EQ(build.outline[0].st.x, 0);
     EXPECT_EQ(build.outline[0].st.y, 0);
     EXPECT_EQ(build.outline[0].ed.x, 20000);
-    EXPECT_TRUE(engine.WorkSegs.empty());
-    EXPECT_TRUE(engine.OutlineSegs.empty());
 
     ASSERT_EQ(build.offsets.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -119,8 +115,7 @@ TEST(BoundaryLines, LooseLineLeftOfTheSiteIsPassedOver) {
     Segs site{Seg(20000, 30000, 20000, 0), Seg(0, 0, 0, 30000), Seg(20000, 0, 0, 0),
               Seg(0, 30000, 20000, 30000)};
     site.push_back(Seg(-8000, 12000, -3000, 14000));
-    OutlineEngineInternals engine;
-    const BoundaryBuild build = MakeKyoukaisen(engine, site);
+    const BoundaryBuild build = MakeKyoukaisen(site);
     ASSERT_TRUE(build.traced);
     EXPECT_FALSE(build.otherFiguresIgnored);
     ASSERT_EQ(build.outline.size(), 4u);
@@ -133,8 +128,7 @@ TEST(BoundaryLines, LooseLineLeftOfTheSiteIsPassedOver) {
 
 TEST(BoundaryLines, LShapedSiteIsCutAtItsInnerCorner) {
     const Segs site = Sides({{0, 0}, {30000, 0}, {30000, 10000}, {10000, 10000}, {10000, 30000}, {0, 30000}});
-    OutlineEngineInternals engine;
-    const BoundaryBuild build = MakeKyoukaisen(engine, site);
+    const BoundaryBuild build = MakeKyoukaisen(site);
     ASSERT_TRUE(build.traced);
     ASSERT_EQ(build.offsets.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -164,8 +158,7 @@ TEST(BoundaryLines, OnlyTheLeftmostOfTwoSitesGetsLines) {
     Segs site = Sides({{40000, 0}, {50000, 0}, {50000, 10000}, {40000, 10000}});
     const Segs left = Sides({{0, 0}, {20000, 0}, {20000, 30000}, {0, 30000}});
     site.insert(site.end(), left.begin(), left.end());
-    OutlineEngineInternals engine;
-    const BoundaryBuild build = MakeKyoukaisen(engine, site);
+    const BoundaryBuild build = MakeKyoukaisen(site);
     ASSERT_TRUE(build.traced);
     EXPECT_TRUE(build.otherFiguresIgnored);
     ASSERT_EQ(build.outline.size(), 4u);
@@ -174,7 +167,6 @@ TEST(BoundaryLines, OnlyTheLeftmostOfTwoSitesGetsLines) {
     ASSERT_EQ(build.offsets[0].vertices.size(), 8u);
     EXPECT_EQ(build.offsets[0].vertices[0].x, 20000);
     EXPECT_NEAR(build.offsets[0].vertices[0].y, -5000, 1e-9);
-    EXPECT_TRUE(engine.OutlineSegs.empty());
 }
 
 TEST(BoundaryLines, NothingWithoutAClosedOutline) {
@@ -186,8 +178,7 @@ TEST(BoundaryLines, NothingWithoutAClosedOutline) {
         {Seg(0, 0, 10000, 0), Seg(10000, 0, 10000, 10000), Seg(10000, 10000, 0, 12000)},
     };
     for (const Segs& c : cases) {
-        OutlineEngineInternals engine;
-        const BoundaryBuild build = MakeKyoukaisen(engine, c);
+        const BoundaryBuild build = MakeKyoukaisen(c);
         EXPECT_FALSE(build.traced) << c.size() << " segments";
         EXPECT_FALSE(build.otherFiguresIgnored);
         EXPECT_TRUE(build.outline.empty());
@@ -200,8 +191,7 @@ TEST(BoundaryLines, NothingWithoutAClosedOutline) {
 // arc round the step's outer corner (20000, 21000), and the arc goes on from there.
 TEST(BoundaryLines, ShortStepAtAnInnerCornerKeepsTheDistance) {
     const Segs site = Sides({{0, 0}, {30000, 0}, {30000, 20000}, {20000, 20000}, {20000, 21000}, {0, 21000}});
-    OutlineEngineInternals engine;
-    const BoundaryBuild build = MakeKyoukaisen(engine, site);
+    const BoundaryBuild build = MakeKyoukaisen(site);
     ASSERT_TRUE(build.traced);
     ASSERT_EQ(build.offsets.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -239,8 +229,7 @@ TEST(BoundaryLines, NarrowSlotIsBridged) {
                              {40000, 0},
                              {40000, 30000},
                              {0, 30000}});
-    OutlineEngineInternals engine;
-    const BoundaryBuild build = MakeKyoukaisen(engine, site);
+    const BoundaryBuild build = MakeKyoukaisen(site);
     ASSERT_TRUE(build.traced);
     ASSERT_EQ(build.offsets.size(), 2u);
     for (int i = 0; i < 2; ++i) {

@@ -8,7 +8,7 @@
 #include "cad/memory/memory_host.h"
 #include "dxf/text_encoding.h"
 #include "hourly/hourly_shadow.h"
-#include "solar/outline_engine.h"
+#include "outline/outline.h"
 #include "solar/solar_context.h"
 #include "support/scenes.h"
 
@@ -269,9 +269,9 @@ TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
     ASSERT_EQ(d.polylines.size(), 9u);
     const SolarContext ctx(settings.season, settings.latitude, settings.northDeg);
     for (std::size_t i = 0; i < 9; ++i) {
-        OutlineEngine engine;
+        const OutlineOptions outline;
         const HourlyStep alone =
-            ComputeHourlyStep(engine, tower, ctx, 8.0 + static_cast<double>(i), 4000, 90);
+            ComputeHourlyStep(outline, tower, ctx, 8.0 + static_cast<double>(i), 4000, 90);
         ASSERT_EQ(alone.outlines.size(), 1u) << i;
         EXPECT_DOUBLE_EQ(r.steps[i].t, 8.0 + static_cast<double>(i));
         const std::vector<double> xy = d.polylines[i]->GetCoordinates();
@@ -359,9 +359,8 @@ TEST(ShadowFigure, LeanFigureOfWallsGivesTheSameOutlines) {
     const std::vector<TLineEnt> lean = LeanShadowFigure(model, 4000, R, theta);
     EXPECT_EQ(full.size(), 16u * 2000);
     EXPECT_EQ(lean.size(), 9u * 2000);
-    OutlineEngine engine;
-    const auto want = engine.TraceAllOutlines(full);
-    const auto got = engine.TraceAllOutlines(lean);
+    const auto want = TraceOutlines(full).outlines;
+    const auto got = TraceOutlines(lean).outlines;
     ASSERT_GT(want.size(), 1u);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t k = 0; k < got.size(); ++k) {

@@ -84,8 +84,8 @@ TEST(HourlyShadowGeos, SampleBuildingAtEveryHalfHour) {
     for (int season = 0; season < 3; ++season) {
         const SolarContext ctx(*SeasonOfIndex(season), {36, 0, 0}, 90);
         for (double t : HourlyTimes(8, 16, 0.5)) {
-            OutlineEngine engine;
-            const HourlyStep step = ComputeHourlyStep(engine, model, ctx, t, 4000, 90);
+            const OutlineOptions outline;
+            const HourlyStep step = ComputeHourlyStep(outline, model, ctx, t, 4000, 90);
             ASSERT_FALSE(step.failed) << t;
             const std::vector<double> traced = TracedAreas(step);
             const std::vector<double> expected =
@@ -197,8 +197,8 @@ TEST(HourlyShadowGeos, LoosePiecesBesideABuilding) {
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     for (const Scene& scene : scenes) {
         for (double t : HourlyTimes(8, 16, 1)) {
-            OutlineEngine engine;
-            const HourlyStep step = ComputeHourlyStep(engine, scene.model, ctx, t, 4000, 90);
+            const OutlineOptions outline;
+            const HourlyStep step = ComputeHourlyStep(outline, scene.model, ctx, t, 4000, 90);
             EXPECT_FALSE(step.failed) << scene.name << " t " << t;
             const std::vector<double> traced = TracedAreas(step);
             // What stands no higher than the plane casts no shadow and encloses nothing: the figure
@@ -280,9 +280,9 @@ void ExpectLikeGeos(const std::vector<Scene>& scenes) {
     const testing::GeosContext geos;
     for (const Scene& scene : scenes) {
         const SolarContext ctx(scene.season, scene.latitude, scene.northDeg);
-        OutlineEngine engine;
+        const OutlineOptions outline;
         const HourlyStep step =
-            ComputeHourlyStep(engine, scene.model, ctx, scene.hours, scene.planeMm, scene.northDeg);
+            ComputeHourlyStep(outline, scene.model, ctx, scene.hours, scene.planeMm, scene.northDeg);
         EXPECT_FALSE(step.failed) << scene.name;
         EXPECT_FALSE(step.overlap) << scene.name;
         const std::vector<double> traced = TracedAreas(step);
@@ -484,8 +484,8 @@ TEST(HourlyShadowGeos, RoundBuildingOf6400Chords) {
     const testing::GeosContext geos;
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     for (double hours : HourlyTimes(8, 16, 1)) {
-        OutlineEngine engine;
-        const HourlyStep step = ComputeHourlyStep(engine, m, ctx, hours, 4000, 90);
+        const OutlineOptions outline;
+        const HourlyStep step = ComputeHourlyStep(outline, m, ctx, hours, 4000, 90);
         EXPECT_FALSE(step.failed) << hours;
         EXPECT_FALSE(step.overlap) << hours;
         const std::vector<double> expected =
@@ -521,9 +521,9 @@ TEST(HourlyShadowGeos, DenseDistrictOfThinWalls) {
     const testing::GeosContext geos;
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     for (double hours : {8.0, 12.0, 15.5}) {
-        OutlineEngine engine;
-        ASSERT_GE(4 * m.size(), engine.GroupedBuildFrom);
-        const HourlyStep step = ComputeHourlyStep(engine, m, ctx, hours, 4000, 90);
+        const OutlineOptions outline;
+        ASSERT_TRUE(outline.ReducesInGroups(4 * m.size()));
+        const HourlyStep step = ComputeHourlyStep(outline, m, ctx, hours, 4000, 90);
         EXPECT_FALSE(step.failed) << hours;
         EXPECT_FALSE(step.overlap) << hours;
         const std::vector<double> expected =
@@ -583,8 +583,8 @@ TEST(HourlyShadowGeos, BenchmarkBuildingsAtEverySize) {
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     for (const Scene& scene : scenes) {
         for (double hours : {10.0, 15.0}) {
-            OutlineEngine engine;
-            const HourlyStep step = ComputeHourlyStep(engine, scene.model, ctx, hours, 4000, 90);
+            const OutlineOptions outline;
+            const HourlyStep step = ComputeHourlyStep(outline, scene.model, ctx, hours, 4000, 90);
             EXPECT_FALSE(step.failed) << scene.name << " at " << hours;
             EXPECT_FALSE(step.overlap) << scene.name << " at " << hours;
             const std::vector<double> expected = QuadrilateralUnionRingAreas(

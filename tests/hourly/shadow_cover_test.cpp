@@ -171,9 +171,8 @@ TEST(ShadowFigure, WithoutCoveredEdgesTheOutlinesAreTheSame) {
         const std::vector<TLineEnt> fewer = LeanShadowFigure(model, 4000, R, theta, {}, &cover);
         EXPECT_LT(2 * fewer.size(), lean.size()) << hours;
 
-        OutlineEngine engine;
-        const auto want = engine.TraceAllOutlines(lean);
-        const auto got = engine.TraceAllOutlines(fewer);
+        const auto want = TraceOutlines(lean).outlines;
+        const auto got = TraceOutlines(fewer).outlines;
         ASSERT_GE(want.size(), 100u);
 
         ASSERT_EQ(got.size(), want.size()) << hours;

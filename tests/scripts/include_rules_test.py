@@ -10,7 +10,7 @@ import pathlib
 import re
 import sys
 
-PURE = {"base", "geometry", "dxf", "solar"}
+PURE = {"base", "geometry", "dxf", "outline", "outline/detail", "solar"}
 STUDIES = {"hourly", "boundary", "preview", "equaltime", "points", "wall", "sky"}
 # Studies built on another study's computation.
 STUDY_BASES = {"wall": {"equaltime"}, "sky": {"points"}}
@@ -21,9 +21,12 @@ ALLOWED = {
     "base": {"base"},
     "geometry": {"base", "geometry"},
     "dxf": {"base", "geometry", "dxf"},
-    "solar": {"base", "geometry", "solar"},
-    "study": {"base", "geometry", "solar"},  # plus the study's own folder
-    "study_command": {"base", "geometry", "solar", "cad"},  # plus the study's own folder
+    # The outline library; its indexes and engine (outline/detail) are its own business.
+    "outline": {"base", "geometry", "outline", "outline/detail"},
+    "outline/detail": {"base", "geometry", "outline", "outline/detail"},
+    "solar": {"base", "geometry", "outline", "solar"},
+    "study": {"base", "geometry", "outline", "solar"},  # plus the study's own folder
+    "study_command": {"base", "geometry", "outline", "solar", "cad"},  # plus the study's own folder
     "cad": {"base", "geometry", "dxf", "solar", "cad"},
     "cad/memory": {"base", "geometry", "dxf", "solar", "cad", "cad/memory"},
     "cli": None,  # the command-line tool may include anything of the project

@@ -49,11 +49,11 @@ TEST_F(WallGeos, EachHourlyWallShadowIsTheBoxsProjectionOnTheWall) {
         SetWallHeights(wall);
         const double length = WallLength(wall), height = WallHeight(wall);
         const SolarContext ctx(sc.season, {36, 0, 0}, 90);
-        OutlineEngine engine;
+        const OutlineOptions outline;
         Geom rect = Polygon({{0, 0}, {length, 0}, {length, height}, {0, height}});
         int compared = 0;
         for (double t : HourlyTimes(8, 16, 1)) {
-            const WallTime time = ComputeWallTime(engine, model, wall, ctx, t);
+            const WallTime time = ComputeWallTime(outline, model, wall, ctx, t);
             double A = 0, R = 1;
             ctx.SunPosition(t, A, R);
             const double theta = ctx.ShadowDirection(A);

@@ -148,10 +148,10 @@ TEST(WallProjection, AWallThroughTheBuildingIsShadedInsideIt) {
     const double ay = static_cast<double>(wall.ed.y - wall.st.y) / length;
     for (Season season : {Season::Winter, Season::Equinox, Season::Summer}) {
         const SolarContext ctx(season, {36, 0, 0}, 90);
-        OutlineEngine engine;
+        const OutlineOptions outline;
         for (double t : {8.0, 10.0, 12.0, 14.0, 16.0}) {
             SCOPED_TRACE(::testing::Message() << "season " << static_cast<int>(season) << ", " << t << " h");
-            const WallTime time = ComputeWallTime(engine, model, wall, ctx, t);
+            const WallTime time = ComputeWallTime(outline, model, wall, ctx, t);
             double A = 0, R = 1;
             ctx.SunPosition(t, A, R);
             const double theta = ctx.ShadowDirection(A);

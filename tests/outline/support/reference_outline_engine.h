@@ -65,8 +65,7 @@ class ReferenceOutlineEngine {
     void NorthmostVertex(double northRad, TAcadPoint& p) const;
 
   protected:
-    // The steps of the builds and their working lists; tests reach them through
-    // solar/outline_engine_internal.h.
+    // The steps of the builds and their working lists, as the engine had them.
 
     // Input of a build; after a successful trace, the traced outline as a chain in walking order.
     std::vector<TLineEnt> WorkSegs;

@@ -1,5 +1,5 @@
 // The overlap check of traced outlines on pairs of rectangles whose overlap is plain to see.
-#include "solar/outline_overlap.h"
+#include "outline/outline_overlap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The overlap check of traced outlines, through a plan grid of each outline's edges.
-#include "solar/outline_overlap.h"
+#include "outline/outline_overlap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
 
-#include "solar/plan_grid.h"
+#include "outline/plan_grid.h"
 
 namespace umbrant {
 

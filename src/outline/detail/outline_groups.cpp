@@ -17,11 +17,14 @@
 
 #include "base/key_sort.h"
 #include "base/parallel.h"
-#include "solar/outline_engine.h"
+#include "outline/detail/number_table.h"
+#include "outline/detail/outline_engine.h"
 
 namespace umbrant {
 
 namespace {
+
+using outline_detail::NumberTable;
 
 // Fewer groups than this are built in one graph.
 constexpr std::size_t kMinGroups = 4;
@@ -37,32 +40,6 @@ std::uint64_t BitsOf(long double v) {
     std::memcpy(&u, &d, sizeof u);
     return u;
 }
-
-// An open hash table of numbers, four bytes a slot, at most half full with `count` numbers filed.
-class NumberTable {
-  public:
-    explicit NumberTable(std::size_t count) {
-        int bits = 4;
-        while ((std::size_t{1} << bits) < 2 * count) ++bits;
-        mask_ = (std::uint64_t{1} << bits) - 1;
-        slots_.assign(mask_ + 1, kEmpty);
-    }
-    // The number filed under hash h for which same(number) holds; when there is none, number is
-    // filed there and returned.
-    template <class Same>
-    std::uint32_t FindOrFile(std::uint64_t h, std::uint32_t number, Same same) {
-        for (h = (h ^ (h >> 31)) & mask_;; h = (h + 1) & mask_) {
-            std::uint32_t& slot = slots_[h];
-            if (slot == kEmpty) return slot = number;
-            if (same(slot)) return slot;
-        }
-    }
-
-  private:
-    static constexpr std::uint32_t kEmpty = UINT32_MAX;
-    std::uint64_t mask_ = 0;
-    std::vector<std::uint32_t> slots_;
-};
 
 // The pieces of the segments at the given places of a figure: segments joined by ends at exactly the
 // same place in the plan (the ends are filed by their coordinates in an open hash table, so a
@@ -225,13 +202,12 @@ std::size_t TotalSize(const std::vector<std::vector<TLineEnt>>& lists) {
 
 }  // namespace
 
-bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
-                                   std::vector<TLineEnt>& reduced) const {
+bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, std::vector<TLineEnt>& reduced) const {
     reduced.clear();
     std::vector<std::vector<std::uint32_t>> places;
     {
         const std::vector<std::uint32_t> kept = PlacesWithoutRepeats(figure);
-        places = GroupsOfPieces(figure, kept, std::max<std::size_t>(GroupSegments, 1));
+        places = GroupsOfPieces(figure, kept, std::max<std::size_t>(options_.groupSegments, 1));
         if (places.size() < kMinGroups) {
             // Too few groups to gain anything: the figure goes to one graph, spared its repeats.
             reduced = SegmentsAt(figure, kept);
@@ -251,7 +227,7 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
         std::atomic<bool> stop{false};
         auto work = [&](bool asks) {
             for (;;) {
-                if (asks && keepGoing && !keepGoing()) stop = true;
+                if (asks && !KeepGoing()) stop = true;
                 if (stop) return;
                 const std::size_t g = next++;
                 if (g >= groups.size()) return;
@@ -260,15 +236,14 @@ bool OutlineEngine::ReduceInGroups(std::span<const TLineEnt> figure, const KeepG
                     std::vector<std::uint32_t>().swap(places[g]);
                 }
                 std::vector<TLineEnt> left;
-                OutlineEngine engine;
-                engine.Threads = 1;  // the groups keep the cores busy
+                OutlineOptions one;
+                one.threads = 1;  // the groups keep the cores busy
+                OutlineEngine engine(one);
                 engine.loosePieces_ = &left;
-                engine.BuildInOneGraph(groups[g],
-                                       [&](const OutlineEngine& e) {
-                                           left.insert(left.end(), e.WorkSegs.begin(), e.WorkSegs.end());
-                                           return true;
-                                       },
-                                       {});
+                engine.BuildInOneGraph(groups[g], [&](const OutlineEngine& e) {
+                    left.insert(left.end(), e.WorkSegs.begin(), e.WorkSegs.end());
+                    return true;
+                });
                 groups[g] = std::move(left);
             }
         };

@@ -1,5 +1,5 @@
 // The plan grid of the outline engine's searches.
-#include "solar/plan_grid.h"
+#include "outline/plan_grid.h"
 
 #include <algorithm>
 #include <cmath>

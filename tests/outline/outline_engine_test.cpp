@@ -1,5 +1,5 @@
 // The outline engine on small figures whose outlines are known by hand.
-#include "solar/outline_engine_internal.h"
+#include "outline/detail/outline_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST(OutlineEngine, SquareInAnyOrderAndDirection) {
         {Seg(0, 10, 10, 10), Seg(10, 0, 0, 0), Seg(0, 0, 0, 10), Seg(10, 10, 10, 0)},  // reversed
     };
     for (const auto& input : inputs) {
-        OutlineEngineInternals e;
+        OutlineEngine e;
         OutlineEngine::BuildResult r;
         const auto outlines = e.TraceAllOutlines(input, &r);
         ASSERT_EQ(outlines.size(), 1u);
@@ -64,14 +64,14 @@ TEST(OutlineEngine, SquareInAnyOrderAndDirection) {
 }
 
 TEST(OutlineEngine, OverlappingSquaresGiveTheirUnion) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     const auto outlines = e.TraceAllOutlines(Join({Rect(0, 0, 10, 10), Rect(5, 5, 15, 15)}));
     ASSERT_EQ(outlines.size(), 1u);
     ExpectChain(outlines[0], {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 10}, {0, 10}});
 }
 
 TEST(OutlineEngine, SeparateSquaresLeftmostFirst) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     // The right square is given first; the left one must come out first.
     const auto outlines = e.TraceAllOutlines(Join({Rect(100, 0, 110, 10), Rect(0, 50, 20, 60)}));
     ASSERT_EQ(outlines.size(), 2u);
@@ -80,14 +80,14 @@ TEST(OutlineEngine, SeparateSquaresLeftmostFirst) {
 }
 
 TEST(OutlineEngine, RingGivesOnlyTheOuterSquare) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     const auto outlines = e.TraceAllOutlines(Join({Rect(0, 0, 30, 30), Rect(10, 10, 20, 20)}));
     ASSERT_EQ(outlines.size(), 1u);
     ExpectChain(outlines[0], {{0, 0}, {30, 0}, {30, 30}, {0, 30}});
 }
 
 TEST(OutlineEngine, SpurIsNotPartOfTheOutline) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     Segs figure = Rect(0, 0, 10, 10);
     figure.push_back(Seg(10, 10, 15, 18));  // sticks out of the upper right corner
     OutlineEngine::BuildResult r;
@@ -98,7 +98,7 @@ TEST(OutlineEngine, SpurIsNotPartOfTheOutline) {
 }
 
 TEST(OutlineEngine, MergeCollinearEdges) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     e.WorkSegs = {Seg(0, 0, 10, 0), Seg(5, 0, 15, 0), Seg(3, 3, 3, 3), Seg(20, 20, 20, 20)};
     e.MergeCollinearEdges();
     // 0..10 merges into 5..15, which becomes 0..15; the zero-length segment goes, except the last one.
@@ -119,7 +119,7 @@ TEST(OutlineEngine, MergeCollinearEdges) {
 }
 
 TEST(OutlineEngine, RepeatedEdgesOccurOnce) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     e.OutlineSegs = {Seg(0, 0, 10, 0), Seg(10, 0, 0, 0), Seg(0, 0, 10, 0), Seg(0, 0, 0, 10)};
     e.RemoveDuplicateEdges();
     ASSERT_EQ(e.OutlineSegs.size(), 2u);
@@ -129,7 +129,7 @@ TEST(OutlineEngine, RepeatedEdgesOccurOnce) {
 }
 
 TEST(OutlineEngine, SplitAtCrossingsAndEndPoints) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     // A plus sign and a T: the horizontal is cut at x = 5 (crossing) and x = 8 (end of the T's stem).
     e.WorkSegs = {Seg(0, 0, 10, 0), Seg(5, -5, 5, 5), Seg(8, 0, 8, 4)};
     e.SplitEdgesAtCrossings();
@@ -155,8 +155,7 @@ TEST(PointInOutline, VertexEdgeInsideOutside) {
         {-1e-3, 5, false}, {5, 5, true},  // a ray through a vertex would be avoided
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OutlineEngineInternals::PointInOutline(MakeAcadPoint(c.x, c.y, 0), square, 3, 1000),
-                  c.inside)
+        EXPECT_EQ(OutlineEngine::PointInOutline(MakeAcadPoint(c.x, c.y, 0), square, 3, 1000), c.inside)
             << c.x << "," << c.y;
 }
 
@@ -164,14 +163,14 @@ TEST(PointInOutline, ConcaveOutline) {
     // An L: the notch is outside.
     const Segs l = {Seg(0, 0, 20, 0),    Seg(20, 0, 20, 10), Seg(20, 10, 10, 10),
                     Seg(10, 10, 10, 20), Seg(10, 20, 0, 20), Seg(0, 20, 0, 0)};
-    EXPECT_TRUE(OutlineEngineInternals::PointInOutline(MakeAcadPoint(5, 15, 0), l, 5, 1000));
-    EXPECT_FALSE(OutlineEngineInternals::PointInOutline(MakeAcadPoint(15, 15, 0), l, 5, 1000));
+    EXPECT_TRUE(OutlineEngine::PointInOutline(MakeAcadPoint(5, 15, 0), l, 5, 1000));
+    EXPECT_FALSE(OutlineEngine::PointInOutline(MakeAcadPoint(15, 15, 0), l, 5, 1000));
     // Only segs[0..last] count: without the edge x = 10, the ray from (5, 15) crosses nothing.
-    EXPECT_FALSE(OutlineEngineInternals::PointInOutline(MakeAcadPoint(5, 15, 0), l, 2, 1000));
+    EXPECT_FALSE(OutlineEngine::PointInOutline(MakeAcadPoint(5, 15, 0), l, 2, 1000));
 }
 
 TEST(OutlineEngine, NorthmostVertexFollowsNorth) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     e.WorkSegs = {Seg(0, 0, 10, 0), Seg(10, 0, 12, 6), Seg(12, 6, 3, 9), Seg(3, 9, 0, 0)};
     TAcadPoint p;
     e.NorthmostVertex(90.0 * 0.017453292519943295, p);  // north is +Y
@@ -188,18 +187,15 @@ TEST(OutlineEngine, TurnAngle) {
     const TAcadPoint north = MakeAcadPoint(0, 1, 0);
     const double pi = 3.14159265358979323846;
     // Arriving from the west, turning to the north is three quarters counter-clockwise from the way back.
-    EXPECT_NEAR(static_cast<double>(OutlineEngineInternals::TurnAngle(west, cur, north, false)), 1.5 * pi,
-                1e-15);
-    EXPECT_NEAR(static_cast<double>(OutlineEngineInternals::TurnAngle(west, cur, north, true)), 0.5 * pi,
-                1e-15);
+    EXPECT_NEAR(static_cast<double>(OutlineEngine::TurnAngle(west, cur, north, false)), 1.5 * pi, 1e-15);
+    EXPECT_NEAR(static_cast<double>(OutlineEngine::TurnAngle(west, cur, north, true)), 0.5 * pi, 1e-15);
     // A prev equal to cur reads as arriving from straight below.
-    EXPECT_NEAR(
-        static_cast<double>(OutlineEngineInternals::TurnAngle(cur, cur, MakeAcadPoint(1, 0, 0), false)),
-        0.5 * pi, 1e-15);
+    EXPECT_NEAR(static_cast<double>(OutlineEngine::TurnAngle(cur, cur, MakeAcadPoint(1, 0, 0), false)),
+                0.5 * pi, 1e-15);
 }
 
 TEST(OutlineEngine, RemoveOppositePairsAndJoinRuns) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     e.WorkSegs = {Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), Seg(10, 0, 5, 0), Seg(5, 0, 5, 5)};
     e.RemoveOppositePairs();
     ASSERT_EQ(e.WorkSegs.size(), 2u);
@@ -212,36 +208,37 @@ TEST(OutlineEngine, RemoveOppositePairsAndJoinRuns) {
 }
 
 TEST(OutlineEngine, EmptyInputGivesNothing) {
-    OutlineEngineInternals e;
+    OutlineEngine e;
     OutlineEngine::BuildResult r;
     EXPECT_TRUE(e.TraceAllOutlines(Segs{}, &r).empty());
     EXPECT_FALSE(r.traceFailed);
     EXPECT_FALSE(e.TraceOutline(false));
 }
 
-// Counts the progress calls the long routines make.
-class CountingProgress : public ProgressSink {
-  public:
-    int max = -1, position = 0, events = 0, maxSeen = 0;
-    void SetProgressMax(int m) override { max = m; }
-    void SetProgressPosition(int p) override {
-        position = p;
-        maxSeen = std::max(maxSeen, p);
+// Counts what the long routines tell a run control: the changes of progress its observer hears of,
+// and the times its events are let through.
+struct CountingProgress {
+    int events = 0;
+    int changes = 0;
+    RunControl run{[this] { ++events; }};
+    CountingProgress() {
+        run.SetObserver([this](const RunControl::Progress&) { ++changes; });
     }
-    int ProgressPosition() const override { return position; }
-    void ProcessPendingEvents() override { ++events; }
 };
 
 TEST(OutlineEngine, ProgressOnlyWhenAsked) {
     CountingProgress progress;
-    OutlineEngineInternals e;
-    e.Progress = &progress;
+    OutlineEngine quiet(OutlineOptions{}, &progress.run);
+    quiet.TraceAllOutlines(Rect(0, 0, 10, 10));
+    EXPECT_EQ(progress.changes, 0);     // showProgress is off
+    const int asked = progress.events;  // only at the safe point before the trace
+    OutlineOptions shown;
+    shown.showProgress = true;
+    OutlineEngine e(shown, &progress.run);
     e.TraceAllOutlines(Rect(0, 0, 10, 10));
-    EXPECT_EQ(progress.events, 0);  // ShowProgress is off
-    e.ShowProgress = true;
-    e.TraceAllOutlines(Rect(0, 0, 10, 10));
-    EXPECT_GT(progress.events, 0);
-    EXPECT_EQ(progress.position, 0);  // reset at the end
+    EXPECT_GT(progress.changes, 0);
+    EXPECT_GT(progress.events, 2 * asked);           // the steps let the events through too
+    EXPECT_EQ(progress.run.Snapshot().position, 0);  // reset at the end
 }
 
 }  // namespace
@@ -303,7 +300,7 @@ TEST(OutlineEngine, MergeMatchesThePlainRuleOnNearCollinearInput) {
             s.ed = MakeAcadPoint(base - cy * off + cx * (t0 + len), cx * off + cy * (t0 + len), 0);
             segs.push_back(s);
         }
-        OutlineEngineInternals e;
+        OutlineEngine e;
         e.WorkSegs = segs;
         e.MergeCollinearEdges();
         const std::vector<TLineEnt> expected = PlainMerge(segs);
@@ -403,7 +400,7 @@ TEST(PointInOutline, MatchesThePlainRuleNextToVerticesAndEdges) {
                         const TAcadPoint p = MakeAcadPoint(corner.x + (sign & 1 ? -dx : dx),
                                                            corner.y + (sign & 2 ? -dy : dy), 0);
                         const bool expected = PlainPointInOutline(p, ring, ray);
-                        ASSERT_EQ(OutlineEngineInternals::PointInOutline(p, ring, n - 1, 1e7), expected)
+                        ASSERT_EQ(OutlineEngine::PointInOutline(p, ring, n - 1, 1e7), expected)
                             << "round " << round << " p " << static_cast<double>(p.x) << ","
                             << static_cast<double>(p.y);
                         inside += expected;
@@ -452,7 +449,7 @@ TEST(OutlineEngine, DuplicateRemovalMatchesThePlainRule) {
             if (!repeated) expected.push_back(segs[i]);
         }
         expected.push_back(segs.back());
-        OutlineEngineInternals e;
+        OutlineEngine e;
         e.OutlineSegs = segs;
         e.RemoveDuplicateEdges();
         ASSERT_EQ(e.OutlineSegs.size(), expected.size()) << "round " << round;
@@ -478,17 +475,19 @@ TEST(OutlineEngine, LoosePiecesOfDifferentGroupsStillEncloseTogether) {
                               {Seg(0, 0, 5, 10), Seg(5, 10, 10, 0)},
                               Rect(20, 0, 24, 4),
                               Rect(30, 0, 34, 4)});
-    OutlineEngine whole;
-    whole.GroupedBuildFrom = figure.size() + 1;
+    OutlineOptions wholeOptions;
+    wholeOptions.groupedBuildFrom = figure.size() + 1;
+    OutlineEngine whole(wholeOptions);
     const auto expected = whole.TraceAllOutlines(figure);
     ASSERT_EQ(expected.size(), 3u);
     EXPECT_NEAR(ChainArea(expected[0]), 25, 1e-9);
     EXPECT_NEAR(ChainArea(expected[1]), 16, 1e-9);
     EXPECT_NEAR(ChainArea(expected[2]), 16, 1e-9);
 
-    OutlineEngine grouped;
-    grouped.GroupedBuildFrom = 0;
-    grouped.GroupSegments = 2;
+    OutlineOptions groupedOptions;
+    groupedOptions.groupedBuildFrom = 0;
+    groupedOptions.groupSegments = 2;
+    OutlineEngine grouped(groupedOptions);
     OutlineEngine::BuildResult r;
     const auto outlines = grouped.TraceAllOutlines(figure, &r);
     EXPECT_FALSE(r.traceFailed);
@@ -579,7 +578,7 @@ TEST(OutlineEngine, RemovalBesideAFineStaircase) {
         const bool inside = a >= 0 && a < kSteps && b >= 0 && b < kSteps - a;
         if (!inside) outside.push_back(probes.back());
     }
-    OutlineEngineInternals e;
+    OutlineEngine e;
     e.WorkSegs = outline;
     e.OutlineSegs = Join({outline, probes});
     e.RemoveEnclosedEdges();

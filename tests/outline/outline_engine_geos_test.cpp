@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "hourly/hourly_shadow.h"
-#include "solar/outline_engine_internal.h"
+#include "outline/detail/outline_engine.h"
 #include "solar/solar_context.h"
 
+#include "outline/support/reference_outline_engine.h"
 #include "support/geos_context.h"
-#include "support/reference_outline_engine.h"
 
 namespace umbrant {
 namespace {
@@ -392,13 +392,13 @@ std::optional<std::string> Compare(const Case& c, const Geos& geos, Coverage* co
                                    std::size_t groupSegments = 0) {
     std::vector<TLineEnt> figure;
     for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-    OutlineEngineInternals engine;
+    OutlineOptions options;
     if (groupSegments > 0) {
-        engine.GroupedBuildFrom = 0;
-        engine.GroupSegments = groupSegments;
+        options.groupedBuildFrom = 0;
+        options.groupSegments = groupSegments;
     }
-    OutlineEngine::BuildResult result;
-    const auto outlines = engine.TraceAllOutlines(figure, &result);
+    const TracedOutlines result = TraceOutlines(figure, options);
+    const auto& outlines = result.outlines;
     const std::vector<Expected> expected = geos.UnionOutlines(c.polygons);
 
     if (result.traceFailed) return Fmt("a trace failed with %zu graph segments left", result.segmentsLeft);
@@ -898,7 +898,7 @@ TEST(OutlineEngineGeosTest, CornerTouchingSquaresMakeOnePinchedOutline) {
         EXPECT_EQ(geos.PlainUnionParts(c.polygons), 2u);
         std::vector<TLineEnt> figure;
         for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-        OutlineEngineInternals engine;
+        OutlineEngine engine;
         const auto outlines = engine.TraceAllOutlines(figure);
         ASSERT_EQ(outlines.size(), 1u);
         ASSERT_EQ(outlines[0].size(), row.chain.size());
@@ -923,7 +923,7 @@ TEST(OutlineEngineGeosTest, IslandInAYardGoesWithTheYard) {
     EXPECT_EQ(geos.PlainUnionParts(c.polygons), 2u);
     std::vector<TLineEnt> figure;
     for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-    OutlineEngineInternals engine;
+    OutlineEngine engine;
     const auto outlines = engine.TraceAllOutlines(figure);
     ASSERT_EQ(outlines.size(), 1u);
     Ring traced;
@@ -947,7 +947,7 @@ TEST(OutlineEngineGeosTest, FigureTouchingAtTheStartVertexIsKept) {
     EXPECT_DOUBLE_EQ(area, 2.5e6);
     std::vector<TLineEnt> figure;
     for (const Seg2& s : c.segments) figure.push_back(ToLineEnt(s));
-    OutlineEngineInternals engine;
+    OutlineEngine engine;
     double traced = 0;
     Ring corners;
     for (const auto& chain : engine.TraceAllOutlines(figure)) {
@@ -970,18 +970,18 @@ TEST(OutlineEngineGeosTest, FigureTouchingAtTheStartVertexIsKept) {
 // vertex. Every case counts here, also those too close to the tolerances for the GEOS comparison.
 
 // A difference between the two engines' outlines, or nothing.
-// groupedFrom, groupSegments: the fast engine's GroupedBuildFrom and GroupSegments (from that size
+// groupedFrom, groupSegments: the fast build's groupedBuildFrom and groupSegments (from that size
 // on it leaves out exact repeats, and builds figures of many pieces in groups of that many segments).
 std::optional<std::string> DiffersFromReference(const std::vector<TLineEnt>& figure,
                                                 std::size_t groupedFrom = static_cast<std::size_t>(-1),
                                                 std::size_t groupSegments = 1024) {
-    OutlineEngine fast;
-    fast.GroupedBuildFrom = groupedFrom;
-    fast.GroupSegments = groupSegments;
+    OutlineOptions fast;
+    fast.groupedBuildFrom = groupedFrom;
+    fast.groupSegments = groupSegments;
     testing::ReferenceOutlineEngine reference;
-    OutlineEngine::BuildResult fastResult;
     testing::ReferenceOutlineEngine::BuildResult referenceResult;
-    const auto got = fast.TraceAllOutlines(figure, &fastResult);
+    const TracedOutlines fastResult = TraceOutlines(figure, fast);
+    const auto& got = fastResult.outlines;
     const auto want = reference.TraceAllOutlines(figure, &referenceResult);
     if (fastResult.traceFailed != referenceResult.traceFailed) return "failure differs";
     if (got.size() != want.size()) return Fmt("%zu outlines instead of %zu", got.size(), want.size());
@@ -1135,11 +1135,12 @@ TEST(OutlineEngine, GraphCutOnSeveralThreadsAsOnOne) {
         const std::vector<TLineEnt>& model = entry.second;
         for (double t : {9.0, 14.0}) {
             const std::vector<TLineEnt> figure = WinterFigure(model, t);
-            OutlineEngineInternals one, three;
-            one.Threads = 1;
-            three.Threads = 3;
+            OutlineOptions oneThread, threeThreads;
+            oneThread.threads = 1;
+            threeThreads.threads = 3;
             // The blocks go to one graph, so that their cut is large too.
-            one.GroupedBuildFrom = three.GroupedBuildFrom = static_cast<std::size_t>(-1);
+            oneThread.reduceInGroups = threeThreads.reduceInGroups = false;
+            OutlineEngine one(oneThread), three(threeThreads);
             auto same = [](const TLineEnt& a, const TLineEnt& b) {
                 return a.st.x == b.st.x && a.st.y == b.st.y && a.ed.x == b.ed.x && a.ed.y == b.ed.y;
             };

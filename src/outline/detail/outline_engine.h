@@ -1,82 +1,63 @@
-// The outline engine: loose, overlapping plan segments in, closed outer outlines out.
+// The outline engine: the working lists and steps behind the builds of outline/outline.h.
 //
-// A figure is given as segments that may overlap, cross and repeat. The engine cleans them,
-// cuts them at every crossing into a planar graph (OutlineSegs) and then traces the outer
-// boundary: starting from the lowest vertex on the figure's left edge, it always takes the
-// smallest counter-clockwise turn from the way it came, so the walk keeps to the outside.
+// Inside the library only: the studies reach the builds through outline/outline.h. The library's
+// tests check each step on its own here, which is why the lists and steps are open.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "base/progress.h"
+#include "base/run_control.h"
 #include "geometry/line_ent.h"
+#include "outline/outline.h"
 
 namespace umbrant {
 
+namespace outline_detail {
+struct GraphEnds;
+}
+
 class OutlineEngine {
   public:
-    // When set (and a sink is given) the long routines drive the progress bar and process events.
-    bool ShowProgress = false;
-    ProgressSink* Progress = nullptr;
+    OutlineEngine() = default;
+    // run: asked at the builds' safe points and told of their progress (when the options show
+    // progress); none for a build that runs to its end.
+    explicit OutlineEngine(const OutlineOptions& options, RunControl* run = nullptr)
+        : options_(options), run_(run) {}
 
     struct BuildResult {
         int outlines = 0;
-        // A trace failed while more than 3 graph segments were left (the remaining pieces have no
-        // outline; the caller decides whether that matters).
+        // A trace failed while more than 3 graph segments were left.
         bool traceFailed = false;
         // Graph segments left when the trace failed.
         std::size_t segmentsLeft = 0;
-        // keepGoing or onOutline ended the build early.
+        // The run control or onOutline ended the build early.
         bool stopped = false;
     };
     // Called once per traced outline, leftmost outline first, with the engine holding the traced
     // chain (TracedChain); returning false ends the build.
     using OutlineHandler = std::function<bool(const OutlineEngine&)>;
-    // Asked before each trace; returning false ends the build.
-    using KeepGoing = std::function<bool()>;
 
-    // The standard build: flatten the figure to the plan, clean it, cut it into the graph, then
-    // trace the outer outline, remove what it encloses and the spurs left behind, and trace again
-    // until fewer than 3 graph segments remain or a trace fails.
-    //
-    // A large figure of many separate pieces (segments joined by shared ends, such as the shadows
-    // of the buildings of a district) is first built a group of neighbouring pieces at a time:
-    // what a group's outlines enclose lies inside the figure's outlines too, so only those outlines
-    // and the group's loose pieces go on to the build of the groups together, and the crossings
-    // deep inside the shadow never enter one graph.
-    BuildResult StandardBuild(std::span<const TLineEnt> figure, const OutlineHandler& onOutline,
-                              const KeepGoing& keepGoing = {});
-    // Figures of at least this many segments are built without their exact repeats, and in groups
-    // of at least GroupSegments segments when they fall into several such groups.
-    std::size_t GroupedBuildFrom = 4096;
-    std::size_t GroupSegments = 1024;
-    // Threads the cutting of a large graph is shared among: 0 for one per core (at most four), 1
-    // where the caller already keeps the cores busy. The outlines are the same whatever the number.
-    unsigned Threads = 0;
+    // The standard build of TraceOutlines (outline/outline.h); the run, when the engine has one, is
+    // asked before each trace whether to go on.
+    BuildResult StandardBuild(std::span<const TLineEnt> figure, const OutlineHandler& onOutline);
     // The standard build, returning each outline as its chain of segments.
     std::vector<std::vector<TLineEnt>> TraceAllOutlines(std::span<const TLineEnt> figure,
                                                         BuildResult* result = nullptr);
-
-    struct SiteBuild {
-        bool traced = false;            // a closed outline of at least 3 segments was traced
-        std::vector<TLineEnt> outline;  // that outline as a counter-clockwise chain
-        bool otherFiguresLeft = false;  // after removing it, 3 or more graph segments were left
-    };
-    // The build of a site outline: the segments keep their heights and only the outline with the
-    // leftmost vertex is traced. The working lists are left empty.
-    SiteBuild TraceSiteOutline(std::vector<TLineEnt> segments);
+    // The build of TraceSiteOutline. The working lists are left empty.
+    SiteOutline TraceSiteOutline(std::vector<TLineEnt> segments);
+    // The walk of WalkLeftmostOutline. The graph is left empty, WorkSegs holding the outline.
+    OutlineWalk WalkLeftmost(std::vector<TLineEnt> segments, const WalkOptions& walk);
 
     // The outline of the last trace, in walking order (valid inside an OutlineHandler).
     std::span<const TLineEnt> TracedChain() const { return WorkSegs; }
     // The vertex of the traced chain farthest toward north (radians, the drawing angle of north).
     void NorthmostVertex(double northRad, TAcadPoint& p) const;
 
-  protected:
-    // The steps of the builds and their working lists; tests reach them through
-    // solar/outline_engine_internal.h.
+    // --- The working lists ----------------------------------------------------------------------
 
     // Input of a build; after a successful trace, the traced outline as a chain in walking order.
     std::vector<TLineEnt> WorkSegs;
@@ -87,6 +68,8 @@ class OutlineEngine {
     TAcadPoint MinCorner;
     TAcadPoint TraceFrom;
     TAcadPoint StartVertex;
+
+    // --- The steps, in the order the builds take them ----------------------------------------------
 
     void MergeCollinearEdges();
     void SplitEdgesAtCrossings();
@@ -123,13 +106,19 @@ class OutlineEngine {
 
   private:
     // The standard build of the figure as it is, in one graph.
-    BuildResult BuildInOneGraph(std::span<const TLineEnt> figure, const OutlineHandler& onOutline,
-                                const KeepGoing& keepGoing);
+    BuildResult BuildInOneGraph(std::span<const TLineEnt> figure, const OutlineHandler& onOutline);
     // Builds the figure a group of neighbouring pieces at a time and then the groups together,
     // until what is left is to be built in one graph: that goes to reduced (with too few groups to
-    // gain anything, the figure without its exact repeats). False when keepGoing stopped the work.
-    bool ReduceInGroups(std::span<const TLineEnt> figure, const KeepGoing& keepGoing,
-                        std::vector<TLineEnt>& reduced) const;
+    // gain anything, the figure without its exact repeats). False when the run stopped the work.
+    bool ReduceInGroups(std::span<const TLineEnt> figure, std::vector<TLineEnt>& reduced) const;
+    // Whether the build goes on: the run's answer at a safe point (always, without a run).
+    bool KeepGoing() const { return !run_ || run_->KeepGoing(); }
+    // The run that the long steps report to: only when the options show progress.
+    RunControl* Progress() const { return options_.showProgress ? run_ : nullptr; }
+
+    OutlineOptions options_;
+    RunControl* run_ = nullptr;
+
     // When set, the graph segments the build removes as loose (dangling, or left over when the
     // build ends) are added to it: they enclose nothing alone but may with another group.
     std::vector<TLineEnt>* loosePieces_ = nullptr;
@@ -146,16 +135,13 @@ class OutlineEngine {
     std::span<const TLineEnt> EnclosingLoops(std::vector<TLineEnt>& scratch) const;
 
     // The graph's end points, filed once per standard build so that the traces and removals that
-    // follow need not file them again (outline_engine.cpp); unset when a step runs on its own.
-    struct GraphEnds;
-    std::shared_ptr<GraphEnds> graphEnds_;
+    // follow need not file them again (detail/graph_ends.h); unset when a step runs on its own.
+    std::shared_ptr<outline_detail::GraphEnds> graphEnds_;
     // The ends filed by the removal of repeats when it found none: the graph's own.
-    std::shared_ptr<GraphEnds> preparedEnds_;
+    std::shared_ptr<outline_detail::GraphEnds> preparedEnds_;
     // Takes the graph segments at the given places (ascending, each once) out of the graph; the
     // others keep their order.
     void RemoveGraphSegments(const std::vector<std::uint32_t>& gone);
-
-    ProgressSink* Sink() const { return ShowProgress ? Progress : nullptr; }
 };
 
 }  // namespace umbrant

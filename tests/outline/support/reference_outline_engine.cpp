@@ -1,5 +1,5 @@
 // The quadratic routines of the outline engine, kept as the reference of the fast ones.
-#include "support/reference_outline_engine.h"
+#include "outline/support/reference_outline_engine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,180 @@
+// The outline library's functions: the same outlines as its engine, the hooks and stops of a build,
+// the site outline and the walk around the leftmost outline.
+#include "outline/outline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "outline/detail/outline_engine.h"
+
+namespace umbrant {
+namespace {
+
+using Segs = std::vector<TLineEnt>;
+
+TLineEnt Seg(double x1, double y1, double x2, double y2) {
+    TLineEnt s;
+    s.st = MakeAcadPoint(x1, y1, 0);
+    s.ed = MakeAcadPoint(x2, y2, 0);
+    return s;
+}
+
+Segs Rect(double x0, double y0, double x1, double y1) {
+    return {Seg(x0, y0, x1, y0), Seg(x1, y0, x1, y1), Seg(x1, y1, x0, y1), Seg(x0, y1, x0, y0)};
+}
+
+Segs Join(std::initializer_list<Segs> parts) {
+    Segs all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Three squares in a row, each its own outline.
+Segs ThreeSquares() {
+    return Join({Rect(40, 0, 50, 10), Rect(0, 0, 10, 10), Rect(20, 0, 30, 10)});
+}
+
+// The same chains, vertex by vertex (the merge of collinear sides leaves rounding far below 1e-9
+// where a build merges more than once).
+bool SameChains(const std::vector<Segs>& a, const std::vector<Segs>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k].size() != b[k].size()) return false;
+        for (std::size_t i = 0; i < a[k].size(); ++i)
+            if (!SamePoint2D(a[k][i].st, b[k][i].st, 1e-9) || !SamePoint2D(a[k][i].ed, b[k][i].ed, 1e-9))
+                return false;
+    }
+    return true;
+}
+
+TEST(TraceOutlines, TheEngineOutlinesAndEachToldAsTraced) {
+    const Segs figure = ThreeSquares();
+    OutlineEngine engine;
+    const std::vector<Segs> expected = engine.TraceAllOutlines(figure);
+    ASSERT_EQ(expected.size(), 3u);
+
+    std::vector<Segs> told;
+    OutlineOptions options;
+    options.onOutline = [&](std::span<const TLineEnt> outline) {
+        told.emplace_back(outline.begin(), outline.end());
+        return true;
+    };
+    const TracedOutlines traced = TraceOutlines(figure, options);
+    EXPECT_FALSE(traced.stopped);
+    EXPECT_FALSE(traced.traceFailed);
+    EXPECT_TRUE(SameChains(traced.outlines, expected));
+    EXPECT_TRUE(SameChains(told, expected));
+    // In groups of one square each, the same.
+    options.groupedBuildFrom = 0;
+    options.groupSegments = 4;
+    options.onOutline = {};
+    EXPECT_TRUE(SameChains(TraceOutlines(Join({figure, Rect(60, 0, 70, 10)}), options).outlines,
+                           TraceOutlines(Join({figure, Rect(60, 0, 70, 10)})).outlines));
+}
+
+TEST(TraceOutlines, OnOutlineEndsTheBuild) {
+    OutlineOptions options;
+    int told = 0;
+    options.onOutline = [&](std::span<const TLineEnt>) { return ++told < 2; };
+    const TracedOutlines traced = TraceOutlines(ThreeSquares(), options);
+    EXPECT_TRUE(traced.stopped);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(traced.outlines.size(), 2u);  // the one that ended the build is kept
+}
+
+TEST(TraceOutlines, AStopRequestedBeforeTheBuildTracesNothing) {
+    for (bool grouped : {false, true}) {
+        RunControl run;
+        run.RequestStop();
+        OutlineOptions options;
+        if (grouped) {
+            options.groupedBuildFrom = 0;
+            options.groupSegments = 4;
+        }
+        const TracedOutlines traced =
+            TraceOutlines(Join({ThreeSquares(), Rect(60, 0, 70, 10)}), options, run);
+        EXPECT_TRUE(traced.stopped) << grouped;
+        EXPECT_TRUE(traced.outlines.empty()) << grouped;
+    }
+}
+
+TEST(TraceOutlines, TheRunIsAskedBeforeEachTrace) {
+    // The pump asks for the stop once the first outline is traced: the build ends at its next
+    // safe point, before the second trace.
+    int asked = 0;
+    std::size_t tracedSoFar = 0;
+    RunControl* self = nullptr;
+    RunControl run([&] {
+        ++asked;
+        if (tracedSoFar == 1) self->RequestStop();
+    });
+    self = &run;
+    OutlineOptions options;
+    options.onOutline = [&](std::span<const TLineEnt>) {
+        ++tracedSoFar;
+        return true;
+    };
+    const TracedOutlines traced = TraceOutlines(ThreeSquares(), options, run);
+    EXPECT_TRUE(traced.stopped);
+    EXPECT_EQ(traced.outlines.size(), 1u);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(TraceSiteOutline, TheLeftmostOutlineAndTheListsLeftEmpty) {
+    Segs site = Rect(40000, 0, 50000, 10000);
+    const Segs left = Rect(0, 0, 20000, 30000);
+    site.insert(site.end(), left.begin(), left.end());
+    const SiteOutline outline = TraceSiteOutline(site);
+    ASSERT_TRUE(outline.traced);
+    EXPECT_TRUE(outline.otherFiguresLeft);
+    ASSERT_EQ(outline.outline.size(), 4u);
+    for (const TLineEnt& s : outline.outline) EXPECT_LE(s.st.x, 20000);
+
+    OutlineEngine engine;
+    const SiteOutline same = engine.TraceSiteOutline(site);
+    EXPECT_TRUE(SameChains({same.outline}, {outline.outline}));
+    EXPECT_TRUE(engine.WorkSegs.empty());
+    EXPECT_TRUE(engine.OutlineSegs.empty());
+}
+
+TEST(WalkLeftmostOutline, AWalkOutAndBackIsKeptBesideTheOutline) {
+    // Two squares joined by a bridge the walk takes both ways: the outline without the bridge, the
+    // walk with it.
+    const Segs figure = Join({Rect(0, 0, 10, 10), Rect(20, 0, 30, 10), {Seg(10, 5, 20, 5)}});
+    WalkOptions walk;
+    walk.arriveFromBelowMm = 1000;
+    const OutlineWalk plain = WalkLeftmostOutline(figure, walk);
+    ASSERT_TRUE(plain.closed);
+    EXPECT_TRUE(plain.walk.empty());
+    walk.removeOppositePairs = true;
+    const OutlineWalk removed = WalkLeftmostOutline(figure, walk);
+    ASSERT_TRUE(removed.closed);
+    EXPECT_TRUE(SameChains({removed.walk}, {plain.outline}));
+    EXPECT_EQ(removed.outline.size() + 2, removed.walk.size());
+    // Walked at four times the size (exact in binary), the same chains.
+    walk.scale = 4;
+    const OutlineWalk scaled = WalkLeftmostOutline(figure, walk);
+    EXPECT_TRUE(SameChains({scaled.outline, scaled.walk}, {removed.outline, removed.walk}));
+    // Too few segments for a walk.
+    const OutlineWalk none = WalkLeftmostOutline({Seg(0, 0, 1, 0), Seg(1, 0, 1, 1)}, walk);
+    EXPECT_FALSE(none.closed);
+    EXPECT_TRUE(none.outline.empty());
+}
+
+TEST(NorthmostVertex, AsTheEngineFindsIt) {
+    OutlineEngine e;
+    e.WorkSegs = {Seg(0, 0, 10, 0), Seg(10, 0, 12, 6), Seg(12, 6, 3, 9), Seg(3, 9, 0, 0)};
+    for (double north : {0.0, 1.0, 1.5707963267948966, 3.0, 4.5}) {
+        TAcadPoint p;
+        e.NorthmostVertex(north, p);
+        const TAcadPoint q = NorthmostVertex(e.WorkSegs, north);
+        EXPECT_EQ(p.x, q.x) << north;
+        EXPECT_EQ(p.y, q.y) << north;
+    }
+    const TAcadPoint none = NorthmostVertex({}, 0);
+    EXPECT_EQ(none.x, 0);
+}
+
+}  // namespace
+}  // namespace umbrant
