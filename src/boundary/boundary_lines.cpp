@@ -698,4 +698,14 @@ BoundaryBuild MakeKyoukaisen(std::vector<TLineEnt> siteSegs) {
     return build;
 }
 
+BoundaryResult ComputeBoundary(const BoundaryInput& input, RunControl& run) {
+    BoundaryResult result;
+    if (input.siteSegs.size() <= 2) return result;
+    run.BeginPhase("site outline", 1);
+    result.build = MakeKyoukaisen(input.siteSegs);
+    run.Advance();
+    if (!result.build.traced) result.Refuse(Refusal{kBoundaryFailedMessage});
+    return result;
+}
+
 }  // namespace umbrant

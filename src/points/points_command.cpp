@@ -20,14 +20,10 @@ const CadSelectionFilter kMarkFilter = {{0, "CIRCLE,TEXT"}};
 ShadowTimesRun RunShadowTimes(const ShadowTimesSettings& settings, Shell& shell, const BuildingModel& model,
                               PointTable& table) {
     if (model.empty()) return {};
-    ProgressScope progress(shell);
-    RunFlagScope running(shell);
-    auto keepGoing = [&] {
-        if (!shell.RunFlag()) return false;
-        shell.ProcessPendingEvents();
-        return true;
-    };
-    return GetTokuteiJikan(table, model, settings, &shell, keepGoing);
+    RunControl& run = shell.Run();
+    const RunScope running(run);
+    RunProgress progress(run);
+    return GetTokuteiJikan(table, model, settings, &progress, [&] { return run.KeepGoing(); });
 }
 
 ShadowTimesCommandResult TableThenCompute(std::vector<TTempPoint> points, const ShadowTimesSettings& settings,
@@ -82,7 +78,7 @@ std::optional<std::string> LabelNear(CadDocument& doc, const CadPoint& p, const 
 
 std::vector<TTempPoint> PickPointsInteractively(CadConnection& cad, Shell& shell, const std::string& prompt) {
     std::vector<TTempPoint> points;
-    if (shell.RunFlag() || !cad.CadIsRunning()) return points;
+    if (shell.Run().Running() || !cad.CadIsRunning()) return points;
     std::shared_ptr<CadApplication> app = cad.Application();
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
     std::shared_ptr<CadUtility> utility = doc->GetUtility();
@@ -107,7 +103,7 @@ std::vector<TTempPoint> PickPointsInteractively(CadConnection& cad, Shell& shell
 
 std::vector<TTempPoint> PickPointMarks(CadConnection& cad, Shell& shell) {
     std::vector<TTempPoint> points;
-    if (shell.RunFlag() || !cad.CadIsRunning()) return points;
+    if (shell.Run().Running() || !cad.CadIsRunning()) return points;
     try {
         std::shared_ptr<CadApplication> app = cad.Application();
         shell.BringToFront(app->GetMainWindowHandle());
@@ -191,7 +187,7 @@ ShadowTimesCommandResult ComputeShadowTimes(const ShadowTimesSettings& settings,
 }
 
 void StopShadowTimes(Shell& shell) {
-    shell.SetRunFlag(false);
+    shell.Run().RequestStop();
 }
 
 std::vector<std::string> NiniTextLines(PointTable& table, const ShadowTimesSettings& settings) {

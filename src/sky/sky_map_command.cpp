@@ -268,8 +268,9 @@ std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, C
     outcome.blockName = name;
     DrawMapFrame(*block, settings, typ);
 
+    RunProgress progress(shell.Run());
     for (const BuildingModel& part : SkySectorParts(model, frame)) {
-        SkyProjection projection = ProjectSky(part, frame, true, &shell);
+        SkyProjection projection = ProjectSky(part, frame, true, &progress);
         for (const auto& chain : projection.edgeChains) AddChain(*block, chain, settings.skyLayer);
         AddChain(*block, projection.horizonArc, settings.skyLayer);
         SkyMapPart& drawn = state.parts.emplace_back();

@@ -97,7 +97,8 @@ bool ComputeRows(const BuildingModel& model, std::vector<RowWork>& work, bool ke
     };
     std::vector<std::jthread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
-    ItemProgress bar(&shell, static_cast<long long>(work.size()));
+    RunProgress progress(shell.Run());
+    ItemProgress bar(&progress, static_cast<long long>(work.size()));
     std::size_t shown = 0;
     while (shown < work.size()) {
         {
@@ -106,8 +107,7 @@ bool ComputeRows(const BuildingModel& model, std::vector<RowWork>& work, bool ke
         }
         const std::size_t now = done.load();
         for (; shown < now; ++shown) bar.Item();
-        shell.ProcessPendingEvents();
-        if (!shell.RunFlag()) {
+        if (!shell.Run().KeepGoing()) {
             stop = true;  // the workers finish the rows under way and take no more
             break;
         }
@@ -332,8 +332,7 @@ SkyRecomputeResult RecomputeSkyFactors(const SkySettings& settings, CadConnectio
     }
     const bool measureArea = cad && cad->CadIsRunning();
     {
-        ProgressScope progress(shell);
-        RunFlagScope running(shell);
+        const RunScope running(shell.Run());
         result.stopped = ComputeRows(model, work, measureArea, threads, shell);
     }
 

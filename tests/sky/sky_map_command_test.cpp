@@ -559,7 +559,7 @@ TEST_F(SkyPointsCommandTest, TheRecomputeShowsProgressAndCanBeStopped) {
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(shell.progressMax, 100);
     EXPECT_EQ(shell.progressPosition, 0);
-    EXPECT_FALSE(shell.RunFlag());
+    EXPECT_FALSE(shell.Run().Running());
     const auto computed =
         std::count_if(r.rows.begin(), r.rows.end(), [](const SkyRowResult& row) { return row.factors.ok; });
     EXPECT_GE(computed, 1);
