@@ -36,7 +36,6 @@ class ProgressLine {
     long long max_ = 0;
     long long position_ = 0;
     std::string shown_;  // empty: the line is clear
-    std::size_t shownWidth_ = 0;
 };
 
 class TerminalShell : public RecordingShell {

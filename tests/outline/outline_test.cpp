@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "outline/detail/outline_engine.h"
@@ -119,6 +120,48 @@ TEST(TraceOutlines, TheRunIsAskedBeforeEachTrace) {
     EXPECT_TRUE(traced.stopped);
     EXPECT_EQ(traced.outlines.size(), 1u);
     EXPECT_EQ(asked, 2);
+}
+
+// Thousands of rectangles overlapping in clusters: a graph large enough to be cut, searched and
+// cleared in parts on several threads, and a figure of many pieces to be reduced in groups on every
+// core. The outlines are those of one thread, to the last bit; in groups the same within rounding.
+TEST(TraceOutlines, OnSeveralThreadsAsOnOne) {
+    Segs figure;
+    std::uint32_t seed = 12345;
+    auto next = [&](double range) {
+        seed = seed * 1664525u + 1013904223u;
+        return range * static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int cluster = 0; cluster < 100; ++cluster) {
+        const double cx = 100000 * (cluster % 10), cy = 100000 * (cluster / 10);
+        for (int k = 0; k < 20; ++k) {
+            const double x = cx + next(30000), y = cy + next(30000);
+            const Segs r = Rect(x, y, x + 5000 + next(20000), y + 5000 + next(20000));
+            figure.insert(figure.end(), r.begin(), r.end());
+        }
+    }
+    OutlineOptions one;
+    one.threads = 1;
+    one.reduceInGroups = false;
+    OutlineOptions three = one;
+    three.threads = 3;
+    const TracedOutlines want = TraceOutlines(figure, one);
+    const TracedOutlines got = TraceOutlines(figure, three);
+    ASSERT_GE(want.outlines.size(), 100u);
+    EXPECT_FALSE(want.traceFailed);
+    ASSERT_EQ(got.outlines.size(), want.outlines.size());
+    for (std::size_t k = 0; k < got.outlines.size(); ++k) {
+        ASSERT_EQ(got.outlines[k].size(), want.outlines[k].size()) << k;
+        for (std::size_t i = 0; i < got.outlines[k].size(); ++i) {
+            const TLineEnt &a = got.outlines[k][i], &b = want.outlines[k][i];
+            ASSERT_TRUE(a.st.x == b.st.x && a.st.y == b.st.y && a.ed.x == b.ed.x && a.ed.y == b.ed.y)
+                << "outline " << k << ", segment " << i;
+        }
+    }
+    OutlineOptions grouped;
+    grouped.groupSegments = 256;
+    ASSERT_TRUE(grouped.ReducesInGroups(figure.size()));
+    EXPECT_TRUE(SameChains(TraceOutlines(figure, grouped).outlines, want.outlines));
 }
 
 TEST(TraceSiteOutline, TheLeftmostOutlineAndTheListsLeftEmpty) {
