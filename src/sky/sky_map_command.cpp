@@ -61,7 +61,7 @@ std::shared_ptr<CadLine> LineOn(CadBlock& block, const CadPoint& a, const CadPoi
 }
 
 // The map block's drawing before the projection: circle, compass ticks and letters, scale.
-void DrawMapFrame(CadBlock& block, const SkySettings& settings, int typ) {
+void DrawMapFrame(CadBlock& block, const SkySettings& settings, SkyMapType typ) {
     const double r = settings.RadiusMm(typ);
     const double t = settings.TextMm(typ);
     block.AddCircle({0, 0, 0}, r)->SetLayer(settings.skyLayer);
@@ -115,8 +115,8 @@ void AddChain(CadBlock& block, const std::vector<TAcadPoint>& chain, const std::
 }
 
 // The texts under the map; `projected` and `factor` as the method gives them.
-void DrawMapTexts(CadBlock& ms, const SkySettings& settings, int typ, const TAcadPoint& centre, double circle,
-                  double projected, double factor) {
+void DrawMapTexts(CadBlock& ms, const SkySettings& settings, SkyMapType typ, const TAcadPoint& centre,
+                  double circle, double projected, double factor) {
     const double r = settings.RadiusMm(typ);
     const double t = settings.TextMm(typ);
     const double u = 2 * t;
@@ -130,9 +130,7 @@ void DrawMapTexts(CadBlock& ms, const SkySettings& settings, int typ, const TAca
                 "緯度 = " + settings.latitudeDegText + "%%d" + settings.latitudeMinText + "'" +
                     settings.latitudeSecText + "\"",
                 {gx, y0 - 1.25 * u, 0}, t, kAlignCenter, layer);
-    AlignedText(ms,
-                "正射影 測定面高さ = " +
-                    FormatFixed("%.3f", PlaneHeightMmOfText(settings.planeHeightText) / 1000) + " m",
+    AlignedText(ms, "正射影 測定面高さ = " + FormatFixed("%.3f", settings.planeHeightMm / 1000) + " m",
                 {gx, y0 - 2 * u, 0}, t, kAlignCenter, layer);
     AlignedText(ms, "測定点 " + settings.Type(typ).pointName, {gx, y0 - 4.25 * u, 0}, t, kAlignCenter, layer);
     AlignedText(ms, "水平円射影面積 " + FormatFixed("%.3f", circle) + " , " + FormatFixed("%.3f", projected),
@@ -142,7 +140,7 @@ void DrawMapTexts(CadBlock& ms, const SkySettings& settings, int typ, const TAca
 }
 
 // Radial hatch from the outline out to the circle, every hatch step from the map's +X axis.
-void DrawHatch(CadBlock& ms, const SkySettings& settings, int typ, std::span<const TLineEnt> outline,
+void DrawHatch(CadBlock& ms, const SkySettings& settings, SkyMapType typ, std::span<const TLineEnt> outline,
                const MapPlacement& place, const SkyMapFrame& frame) {
     const double eta = settings.Type(typ).hatchStepDeg;
     if (!(eta > 0)) return;
@@ -205,16 +203,6 @@ double MeasureOutlineArea(CadBlock& ms, const std::string& layer, std::span<cons
     return area;
 }
 
-std::optional<Refusal> CheckSkySettings(const SkySettings& settings, int typ) {
-    const SkyTypeSettings& t = settings.Type(typ);
-    auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-    if (!positive(settings.drawingScale) || !positive(t.radiusPaperMm) || !positive(settings.RadiusMm(typ)))
-        return Refusal{kSkySizeMessage};
-    double step = 0;
-    if (!ReadNumber(t.scaleStepText, step) || !std::isfinite(t.hatchStepDeg)) return Refusal{kSkyStepMessage};
-    return std::nullopt;
-}
-
 std::string SkyMethodLabel(SkyMethod method) {
     switch (method) {
         case SkyMethod::kArea:
@@ -233,7 +221,7 @@ std::string SkyRotationText(const SkySettings& settings) {
     return text;
 }
 
-std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad,
+std::string MakeTenkuzu(const SkySettings& settings, SkyMapType typ, bool insertFlag, CadConnection& cad,
                         Shell& shell, const BuildingModel& model, SkyMapState& state,
                         SkyMapOutcome& outcome) {
     if (!cad.CadIsRunning()) return {};
@@ -269,7 +257,7 @@ std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, C
     DrawMapFrame(*block, settings, typ);
 
     for (const BuildingModel& part : SkySectorParts(model, frame)) {
-        SkyProjection projection = ProjectSky(part, frame, true, &shell);
+        SkyProjection projection = ProjectSky(part, frame, true);
         for (const auto& chain : projection.edgeChains) AddChain(*block, chain, settings.skyLayer);
         AddChain(*block, projection.horizonArc, settings.skyLayer);
         SkyMapPart& drawn = state.parts.emplace_back();
@@ -293,8 +281,8 @@ std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, C
     return name;
 }
 
-void TenkuRinkaku(const SkySettings& settings, int Sw, bool insertFlag, CadConnection& cad, Shell& shell,
-                  SkyMapState& state, SkyMapOutcome& outcome) {
+void TenkuRinkaku(const SkySettings& settings, SkyMapType Sw, bool insertFlag, CadConnection& cad,
+                  Shell& shell, SkyMapState& state, SkyMapOutcome& outcome) {
     const bool tooFew = std::any_of(state.parts.begin(), state.parts.end(),
                                     [](const SkyMapPart& p) { return p.projected.size() < 3; });
     if (state.parts.empty() || tooFew) {
@@ -372,8 +360,8 @@ void NumberPositions(std::vector<TTateiti>& records, const std::vector<SkyMapPar
 
 }  // namespace
 
-double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad, Shell& shell,
-                     SkyMapState& state, SkyMapOutcome& outcome) {
+double InsertLineEnt(const SkySettings& settings, SkyMapType typ, bool insertFlag, CadConnection& cad,
+                     Shell& shell, SkyMapState& state, SkyMapOutcome& outcome) {
     if (!cad.CadIsRunning()) return 0;
     std::shared_ptr<CadApplication> app = cad.Application();
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
@@ -480,7 +468,7 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
     return value;
 }
 
-void DrawTenkuText(const SkySettings& settings, int typ, double menseki, CadConnection& cad,
+void DrawTenkuText(const SkySettings& settings, SkyMapType typ, double menseki, CadConnection& cad,
                    SkyMapState& state) {
     if (!cad.CadIsRunning()) return;
     std::shared_ptr<CadBlock> ms = cad.Application()->GetActiveDocument()->GetModelSpace();
