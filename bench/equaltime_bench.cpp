@@ -9,7 +9,7 @@
 
 #include "cad/acquisition.h"
 #include "cad/memory/memory_host.h"
-#include "equal_time_run.h"
+#include "equaltime/equal_time.h"
 #include "support/scenes.h"
 
 namespace umbrant {
@@ -34,7 +34,8 @@ EqualTimeSettings Finest() {
 }
 
 ShadeCounts& Grid() {
-    return BenchGrid();
+    static ShadeCounts counts;
+    return counts;
 }
 
 double referenceSeconds = 0;
@@ -80,7 +81,8 @@ void BM_EqualTimeRun(benchmark::State& state, const BuildingModel* (*scene)()) {
     double seconds = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        lines = RunEqualTime(model, s, static_cast<int>(state.range(0)));
+        RunControl run;
+        lines = ComputeEqualTime({model, s, static_cast<int>(state.range(0))}, Grid(), run).contours;
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["lines"] = lines;

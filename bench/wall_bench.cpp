@@ -1,10 +1,10 @@
-// Speed of the wall equal-time stage at its finest setting (10-second steps, 2000 x 2000 mesh) on
+// Speed of the wall study at its finest equal-time setting (10-second steps, 2000 x 2000 mesh) on
 // the study scene with a 40 m wall north of it, beside the ground equal-time run on the same scene.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
-#include "equal_time_run.h"
+#include "equaltime/equal_time.h"
 #include "support/scenes.h"
 #include "wall/wall_shadow.h"
 
@@ -14,7 +14,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 ShadeCounts& Grid() {
-    return BenchGrid();
+    static ShadeCounts counts;
+    return counts;
 }
 
 TLineEnt Wall() {
@@ -33,7 +34,8 @@ void BM_GroundEqualTime(benchmark::State& state) {
     int lines = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        lines = RunEqualTime(model, s);
+        RunControl run;
+        lines = ComputeEqualTime({model, s}, Grid(), run).contours;
         groundSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["lines"] = lines;
@@ -45,28 +47,16 @@ void BM_WallEqualTime(benchmark::State& state) {
     TLineEnt wall = Wall();
     OrientWall(wall, model);
     SetWallHeights(wall);
-    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    WallSettings settings;
+    settings.evalIndex = 0;
     int lines = 0;
     double seconds = 0, m = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
-        const ToujiExtent e = GetKabeToujiHani(model, wall, ctx, 8, 16, Grid());
-        const MeshFrame frame = MeshOfExtent(e, MeshSizeOf(0));
-        m = frame.m;
-        const InstantRange instants = EvaluationInstants(8, 16, EvalStepSecondsOf(0));
-        CountInstantsWith(WallQuadMaker(model, wall, ctx), frame, instants, Grid());
-        ShadowMask mask(frame.N);
-        lines = 0;
-        for (int w = 0; w < kWallLevelCount; ++w) {
-            LevelSearch search;
-            search.n = frame.N;
-            search.threshold = std::llround(WallLevelHours(w) * 3600 / EvalStepSecondsOf(0));
-            search.smoothWindow = 4;
-            search.toPoint = [&](const GridCell& c) {
-                return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
-            };
-            lines += static_cast<int>(TraceLevel(Grid(), mask, search).contours.size());
-        }
+        RunControl run;
+        const WallResult r = ComputeWall({model, wall, settings}, Grid(), run);
+        lines = r.equalTimeLines;
+        m = r.frame.m;
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["lines"] = lines;

@@ -1,6 +1,8 @@
 // The narrow channel through which long computations report progress and let the window breathe.
 #pragma once
 
+#include "base/run_control.h"
+
 namespace umbrant {
 
 class ProgressSink {
@@ -28,6 +30,20 @@ class ItemProgress {
     ProgressSink* sink_;
     long long every_ = 1;
     long long count_ = 0;
+};
+
+// The progress of a routine that reports to a sink, passed on to a run control (the phase's
+// name stays; the pending events are the control's safe point).
+class RunProgress : public ProgressSink {
+  public:
+    explicit RunProgress(RunControl& run) : run_(run) {}
+    void SetProgressMax(int max) override { run_.BeginPhase(run_.Snapshot().phase, max); }
+    void SetProgressPosition(int position) override { run_.SetPosition(position); }
+    int ProgressPosition() const override { return static_cast<int>(run_.Snapshot().position); }
+    void ProcessPendingEvents() override { run_.KeepGoing(); }
+
+  private:
+    RunControl& run_;
 };
 
 }  // namespace umbrant

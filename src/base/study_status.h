@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/app_texts.h"
 #include "base/refusal.h"
 
 namespace umbrant {
@@ -25,6 +26,7 @@ enum class StudyStatus {
 struct StudyNote {
     std::string item;     // which item: a time "10:30:00", a level "3.0h", a point's name
     std::string message;  // the message as the window shows it
+    std::string caption = kAppTitle;
 };
 
 // The status part of every study's result.

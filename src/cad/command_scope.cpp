@@ -51,14 +51,6 @@ TemporarySelectionSet::~TemporarySelectionSet() {
     }
 }
 
-RunFlagScope::RunFlagScope(Shell& shell) : shell_(shell) {
-    shell_.SetRunFlag(true);
-}
-
-RunFlagScope::~RunFlagScope() {
-    shell_.SetRunFlag(false);
-}
-
 SavedSystemVariable::SavedSystemVariable(CadDocument& doc, std::string name)
     : doc_(doc), name_(std::move(name)), saved_(doc_.GetSystemVariable(name_)) {}
 

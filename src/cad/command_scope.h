@@ -1,7 +1,6 @@
 // Scope guards of the commands: whatever a command opens or changes around its work (an undo
-// group, the minimised window, a temporary selection set, the run flag, the progress bar, a system
-// variable) is closed or restored when the guard ends, on every path out of the command, errors
-// included.
+// group, the minimised window, a temporary selection set, a system variable) is closed or restored when the
+// guard ends, on every path out of the command, errors included.
 //
 // Each guard has an explicit end (Close, Restore) for the normal path, where a host failure may
 // still reach the caller; the destructor ends what is still open and, since it may run while an
@@ -60,32 +59,6 @@ class TemporarySelectionSet {
 
   private:
     std::shared_ptr<CadSelectionSet> set_;
-};
-
-// The run flag raised for a long run (the stop buttons lower it) and lowered when the run ends.
-class RunFlagScope {
-  public:
-    explicit RunFlagScope(Shell& shell);
-    ~RunFlagScope();
-
-    RunFlagScope(const RunFlagScope&) = delete;
-    RunFlagScope& operator=(const RunFlagScope&) = delete;
-
-  private:
-    Shell& shell_;
-};
-
-// The progress bar set back to 0 when a run ends.
-class ProgressScope {
-  public:
-    explicit ProgressScope(ProgressSink& progress) : progress_(progress) {}
-    ~ProgressScope() { progress_.SetProgressPosition(0); }
-
-    ProgressScope(const ProgressScope&) = delete;
-    ProgressScope& operator=(const ProgressScope&) = delete;
-
-  private:
-    ProgressSink& progress_;
 };
 
 // A system variable saved when the guard starts and set back when it ends.

@@ -23,9 +23,18 @@ void RecordingShell::Sleep(int milliseconds) {
     events.push_back("sleep " + std::to_string(milliseconds));
 }
 
-void RecordingShell::ProcessPendingEvents() {
-    if (stopAtEventCall >= 0 && pendingEventCalls == stopAtEventCall) runFlag_ = false;
-    ++pendingEventCalls;
+RecordingShell::RecordingShell()
+    : run_([this] {
+          if (stopAtEventCall >= 0 && pendingEventCalls == stopAtEventCall) run_.RequestStop();
+          ++pendingEventCalls;
+      }) {
+    run_.SetObserver([this](const RunControl::Progress& p) { OnProgress(p); });
+}
+
+void RecordingShell::OnProgress(const RunControl::Progress& p) {
+    if (p.maximum > 0) progressMax = p.maximum;
+    progressPosition = p.position;
+    if (!p.phase.empty() && (phases.empty() || phases.back() != p.phase)) phases.push_back(p.phase);
 }
 
 }  // namespace umbrant

@@ -1,12 +1,12 @@
-// What a command may ask of the window around it: messages, the progress bar, minimising while the
-// user picks in the drawing, and the stop flag.
+// What a command may ask of the window around it: messages, status labels, minimising while the
+// user picks in the drawing, and the run control that carries a run's progress and stop request.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "base/progress.h"
+#include "base/run_control.h"
 
 namespace umbrant {
 
@@ -16,8 +16,9 @@ enum class StatusLabel {
     MeshSize,  // the cell size of the equal-time mesh
 };
 
-class Shell : public ProgressSink {
+class Shell {
   public:
+    virtual ~Shell() = default;
     // Shows a status text (an empty text clears it). A shell without such labels ignores it.
     virtual void ShowStatus(StatusLabel /*label*/, const std::string& /*text*/) {}
     // An OK message box owned by the main window.
@@ -28,14 +29,15 @@ class Shell : public ProgressSink {
     virtual void BringToFront(std::intptr_t window) = 0;
     // Waits, without processing the window's events.
     virtual void Sleep(int milliseconds) = 0;
-    // The stop flag of long runs: true while a run may go on; the stop buttons clear it.
-    virtual bool RunFlag() const = 0;
-    virtual void SetRunFlag(bool run) = 0;
+    // The run control of the commands run from this shell: a command raises it for its run
+    // (RunScope) and hands it to its computation; the stop buttons ask it to stop, the progress
+    // bar follows it.
+    virtual RunControl& Run() = 0;
 };
 
 // A shell without a window: it records what a command showed. Used by the tests and the
-// command-line tool. Stop requests can be scripted: the run flag drops after a given number of
-// ProcessPendingEvents calls.
+// command-line tool. Stop requests can be scripted: a stop is asked at a given call of the run
+// control's event pump (the safe points of a run on this thread).
 class RecordingShell : public Shell {
   public:
     struct Message {
@@ -43,14 +45,17 @@ class RecordingShell : public Shell {
         std::string caption;
     };
     std::vector<Message> messages;
-    std::vector<std::string> events;  // "minimize", "restore", "front", "sleep 100", ...
-    int progressMax = 0;
-    int progressPosition = 0;
+    std::vector<std::string> events;    // "minimize", "restore", "front", "sleep 100", ...
+    std::int64_t progressMax = 0;       // the size of the last progress bar a run announced
+    std::int64_t progressPosition = 0;  // the bar's last position (0 once the run has ended)
+    std::vector<std::string> phases;    // every phase text the run control announced, in order
     int pendingEventCalls = 0;
     std::string progressStatus;  // the last texts shown by ShowStatus
     std::string meshSizeStatus;
-    // When >= 0: the run flag is cleared at that ProcessPendingEvents call (0 = the first).
+    // When >= 0: a stop is asked at that call of the event pump (0 = the first).
     int stopAtEventCall = -1;
+
+    RecordingShell();
 
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void ShowStatus(StatusLabel label, const std::string& text) override {
@@ -60,15 +65,14 @@ class RecordingShell : public Shell {
     void RestoreMainWindow() override;
     void BringToFront(std::intptr_t window) override;
     void Sleep(int milliseconds) override;
-    bool RunFlag() const override { return runFlag_; }
-    void SetRunFlag(bool run) override { runFlag_ = run; }
-    void SetProgressMax(int max) override { progressMax = max; }
-    void SetProgressPosition(int position) override { progressPosition = position; }
-    int ProgressPosition() const override { return progressPosition; }
-    void ProcessPendingEvents() override;
+    RunControl& Run() override { return run_; }
+
+  protected:
+    // Records the progress a run reports (called on the computing thread).
+    virtual void OnProgress(const RunControl::Progress& progress);
 
   private:
-    bool runFlag_ = false;
+    RunControl run_;
 };
 
 }  // namespace umbrant

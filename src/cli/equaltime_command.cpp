@@ -66,10 +66,11 @@ int RunEqualTime(const OptionSet& options) {
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     ShadeCounts counts;
-    const EqualTimeRunResult run =
-        DrawEqualTimeLines(s, session.Connection(), session.GetShell(), model, counts);
+    const std::optional<EqualTimeResult> ran =
+        DrawToujikan5A(s, session.Connection(), session.GetShell(), model, counts);
+    if (!ran) throw UsageError("the equal-time diagram could not be run");
+    const EqualTimeResult& run = *ran;
     if (run.refusal) throw Refused(session, *run.refusal, model);
-    if (!run.ran) throw UsageError("the equal-time diagram could not be run");
 
     // Ascending levels for the reader; the run took them from the highest down.
     std::vector<const EqualTimeLevelLines*> levels;
@@ -77,7 +78,7 @@ int RunEqualTime(const OptionSet& options) {
     int refused = 0;
     for (const EqualTimeLevelLines* level : levels) refused += level->edgeReached ? 1 : 0;
     std::string summary =
-        std::to_string(levels.size()) + " levels, " + std::to_string(run.contoursDrawn) + " lines";
+        std::to_string(levels.size()) + " levels, " + std::to_string(run.contours) + " lines";
     if (!run.count.extent.found) summary += " (no ground is shaded that long)";
     session.SetSummary(summary);
     session.SetCsvTable(LevelTable(levels));
@@ -126,7 +127,7 @@ int RunEqualTime(const OptionSet& options) {
                 w.EndObject();
             }
             w.EndArray();
-            w.Key("stopped").Value(run.stopped);
+            w.Key("stopped").Value(run.Stopped());
         });
     // A level that could not be drawn is never silent.
     for (const EqualTimeLevelLines* level : levels)
@@ -134,8 +135,8 @@ int RunEqualTime(const OptionSet& options) {
             std::cerr << "umbrant-cli: equal-time: " << LevelText(level->item)
                       << ": the region reaches the edge of the mesh; not drawn\n";
     if (run.runaway) std::cerr << "umbrant-cli: equal-time: a contour could not be traced and was left out\n";
-    if (run.stopped) std::cerr << "umbrant-cli: equal-time: stopped\n";
-    return refused > 0 || run.runaway || run.stopped ? 1 : 0;
+    if (run.Stopped()) std::cerr << "umbrant-cli: equal-time: stopped\n";
+    return refused > 0 || run.runaway || run.Stopped() ? 1 : 0;
 }
 
 }  // namespace

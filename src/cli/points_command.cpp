@@ -150,11 +150,12 @@ int RunPoints(const OptionSet& options) {
     PointTable table = MakeTokuteiTable();
     TempPointsToSG(points, table);
     const TablePoints tablePoints = PointsOfTable(table, planeM * 1000);
-    RunControl control;
-    FollowProgress(control, session.GetShell());
-    const ShadowTimesResult run =
-        ComputeShadowTimes(ShadowTimesInput{model, s, tablePoints.points, 0}, control);
-    session.GetShell().SetProgressPosition(0);
+    ShadowTimesResult run;
+    {
+        RunControl& control = session.GetShell().Run();
+        const RunScope running(control);
+        run = ComputeShadowTimes(ShadowTimesInput{model, s, tablePoints.points, 0}, control);
+    }
     if (run.Refused()) throw Refused(session, *run.refusal, model);
     WriteShadowTimes(table, tablePoints.rows, run);
     const ComputedRows computed{table, tablePoints.rows, run};

@@ -210,11 +210,13 @@ int RunSky(const OptionSet& options) {
 
     TerminalShell& shell = session.GetShell();
     const SkyTablePoints tablePoints = SkyPointsOfTable(table, settings.planeHeightMm);
-    RunControl control;
-    FollowProgress(control, shell);
-    SkyFactorsResult computed = ComputeSkyFactors(
-        SkyFactorsInput{model, tablePoints.points, settings, RecomputeMapType(settings), true, 0}, control);
-    shell.SetProgressPosition(0);
+    SkyFactorsResult computed;
+    {
+        const RunScope running(shell.Run());
+        computed = ComputeSkyFactors(
+            SkyFactorsInput{model, tablePoints.points, settings, RecomputeMapType(settings), true, 0},
+            shell.Run());
+    }
     if (computed.Refused()) throw Refused(session, *computed.refusal, model);
     MeasureAreaFigures(session.Connection(), settings, computed);
     WriteSkyFactors(table, tablePoints.rows, computed);

@@ -36,9 +36,11 @@ int RunHourly(const OptionSet& options) {
     if (options.Given(Opt::TextHeight)) s.textHeightMm *= session.MmPerUnit();
     const BuildingModel model = Acquire(session);
     session.MarkStart();
-    const HourlyRunResult run = DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
+    const std::optional<HourlyResult> ran =
+        DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
+    if (!ran) throw UsageError("the hourly diagram could not be run");
+    const HourlyResult& run = *ran;
     if (run.refusal) throw Refused(session, *run.refusal, model);
-    if (!run.ran) throw UsageError("the hourly diagram could not be run");
 
     std::size_t outlines = 0, failedSteps = 0;
     for (const HourlyStep& step : run.steps) {

@@ -11,13 +11,6 @@
 
 namespace umbrant::cli {
 
-void FollowProgress(RunControl& run, ProgressSink& progress) {
-    run.SetObserver([&progress](const RunControl::Progress& p) {
-        progress.SetProgressMax(static_cast<int>(p.maximum));
-        progress.SetProgressPosition(static_cast<int>(p.position));
-    });
-}
-
 std::string LatitudeText(const LatitudeDms& l) {
     auto part = [](double v) {
         char buffer[32];

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/progress.h"
-#include "base/run_control.h"
 #include "cad/memory/svg_writer.h"
 #include "cli/drawing_session.h"
 #include "cli/json.h"
@@ -15,9 +13,6 @@
 #include "geometry/building.h"
 
 namespace umbrant::cli {
-
-// Hands the run's progress to the shell's progress line.
-void FollowProgress(RunControl& run, ProgressSink& progress);
 
 // "36°00′00″" as the window's latitude fields read.
 std::string LatitudeText(const LatitudeDms& l);

@@ -1,5 +1,6 @@
 // The shell of umbrant-cli: it records what a command shows, as RecordingShell does, and draws the
-// progress of a long run on one line of stderr, "\r hourly  45%", when stderr is a terminal. When
+// progress of a long run on one line of stderr, "\r hourly 時刻：10:00  45%" (the command, the
+// phase the run names, the share of the phase done), when stderr is a terminal. When
 // stderr is a file or a pipe it stays silent there, so that stderr holds nothing but errors.
 #pragma once
 
@@ -10,8 +11,9 @@
 
 namespace umbrant::cli {
 
-// The progress line itself: a label and a whole percentage, redrawn in place when the percentage
-// changes. A position of 0 (the bar emptied at the start and at the end of a run) draws nothing.
+// The progress line itself: a label, the phase and a whole percentage, redrawn in place when the
+// phase or the percentage changes. A position of 0 (the bar emptied at the start and at the end of
+// a phase) draws nothing.
 class ProgressLine {
   public:
     // Draws on `out` only when `enabled`.
@@ -20,8 +22,7 @@ class ProgressLine {
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void SetMax(int max);
-    void SetPosition(int position);
+    void Set(const std::string& phase, long long max, long long position);
     // Clears the line if anything was drawn, leaving the cursor at its start.
     void End();
 
@@ -31,9 +32,10 @@ class ProgressLine {
     std::string label_;
     std::FILE* out_;
     bool enabled_;
-    int max_ = 0;
-    int position_ = 0;
-    int shownPercent_ = -1;  // -1: the line is clear
+    std::string phase_;
+    long long max_ = 0;
+    long long position_ = 0;
+    std::string shown_;  // empty: the line is clear
     std::size_t shownWidth_ = 0;
 };
 
@@ -42,10 +44,11 @@ class TerminalShell : public RecordingShell {
     // Shows progress on stderr when stderr is a terminal.
     explicit TerminalShell(const std::string& label);
 
-    void SetProgressMax(int max) override;
-    void SetProgressPosition(int position) override;
     // Clears the progress line: called when the run has ended, before anything else is printed.
     void EndProgress() { line_.End(); }
+
+  protected:
+    void OnProgress(const RunControl::Progress& progress) override;
 
   private:
     ProgressLine line_;

@@ -175,11 +175,11 @@ int RunWall(const OptionSet& options) {
             }
             w.EndArray();
             WritePlacement(w, run.blockName, run.placed, s.keepBlock);
-            w.Key("stopped").Value(run.stopped);
+            w.Key("stopped").Value(run.Stopped());
         });
     if (!run.placed) {
         std::cerr << "umbrant-cli: wall: the elevation was not placed";
-        if (!run.equalTimeDrawn && !run.stopped)
+        if (run.equalTimeLines == 0 && !run.Stopped())
             std::cerr
                 << ": no part of the wall lies in the shadow for an hour (壁面等時間は作成できません．)";
         std::cerr << "\n";

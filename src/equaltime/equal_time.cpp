@@ -1,6 +1,8 @@
 // The equal-time diagram's instants, extent pre-pass and counting pass.
 #include "equaltime/equal_time.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -76,7 +78,7 @@ MeshFrame MeshOfExtent(const ToujiExtent& e, int n) {
 
 ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
                          double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
-                         ProgressSink* progress) {
+                         RunControl* run) {
     counts.Clear();
     PlanExtent e;
     if (!GetShadowHani(model, ctx, startHours, endHours, planeHeightMm, e)) return {};
@@ -99,12 +101,11 @@ ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ct
     e.xmax += (e.xmax - e.xmin) * 0.0244;
     e.ymax += (e.ymax - e.ymin) * 0.0244;
     return CoarseExtent(e, GroundQuadMaker(model, ctx, planeHeightMm), startHours, endHours,
-                        LevelThreshold(levelHours, kCoarseStepSeconds, startHours, endHours), counts,
-                        progress);
+                        LevelThreshold(levelHours, kCoarseStepSeconds, startHours, endHours), counts, run);
 }
 
 ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double startHours, double endHours,
-                         long long threshold, ShadeCounts& counts, ProgressSink* progress) {
+                         long long threshold, ShadeCounts& counts, RunControl* run) {
     ToujiExtent result;
     MeshFrame coarse;
     coarse.N = kCoarseSide;
@@ -113,11 +114,11 @@ ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double
     coarse.y0 = e.ymin;
 
     const InstantRange instants = EvaluationInstants(startHours, endHours, kCoarseStepSeconds);
-    if (progress) progress->SetProgressMax(static_cast<int>(instants.last + 1));
-    CountInstantsWith(makeQuads, coarse, instants, counts, [&](std::size_t i) {
-        if (progress) {
-            progress->SetProgressPosition(static_cast<int>(instants.first + static_cast<long long>(i) + 1));
-            progress->ProcessPendingEvents();
+    if (run) run->BeginPhase("pre-pass", static_cast<std::int64_t>(instants.Count()));
+    CountInstantsWith(makeQuads, coarse, instants, counts, [&](std::size_t) {
+        if (run) {
+            run->Advance();
+            run->KeepGoing();  // the pre-pass is short: it lets the window breathe but runs to its end
         }
         return true;
     });
@@ -138,7 +139,6 @@ ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double
     result.txmax = e.xmin + (maxColumn + kCoarseMargin) * coarse.m;
     result.tymin = e.ymin + (kCoarseSide - 1 - maxRow - kCoarseMargin) * coarse.m;
     result.tymax = e.ymin + (kCoarseSide - 1 - minRow + kCoarseMargin) * coarse.m;
-    if (progress) progress->SetProgressPosition(0);
     return result;
 }
 
@@ -157,28 +157,31 @@ bool ReachesMeshEdge(const ShadeCounts& counts, int n, long long threshold) {
     return false;
 }
 
-EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
-                              const EqualTimeSettings& s, ShadeCounts& counts, ProgressSink* prePassProgress,
-                              const std::function<bool(std::size_t, double)>& keepGoing, int threads) {
+std::optional<EqualTimeCount> CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
+                                             const EqualTimeSettings& s, ShadeCounts& counts, RunControl& run,
+                                             int threads) {
     EqualTimeCount result;
     const double planeHeightMm = s.planeHeightM * 1000;
     const int first = FirstCheckedLevel(s);
     const double levelHours = first >= 0 ? LevelHours(first) : LevelHours(0);
-    result.extent = GetToujiHani(model, ctx, s.startHours, s.endHours, planeHeightMm, levelHours, counts,
-                                 prePassProgress);
+    result.extent =
+        GetToujiHani(model, ctx, s.startHours, s.endHours, planeHeightMm, levelHours, counts, &run);
     result.stepSeconds = EvalStepSecondsOf(s.evalIndex);
     result.instants = EvaluationInstants(s.startHours, s.endHours, result.stepSeconds);
     const int n = MeshSizeOf(s.evalIndex);
     const long long threshold = LevelThreshold(levelHours, result.stepSeconds, s.startHours, s.endHours);
     for (;;) {
         result.frame = MeshOfExtent(result.extent, n);
+        run.BeginPhase("counting", static_cast<std::int64_t>(result.instants.Count()));
         const bool done = CountInstants(
             model, ctx, result.frame, planeHeightMm, result.instants, counts,
-            [&](std::size_t i) { return !keepGoing || keepGoing(i, result.instants.At(i)); }, threads);
-        if (!done) {
-            result.stopped = true;
-            return result;
-        }
+            [&](std::size_t i) {
+                run.SetPhaseText("時刻：" + FormatTimeHM(result.instants.At(i)));
+                run.Advance();
+                return run.KeepGoing();
+            },
+            threads);
+        if (!done) return std::nullopt;
         if (!result.extent.found || result.widenings >= kMaxWidenings ||
             !ReachesMeshEdge(counts, n, threshold))
             return result;
@@ -191,6 +194,77 @@ EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContex
         e.tymax += grow;
         ++result.widenings;
     }
+}
+
+EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& counts, RunControl& run) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    EqualTimeResult result;
+    const EqualTimeSettings& s = input.settings;
+    const BuildingModel& model = input.building;
+    if (std::optional<Refusal> refusal = CheckStandsAbovePlane(model, s.planeHeightM * 1000)) {
+        result.Refuse(std::move(*refusal));
+        return result;
+    }
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    std::optional<EqualTimeCount> count = CountEqualTime(model, ctx, s, counts, run, input.threads);
+    const auto finish = [&] {
+        result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        if (run.StopRequested()) result.status = StudyStatus::Stopped;
+        return result;
+    };
+    if (!count) return finish();
+    result.count = *count;
+
+    // The level pass: from "8.0Hr" down, each checked level's regions traced on the counts and
+    // lowered below the level once traced.
+    const MeshFrame frame = result.count.frame;
+    ShadowMask mask(frame.N);
+    const double northRad = s.northDeg * kDegToRad;
+    run.BeginPhase("levels", kLevelCount);
+    for (int u = 0; u < kLevelCount; ++u) {
+        const int item = kLevelCount - 1 - u;
+        run.Advance();
+        if (!run.KeepGoing()) break;
+        if (!s.levels[static_cast<std::size_t>(item)]) continue;
+        const std::string text = LevelText(item);
+        run.SetPhaseText("等時間：" + text);
+        EqualTimeLevelLines level;
+        level.item = item;
+        level.hours = LevelHours(item);
+        level.threshold = LevelThreshold(level.hours, result.count.stepSeconds, s.startHours, s.endHours);
+
+        LevelSearch search;
+        search.n = frame.N;
+        search.threshold = level.threshold;
+        search.toPoint = [&](const GridCell& c) {
+            return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
+        };
+        search.smoothWindow = s.smoothing ? s.smoothWindow : 0;
+        search.keepGoing = [&] { return run.KeepGoing(); };
+        const LevelResult found = TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
+            if (run.StopRequested()) return;
+            level.contours.push_back(contour.points);
+            level.holes.push_back(contour.hole);
+            ++result.contours;
+            // A hole's line goes unlabelled: it lies inside its region's labelled line, in the same
+            // colour, and its northmost vertex lies on the region's side.
+            if (!contour.hole) level.labelAnchors.push_back(NorthmostPoint(contour.points, northRad));
+        });
+        result.runaway = result.runaway || found.runaway;
+        if (found.edgeReached) {
+            level.edgeReached = true;
+            const bool withinSpan = level.hours <= s.endHours - s.startHours;
+            result.Note(text, "等時間：" + text +
+                                  (withinSpan ? " 時刻範囲を超えているため、作成しません．(1) "
+                                              : " 継続不能のため、処理を中止します．(1) "));
+        }
+        result.levels.push_back(std::move(level));
+        if (found.stopped) break;
+    }
+    // A region whose trace lost its way is missing from its level.
+    if (result.runaway && result.status == StudyStatus::Done) result.status = StudyStatus::Partial;
+    return finish();
 }
 
 }  // namespace umbrant

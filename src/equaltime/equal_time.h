@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "base/progress.h"
+#include "base/run_control.h"
+#include "base/study_status.h"
 #include "equaltime/contours.h"
 #include "equaltime/shade_raster.h"
+#include "geometry/building.h"
 #include "geometry/line_ent.h"
 #include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
@@ -69,17 +71,18 @@ struct ToujiExtent {
 
 // The extent pre-pass: counts on a 480-cell mesh with 2-minute steps over the plan extent of the
 // day's shadows, and returns the box of the cells that reach `levelHours`, widened by 10 coarse
-// cells. Clears and uses the counter grid. Progress goes to the sink when one is given.
+// cells. Clears and uses the counter grid. Progress goes to the run control when one is given (phase
+// "pre-pass").
 ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
                          double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
-                         ProgressSink* progress = nullptr);
+                         RunControl* run = nullptr);
 
 // The coarse pre-pass on any plane: counts on a 480-cell mesh over the seed box (already widened)
 // with 2-minute steps from start to end, and returns the box of the cells that reach `threshold`
 // counts, widened by 10 coarse cells. Clears and uses the counter grid.
 ToujiExtent CoarseExtent(const PlanExtent& seed, const QuadMaker& makeQuads, double startHours,
                          double endHours, long long threshold, ShadeCounts& counts,
-                         ProgressSink* progress = nullptr);
+                         RunControl* run = nullptr);
 
 // The mesh of a run over an extent: N cells per side, cell size the larger side over N.
 MeshFrame MeshOfExtent(const ToujiExtent& extent, int n);
@@ -96,14 +99,47 @@ struct EqualTimeCount {
     MeshFrame frame;
     InstantRange instants;
     double stepSeconds = 0;
-    int widenings = 0;     // recounts over a wider extent
-    bool stopped = false;  // keepGoing answered false during the counting pass
+    int widenings = 0;  // recounts over a wider extent
 };
-// keepGoing is asked once per instant with its index and its time; threads as CountInstants takes
+// The run is asked once per instant whether to go on (none when it stopped the count); progress:
+// the phase "pre-pass", then "counting" with one step per instant. Threads as CountInstants takes
 // them (0: as many as pay).
-EqualTimeCount CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
-                              const EqualTimeSettings& s, ShadeCounts& counts, ProgressSink* prePassProgress,
-                              const std::function<bool(std::size_t, double)>& keepGoing = {},
-                              int threads = 0);
+std::optional<EqualTimeCount> CountEqualTime(std::span<const TLineEnt> model, const SolarContext& ctx,
+                                             const EqualTimeSettings& s, ShadeCounts& counts, RunControl& run,
+                                             int threads = 0);
+
+// The lines of one level as traced.
+struct EqualTimeLevelLines {
+    int item = 0;  // 0 for "1.5Hr"
+    double hours = 0;
+    long long threshold = 0;
+    std::vector<std::vector<TAcadPoint>> contours;  // closed, as drawn
+    std::vector<bool> holes;                        // by contour: the line goes round a hole
+    std::vector<TAcadPoint> labelAnchors;           // one for each outer line: holes go unlabelled
+    bool edgeReached = false;  // the level's regions reach the mesh's edge: nothing traced for it
+};
+
+// An equal-time run: the building and the window's settings.
+struct EqualTimeInput {
+    BuildingModel building;
+    EqualTimeSettings settings;
+    int threads = 0;  // of the counting pass; 0: as many as pay
+};
+
+// The counts of a run and the lines of its checked levels, from "8.0Hr" down. A level whose regions
+// reach the mesh's edge and a region whose trace lost its way are noted. A stopped run keeps what
+// was finished before the stop.
+struct EqualTimeResult : StudyOutcome {
+    EqualTimeCount count;
+    std::vector<EqualTimeLevelLines> levels;
+    int contours = 0;      // lines traced, holes included
+    bool runaway = false;  // a trace lost its way (its region was skipped)
+    double seconds = 0;    // the run's time, as the window's label shows it
+};
+
+// Computes an equal-time run on the counter grid given (cleared and reused, so that the window
+// allocates it once). Refused when nothing of the building stands above the plane. Progress: the
+// pre-pass, the counting pass by instant ("時刻：10:30"), then the levels ("等時間：3.0Hr").
+EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& counts, RunControl& run);
 
 }  // namespace umbrant

@@ -1,7 +1,6 @@
 // Drawing the equal-time shadow lines and their labels into the drawing.
 #include "equaltime/equaltime_command.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -14,11 +13,6 @@ namespace umbrant {
 namespace {
 constexpr double kLabelWidthFactor = 0.8;
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 }  // namespace
 
 // The level's colour, an AutoCAD colour index of its own for each of the fourteen levels: the
@@ -43,109 +37,53 @@ std::string ElapsedText(double seconds) {
 }
 
 void RunEsc(Shell& shell) {
-    shell.SetRunFlag(false);
+    shell.Run().RequestStop();
 }
 
-bool ShowCountedInstant(Shell& shell, std::size_t i, double hours) {
-    shell.ShowStatus(StatusLabel::Progress, "時刻：" + FormatTimeHM(hours));
-    shell.SetProgressPosition(static_cast<int>(i) + 2);
-    shell.ProcessPendingEvents();
-    if (shell.RunFlag()) return true;
-    RunEsc(shell);
-    return false;
-}
-
-EqualTimeRunResult DrawEqualTimeLines(const EqualTimeSettings& settings, CadConnection& cad, Shell& shell,
-                                      const BuildingModel& model, ShadeCounts& counts) {
+std::optional<EqualTimeResult> DrawToujikan5A(const EqualTimeSettings& s, CadConnection& cad, Shell& shell,
+                                              const BuildingModel& model, ShadeCounts& counts) {
     shell.ShowStatus(StatusLabel::Progress, "");
     if (model.empty()) {
         shell.ShowMessage("基準データが作成されていません．", kAppTitle);
-        return {};
+        return std::nullopt;
     }
     if (!cad.CadIsRunning()) {
         shell.ShowMessage("有効な BricsCAD が見つかりません．", kAppTitle);
-        return {};
+        return std::nullopt;
     }
-    if (std::optional<Refusal> refusal = CheckStandsAbovePlane(model, settings.planeHeightM * 1000)) {
-        shell.ShowMessage(refusal->message, refusal->caption);
-        EqualTimeRunResult refused;
-        refused.refusal = std::move(refusal);
-        return refused;
-    }
-    RunFlagScope running(shell);
-    return DrawToujikan5A(settings, cad, shell, model, counts);
-}
-
-EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& s, CadConnection& cad, Shell& shell,
-                                  const BuildingModel& model, ShadeCounts& counts) {
-    EqualTimeRunResult result;
-    if (!cad.CadIsRunning() || model.empty()) return result;
-    result.ran = true;
-    std::shared_ptr<CadApplication> app = cad.Application();
-    std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
-    ProgressScope progress(shell);
-    UndoGroup undo(*doc);
-    std::shared_ptr<CadBlock> modelSpace = doc->GetModelSpace();
-    shell.BringToFront(app->GetMainWindowHandle());
-    EnsureLayer(*doc, s.layer);
-    const SolarContext ctx(s.season, s.latitude, s.northDeg);
-    const double planeHeightMm = s.planeHeightM * 1000;
-    const Clock::time_point started = Clock::now();
-
-    // Counting pass: one progress step and one look at the stop button per instant.
-    const InstantRange instants =
-        EvaluationInstants(s.startHours, s.endHours, EvalStepSecondsOf(s.evalIndex));
-    result.count = CountEqualTime(model, ctx, s, counts, &shell, [&](std::size_t i, double t) {
-        if (i == 0) shell.SetProgressMax(static_cast<int>(instants.last + 1));
-        return ShowCountedInstant(shell, i, t);
-    });
-    shell.SetProgressPosition(0);
-    shell.ShowStatus(StatusLabel::Progress, "経過時間：" + ElapsedText(SecondsSince(started)));
-    if (result.count.stopped) {
-        result.stopped = true;
-        undo.Close();
-        doc->Regen(0);
+    RunControl& run = shell.Run();
+    const RunScope running(run);
+    std::optional<EqualTimeResult> result = ComputeEqualTime({model, s}, counts, run);
+    if (result->Refused()) {
+        shell.ShowMessage(result->refusal->message, result->refusal->caption);
         return result;
     }
+    std::shared_ptr<CadApplication> app = cad.Application();
+    std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
+    UndoGroup undo(*doc);
+    shell.BringToFront(app->GetMainWindowHandle());
+    EnsureLayer(*doc, s.layer);
+    if (!result->Stopped()) DrawEqualTimeResult(*result, s, *doc);
+    for (const StudyNote& note : result->notes) shell.ShowMessage(note.message, kAppTitle);
+    if (!result->Stopped() && result->contours > 0) {
+        shell.ShowStatus(StatusLabel::Progress, "所要時間 : " + ElapsedText(result->seconds));
+        shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(result->count.frame.m));
+    } else {
+        shell.ShowStatus(StatusLabel::Progress, "経過時間：" + ElapsedText(result->seconds));
+    }
+    undo.Close();
+    doc->Regen(0);
+    return result;
+}
 
-    const MeshFrame frame = result.count.frame;
-    ShadowMask mask(frame.N);
-    const double northRad = s.northDeg * kDegToRad;
-    auto keepGoing = [&] {
-        if (!shell.RunFlag()) return false;
-        shell.ProcessPendingEvents();
-        if (shell.RunFlag()) return true;
-        RunEsc(shell);
-        return false;
-    };
-    shell.SetProgressMax(kLevelCount);
-    for (int u = 0; u < kLevelCount; ++u) {
-        const int item = kLevelCount - 1 - u;
-        shell.SetProgressPosition(shell.ProgressPosition() + 1);
-        if (!shell.RunFlag()) {
-            RunEsc(shell);
-            break;
-        }
-        if (!s.levels[static_cast<std::size_t>(item)]) continue;
-        const std::string text = LevelText(item);
-        shell.ShowStatus(StatusLabel::Progress, "等時間：" + text);
-        shell.ProcessPendingEvents();
-        EqualTimeLevelLines level;
-        level.item = item;
-        level.hours = LevelHours(item);
-        level.threshold = LevelThreshold(level.hours, result.count.stepSeconds, s.startHours, s.endHours);
-
-        LevelSearch search;
-        search.n = frame.N;
-        search.threshold = level.threshold;
-        search.toPoint = [&](const GridCell& c) {
-            return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
-        };
-        search.smoothWindow = s.smoothing ? s.smoothWindow : 0;
-        search.keepGoing = keepGoing;
-        const LevelResult found = TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
-            if (!shell.RunFlag()) return;
-            const std::vector<TAcadPoint>& points = contour.points;
+void DrawEqualTimeResult(const EqualTimeResult& result, const EqualTimeSettings& s, CadDocument& doc) {
+    std::shared_ptr<CadBlock> modelSpace = doc.GetModelSpace();
+    const double planeHeightMm = s.planeHeightM * 1000;
+    for (const EqualTimeLevelLines& level : result.levels) {
+        const std::string text = LevelText(level.item);
+        std::size_t anchor = 0;
+        for (std::size_t k = 0; k < level.contours.size(); ++k) {
+            const std::vector<TAcadPoint>& points = level.contours[k];
             std::vector<double> xy;
             xy.reserve(points.size() * 2);
             for (const TAcadPoint& p : points) {
@@ -154,51 +92,23 @@ EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& s, CadConnection& cad
             }
             std::shared_ptr<CadLwPolyline> line = modelSpace->AddLightWeightPolyline(xy);
             line->SetClosed(true);
-            line->SetColor(LevelColor(item));
+            line->SetColor(LevelColor(level.item));
             line->SetLayer(s.layer);
-            level.contours.push_back(points);
-            level.holes.push_back(contour.hole);
-            ++result.contoursDrawn;
-            // A hole's line goes unlabelled: it lies inside its region's labelled line, in the same
-            // colour, and its northmost vertex lies on the region's side.
-            if (contour.hole) return;
-            const TAcadPoint anchor = NorthmostPoint(points, northRad);
+            if (level.holes[k]) continue;
+            const TAcadPoint at = level.labelAnchors[anchor++];
             std::shared_ptr<CadText> label = modelSpace->AddText(
-                text, {static_cast<double>(anchor.x), static_cast<double>(anchor.y), planeHeightMm},
-                s.textHeightMm);
+                text, {static_cast<double>(at.x), static_cast<double>(at.y), planeHeightMm}, s.textHeightMm);
             label->SetScaleFactor(kLabelWidthFactor);
-            label->SetColor(LevelColor(item));
+            label->SetColor(LevelColor(level.item));
             label->SetLayer(s.layer);
-            level.labelAnchors.push_back(anchor);
-        });
-        result.runaway = result.runaway || found.runaway;
-        if (found.edgeReached) {
-            level.edgeReached = true;
-            const bool withinSpan = level.hours <= s.endHours - s.startHours;
-            shell.ShowMessage("等時間：" + text +
-                                  (withinSpan ? " 時刻範囲を超えているため、作成しません．(1) "
-                                              : " 継続不能のため、処理を中止します．(1) "),
-                              kAppTitle);
         }
-        result.levels.push_back(std::move(level));
-        if (found.stopped) break;
-        shell.ShowStatus(StatusLabel::Progress, "経過時間：" + ElapsedText(SecondsSince(started)));
     }
-    result.stopped = !shell.RunFlag();
-
-    shell.SetProgressPosition(0);
-    if (shell.RunFlag() && result.contoursDrawn > 0) {
-        shell.ShowStatus(StatusLabel::Progress, "所要時間 : " + ElapsedText(SecondsSince(started)));
-        shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(frame.m));
-        std::shared_ptr<CadText> note =
-            modelSpace->AddText(MeshSizeText(frame.m) + " mm/mesh",
-                                {result.count.extent.txmin, result.count.extent.tymin, 0}, s.textHeightMm);
-        note->SetScaleFactor(kLabelWidthFactor);
-        note->SetLayer(s.layer);
-    }
-    undo.Close();
-    doc->Regen(0);
-    return result;
+    if (result.contours == 0) return;
+    std::shared_ptr<CadText> note =
+        modelSpace->AddText(MeshSizeText(result.count.frame.m) + " mm/mesh",
+                            {result.count.extent.txmin, result.count.extent.tymin, 0}, s.textHeightMm);
+    note->SetScaleFactor(kLabelWidthFactor);
+    note->SetLayer(s.layer);
 }
 
 void ResetMeshSizeDisplay(MeshSizeDisplay& display) {
@@ -219,7 +129,7 @@ std::optional<double> ShowMeshSize(MeshSizeDisplay& display, const EqualTimeSett
     display.GB_hyoukaidx = s.evalIndex;
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     const ToujiExtent e = GetToujiHani(model, ctx, s.startHours, s.endHours, s.planeHeightM * 1000,
-                                       first >= 0 ? LevelHours(first) : LevelHours(0), counts, &shell);
+                                       first >= 0 ? LevelHours(first) : LevelHours(0), counts, &shell.Run());
     const double m = std::max(e.tymax - e.tymin, e.txmax - e.txmin) / MeshSizeOf(s.evalIndex);
     shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(m));
     return m;

@@ -16,42 +16,18 @@ namespace umbrant {
 // The colour of a level's lines and label: 2 to 6 from "1.5Hr" to "3.5Hr", repeating from "4.0Hr".
 int LevelColor(int item);
 
-struct EqualTimeLevelLines {
-    int item = 0;  // 0 for "1.5Hr"
-    double hours = 0;
-    long long threshold = 0;
-    std::vector<std::vector<TAcadPoint>> contours;  // closed, as drawn
-    std::vector<bool> holes;                        // by contour: the line goes round a hole
-    std::vector<TAcadPoint> labelAnchors;           // one for each outer line: holes go unlabelled
-    bool edgeReached = false;  // the level's regions reach the mesh's edge: nothing drawn for it
-};
+// What the "等時間日影" button runs: says so and does nothing without a building or a CAD system
+// (none returned); otherwise computes the diagram (ComputeEqualTime) and draws its lines, labels
+// and the mesh-size note, then shows the notes of the run. A refused or stopped run draws nothing.
+// The counter grid is the window's, allocated once. One undo group holds what it adds.
+std::optional<EqualTimeResult> DrawToujikan5A(const EqualTimeSettings& settings, CadConnection& cad,
+                                              Shell& shell, const BuildingModel& model, ShadeCounts& counts);
 
-struct EqualTimeRunResult {
-    bool ran = false;                // a building and a CAD system were there
-    std::optional<Refusal> refusal;  // nothing of the building stands above the plane
-    bool stopped = false;
-    EqualTimeCount count;
-    std::vector<EqualTimeLevelLines> levels;  // the checked levels taken, from "8.0Hr" down
-    int contoursDrawn = 0;
-    bool runaway = false;  // a trace lost its way (its region was skipped)
-};
+// Draws a computed run's lines with their labels and the mesh-size note into model space.
+void DrawEqualTimeResult(const EqualTimeResult& result, const EqualTimeSettings& settings, CadDocument& doc);
 
-// What the "等時間日影" button runs: refuses without a building or a CAD system, then draws the
-// diagram. The counter grid is the window's, allocated once.
-EqualTimeRunResult DrawEqualTimeLines(const EqualTimeSettings& settings, CadConnection& cad, Shell& shell,
-                                      const BuildingModel& model, ShadeCounts& counts);
-
-// The whole run: pre-pass, counting pass, level pass, drawing. One undo group holds what it adds.
-EqualTimeRunResult DrawToujikan5A(const EqualTimeSettings& settings, CadConnection& cad, Shell& shell,
-                                  const BuildingModel& model, ShadeCounts& counts);
-
-// Called by a loop that finds the run flag cleared.
+// Asks a running count to stop.
 void RunEsc(Shell& shell);
-
-// One instant of a counting pass, as the ground and the wall counts show it: the instant's time and
-// progress step (instant i at position i + 2), pending events, then the stop button. False when the
-// run is to stop.
-bool ShowCountedInstant(Shell& shell, std::size_t i, double hours);
 
 // What the mesh-size label was last computed for: the first checked level and the evaluation time.
 struct MeshSizeDisplay {

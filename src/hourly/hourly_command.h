@@ -12,26 +12,19 @@
 
 namespace umbrant {
 
-struct HourlyRunResult {
-    bool ran = false;                // a CAD system and a building were there and the settings were valid
-    std::optional<Refusal> refusal;  // why the settings were refused (the message was shown)
-    bool stopped = false;            // the stop button ended the run early
-    double latitudeDeg = 0;          // as the run used it
-    std::vector<HourlyStep> steps;
-};
-
-// Draws (animate false) or plays (animate true) the hourly shadows of the building. Times
-// outside 8 to 16 hours or a non-positive interval are refused with a message before anything
-// is drawn. One undo group holds everything a run adds.
-HourlyRunResult DrawShadowLine(const HourlySettings& settings, CadConnection& cad, Shell& shell,
-                               const BuildingModel& model, bool animate);
+// Computes the hourly shadows of the building, then draws (animate false) or plays (animate true)
+// each time's outlines and labels. None when there is no CAD system or no building. A refusal or a
+// note of the result is shown as a message after computing; nothing is drawn for a refused run.
+// One undo group holds everything a run adds.
+std::optional<HourlyResult> DrawShadowLine(const HourlySettings& settings, CadConnection& cad, Shell& shell,
+                                           const BuildingModel& model, bool animate);
 
 // What the window's buttons run: "時刻" draws, "ｱﾆﾒ" animates, "中止" stops a run.
-HourlyRunResult DrawHourlyShadows(const HourlySettings& settings, CadConnection& cad, Shell& shell,
-                                  const BuildingModel& model);
-HourlyRunResult AnimateHourlyShadows(const HourlySettings& settings, CadConnection& cad, Shell& shell,
-                                     const BuildingModel& model);
-// Lowers the run flag: the running command stops at its next check.
+std::optional<HourlyResult> DrawHourlyShadows(const HourlySettings& settings, CadConnection& cad,
+                                              Shell& shell, const BuildingModel& model);
+std::optional<HourlyResult> AnimateHourlyShadows(const HourlySettings& settings, CadConnection& cad,
+                                                 Shell& shell, const BuildingModel& model);
+// Asks the running command to stop at its next safe point.
 void StopRun(Shell& shell);
 
 }  // namespace umbrant

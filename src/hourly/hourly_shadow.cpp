@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "base/parallel.h"
 #include "hourly/shadow_cover.h"
@@ -231,6 +236,143 @@ HourlyStep ComputeHourlyStep(OutlineEngine& engine, std::span<const TLineEnt> mo
         step.overlap = AnyOutlinesOverlap(chains);
     }
     return step;
+}
+
+namespace {
+// Buildings of this many edges and more have their instants worked out on several cores at once;
+// up to kParallelUpTo edges, above which each instant's own build already uses the cores and
+// several figures at once would cost too much memory.
+constexpr std::size_t kParallelFrom = 1000;
+constexpr std::size_t kParallelUpTo = 100000;
+
+// The steps of a run worked out ahead on worker threads and handed out in time order.
+class StepsAhead {
+  public:
+    StepsAhead(std::span<const TLineEnt> model, const SolarContext& ctx, const std::vector<double>& times,
+               double planeHeightMm, double northDeg, unsigned workers)
+        : done_(times.size()) {
+        for (unsigned k = 0; k < workers; ++k)
+            threads_.emplace_back([this, model, &ctx, &times, planeHeightMm, northDeg] {
+                OutlineEngine engine;
+                engine.Threads = 1;  // the instants keep the cores busy
+                const std::function<bool()> keepGoing = [this] { return !stop_; };
+                for (;;) {
+                    const std::size_t i = next_++;
+                    if (i >= times.size() || stop_) return;
+                    Done done;
+                    try {
+                        done.step = ComputeHourlyStep(engine, model, ctx, times[i], planeHeightMm, northDeg,
+                                                      keepGoing);
+                    } catch (...) {
+                        done.error = std::current_exception();
+                    }
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    done_[i] = std::move(done);
+                    ready_.notify_all();
+                }
+            });
+    }
+    ~StepsAhead() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+    StepsAhead(const StepsAhead&) = delete;
+    StepsAhead& operator=(const StepsAhead&) = delete;
+
+    // Step i once it is worked out (what went wrong working it out is thrown here); while waiting,
+    // the run is asked every 20 ms whether to go on, and when it answers no the workers stop and
+    // nothing is returned.
+    std::optional<HourlyStep> Take(std::size_t i, RunControl& run) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!done_[i]) {
+            if (ready_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) {
+                lock.unlock();
+                const bool wanted = run.KeepGoing();
+                lock.lock();
+                if (!wanted) {
+                    stop_ = true;
+                    return std::nullopt;
+                }
+            }
+        }
+        Done done = std::move(*done_[i]);
+        done_[i].reset();
+        if (done.error) {
+            stop_ = true;
+            std::rethrow_exception(done.error);
+        }
+        return std::move(done.step);
+    }
+
+  private:
+    struct Done {
+        HourlyStep step;
+        std::exception_ptr error;
+    };
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::optional<Done>> done_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+}  // namespace
+
+HourlyResult ComputeHourly(const HourlyInput& input, RunControl& run) {
+    HourlyResult result;
+    const HourlySettings& s = input.settings;
+    const BuildingModel& model = input.building;
+    if (std::optional<Refusal> refusal = CheckHourlySettings(s)) {
+        result.Refuse(std::move(*refusal));
+        return result;
+    }
+    const double planeHeightMm = s.planeHeightM * 1000;
+    if (std::optional<Refusal> refusal = CheckStandsAbovePlane(model, planeHeightMm)) {
+        result.Refuse(std::move(*refusal));
+        return result;
+    }
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    const std::vector<double> times = HourlyTimes(s.startHours, s.endHours, s.intervalHours);
+    if (std::none_of(times.begin(), times.end(), [&](double t) { return SunIsUp(ctx, t); })) {
+        result.Refuse(Refusal{"指定した日の時刻の範囲では太陽が地平線より上に出ません．"});
+        return result;
+    }
+    result.latitudeDeg = ctx.LatitudeDeg;
+    run.BeginPhase("時刻", static_cast<std::int64_t>(times.size()));
+
+    OutlineEngine engine;
+    const std::function<bool()> keepGoing = [&] { return run.KeepGoing(); };
+    std::optional<StepsAhead> ahead;
+    const unsigned cores = Cores();
+    if (cores > 1 && times.size() > 1 && model.size() >= kParallelFrom && model.size() <= kParallelUpTo)
+        ahead.emplace(model, ctx, times, planeHeightMm, s.northDeg,
+                      std::min<unsigned>(cores, static_cast<unsigned>(times.size())));
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double t = times[i];
+        if (!run.KeepGoing()) break;
+        run.SetPhaseText("時刻：" + FormatTimeHM(t));
+        HourlyStep step;
+        if (ahead) {
+            std::optional<HourlyStep> got = ahead->Take(i, run);
+            if (!got) break;
+            step = std::move(*got);
+        } else {
+            step = ComputeHourlyStep(engine, model, ctx, t, planeHeightMm, s.northDeg, keepGoing);
+        }
+        // A step cut short by the stop is no failure of its own.
+        const bool stopped = run.StopRequested();
+        if (step.failed && !stopped)
+            result.Note(FormatTimeHMS(t), FormatTimeHMS(t) + " 日影作成に失敗しました．");
+        if (step.overlap && !stopped)
+            result.Note(FormatTimeHMS(t), FormatTimeHMS(t) + " 日影の輪郭が重なっています．");
+        if (step.sunDown)
+            result.Note(FormatTimeHMS(t),
+                        FormatTimeHMS(t) + " 太陽が地平線より下にあるため日影はありません．");
+        result.steps.push_back(std::move(step));
+        run.Advance();
+    }
+    if (run.StopRequested()) result.status = StudyStatus::Stopped;
+    return result;
 }
 
 }  // namespace umbrant

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "base/refusal.h"
+#include "base/run_control.h"
+#include "base/study_status.h"
+#include "geometry/building.h"
 #include "geometry/line_ent.h"
 #include "hourly/shadow_cover.h"
 #include "solar/outline_engine.h"
@@ -87,5 +90,25 @@ HourlyStep ComputeHourlyStep(
     OutlineEngine& engine, std::span<const TLineEnt> model, const SolarContext& ctx, double hours,
     double planeHeightMm, double northDeg, const std::function<bool()>& keepGoing = {},
     const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline = {});
+
+// An hourly run: the building and the window's settings.
+struct HourlyInput {
+    BuildingModel building;
+    HourlySettings settings;
+};
+
+// The outlines of every time of a run, in time order. An instant whose trace failed or whose
+// outlines overlap, or one without sun, is noted (the run is then partial); a stopped run keeps the
+// instants finished before the stop.
+struct HourlyResult : StudyOutcome {
+    double latitudeDeg = 0;  // as the run used it
+    std::vector<HourlyStep> steps;
+};
+
+// Computes an hourly run. Refused, with nothing computed, when the settings cannot be run, when
+// nothing of the building stands above the plane, or when the sun stays below the horizon at every
+// time. Progress: one step per time. Large buildings have their instants worked out on several
+// cores at once.
+HourlyResult ComputeHourly(const HourlyInput& input, RunControl& run);
 
 }  // namespace umbrant

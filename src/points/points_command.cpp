@@ -17,17 +17,6 @@ const CadSelectionFilter kMarkFilter = {{0, "CIRCLE,TEXT"}};
 
 }  // namespace
 
-ShellRunControl::ShellRunControl(Shell& s)
-    : shell(s), run([this] {
-          if (!shell.RunFlag()) run.RequestStop();
-          shell.ProcessPendingEvents();
-      }) {
-    run.SetObserver([this](const RunControl::Progress& p) {
-        shell.SetProgressMax(static_cast<int>(p.maximum));
-        shell.SetProgressPosition(static_cast<int>(p.position));
-    });
-}
-
 BlipsWhilePicking::BlipsWhilePicking(CadDocument& doc) : doc_(doc) {
     doc_.SetSystemVariable(kBlipMode, 1);
 }
@@ -56,7 +45,7 @@ std::optional<std::string> LabelNear(CadDocument& doc, const CadPoint& p, const 
 
 std::vector<TTempPoint> PickPointsInteractively(CadConnection& cad, Shell& shell, const std::string& prompt) {
     std::vector<TTempPoint> points;
-    if (shell.RunFlag() || !cad.CadIsRunning()) return points;
+    if (shell.Run().Running() || !cad.CadIsRunning()) return points;
     std::shared_ptr<CadApplication> app = cad.Application();
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
     std::shared_ptr<CadUtility> utility = doc->GetUtility();
@@ -81,7 +70,7 @@ std::vector<TTempPoint> PickPointsInteractively(CadConnection& cad, Shell& shell
 
 std::vector<TTempPoint> PickPointMarks(CadConnection& cad, Shell& shell) {
     std::vector<TTempPoint> points;
-    if (shell.RunFlag() || !cad.CadIsRunning()) return points;
+    if (shell.Run().Running() || !cad.CadIsRunning()) return points;
     try {
         std::shared_ptr<CadApplication> app = cad.Application();
         shell.BringToFront(app->GetMainWindowHandle());
@@ -128,17 +117,15 @@ ShadowTimesResult RecomputeShadowTimes(const ShadowTimesSettings& settings, Shel
     const ShadowTimesInput input{model, settings, std::move(points), 0};
     ShadowTimesResult result;
     {
-        ProgressScope progress(shell);
-        RunFlagScope running(shell);
-        ShellRunControl control(shell);
-        result = ComputeShadowTimes(input, control.run);
+        const RunScope running(shell.Run());
+        result = ComputeShadowTimes(input, shell.Run());
     }
     if (result.Refused()) shell.ShowMessage(result.refusal->message, result.refusal->caption);
     return result;
 }
 
 void StopShadowTimes(Shell& shell) {
-    shell.SetRunFlag(false);
+    shell.Run().RequestStop();
 }
 
 ShadowTimesDrawResult DrawNiniText(const std::vector<std::string>& lines, double textHeightMm,

@@ -24,15 +24,6 @@ inline constexpr const char* kSokuteiPointPrompt = "測定点を指示 <Enter=�
 // A mark's name is a text whose insertion point lies within this distance of it, in x and in y (mm).
 inline constexpr double kLabelSearchMm = 1000;
 
-// The run control of a command while the shell keeps the run flag: its pump turns a lowered flag
-// into a stop request before letting the window's events through, and its progress goes to the
-// shell's bar.
-struct ShellRunControl {
-    explicit ShellRunControl(Shell& s);
-    Shell& shell;
-    RunControl run;
-};
-
 // BLIPMODE on while the user picks, off again on every way out.
 class BlipsWhilePicking {
   public:
@@ -63,12 +54,12 @@ std::vector<TTempPoint> PickPointsInteractively(CadConnection& cad, Shell& shell
 // host ends it silently with no points; so does a run in progress.
 std::vector<TTempPoint> PickPointMarks(CadConnection& cad, Shell& shell);
 
-// "再計算" (and the computation after a pick): the checks and the computation, its refusal shown in a
-// message box, with the run flag raised, progress per instant and the stop button heard once per
-// instant. The window writes the result into its table.
+// "再計算" (and the computation after a pick): the checks and the computation on the shell's run
+// control, its refusal shown in a message box: progress per instant, the stop button heard once
+// per instant. The window writes the result into its table.
 ShadowTimesResult RecomputeShadowTimes(const ShadowTimesSettings& settings, Shell& shell,
                                        const BuildingModel& model, std::vector<MeasurementPoint> points);
-// "中止" during a computation: lowers the run flag; the run stops before its next instant.
+// "中止" during a computation: asks the shell's run to stop; it stops before its next instant.
 void StopShadowTimes(Shell& shell);
 
 // The layer of the table written into the drawing.

@@ -257,7 +257,7 @@ std::string MakeTenkuzu(const SkySettings& settings, SkyMapType typ, bool insert
     DrawMapFrame(*block, settings, typ);
 
     for (const BuildingModel& part : SkySectorParts(model, frame)) {
-        SkyProjection projection = ProjectSky(part, frame, true);
+        SkyProjection projection = ProjectSky(part, frame, true, &shell.Run());
         for (const auto& chain : projection.edgeChains) AddChain(*block, chain, settings.skyLayer);
         AddChain(*block, projection.horizonArc, settings.skyLayer);
         SkyMapPart& drawn = state.parts.emplace_back();

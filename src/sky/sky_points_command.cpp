@@ -205,10 +205,8 @@ SkyFactorsResult RecomputeSkyFactors(const SkySettings& settings, CadConnection*
                           threads};
     SkyFactorsResult result;
     {
-        ProgressScope progress(shell);
-        RunFlagScope running(shell);
-        ShellRunControl control(shell);
-        result = ComputeSkyFactors(input, control.run);
+        const RunScope running(shell.Run());
+        result = ComputeSkyFactors(input, shell.Run());
     }
     if (result.Refused()) {
         shell.ShowMessage(result.refusal->message, result.refusal->caption);

@@ -48,7 +48,7 @@ SkyCommandResult DrawSkyBatch(SkySettings settings, SkyMapType type, CadConnecti
                               SkyMapState& state);
 
 // "再計算": the checks (a refusal shown in a message box), then ComputeSkyFactors of every point on
-// the map with the larger radius, with the run flag raised, progress per point and the stop button
+// the map with the larger radius, on the shell's run control: progress per point and the stop button
 // heard while the points are worked out on up to `threads` threads (0: the machine's). The AREA
 // method needs the CAD system (`cad` may be null: no AREA figure).
 SkyFactorsResult RecomputeSkyFactors(const SkySettings& settings, CadConnection* cad, Shell& shell,

@@ -2,7 +2,6 @@
 // equal-time lines, and the placement of the block.
 #include "wall/wall_command.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "base/app_texts.h"
@@ -19,10 +18,6 @@ constexpr int kGridColor = 251;
 constexpr double kUprightTolerance = 1e-9;
 constexpr double kMetre = 1000.0;
 constexpr double kGridStep = 5000.0;
-// The caption of the wall equal-time refusal.
-constexpr const char* kWallToujiCaption = "Umbrant.exe";
-
-using Clock = std::chrono::steady_clock;
 
 CadPoint Flat(const TAcadPoint& p) {
     return {static_cast<double>(p.x), static_cast<double>(p.y), 0};
@@ -117,105 +112,22 @@ void DrawLevelRuns(CadBlock& block, const WallSettings& s, int w, const std::vec
 
 }  // namespace
 
-bool DrawKabeLine(const WallSettings& s, CadDocument& doc, CadBlock& block, Shell& shell,
-                  const BuildingModel& model, WallRunResult& result) {
-    if (model.empty()) return false;
+void DrawKabeLine(const WallSettings& s, CadDocument& doc, CadBlock& block, const WallResult& result) {
     EnsureLinetype(doc, kDashedLinetype, kDashedLinetypeFile);
     EnsureLayer(doc, s.frameLayer);
     EnsureLayer(doc, s.wallLayer);
-    const SolarContext ctx(s.season, s.latitude, s.northDeg);
-    result.length = WallLength(result.kabeSen);
-    result.height = WallHeight(result.kabeSen);
     DrawGrid(block, s, result.length, result.height);
-    OutlineEngine engine;
-    for (double t : HourlyTimes(s.startHours, s.endHours, s.intervalHours)) {
-        shell.ProcessPendingEvents();
-        WallTime time = ComputeWallTime(engine, model, result.kabeSen, ctx, t);
+    for (const WallTime& time : result.times)
         for (const std::vector<WallRun>& runs : time.runs)
-            if (!runs.empty()) DrawTimeRuns(block, s, t, runs);
-        result.times.push_back(std::move(time));
-    }
-    return true;
+            if (!runs.empty()) DrawTimeRuns(block, s, time.t, runs);
 }
 
-bool DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, Shell& shell,
-                   const BuildingModel& model, ShadeCounts& counts, WallRunResult& result) {
-    if (model.empty()) return false;
+void DrawKabeTouji(const WallSettings& s, CadDocument& doc, CadBlock& block, const WallResult& result) {
     EnsureLinetype(doc, kDashedLinetype, kDashedLinetypeFile);
     EnsureLayer(doc, s.wallLayer);
-    const TLineEnt& wall = result.kabeSen;
-    const double length = WallLength(wall), height = WallHeight(wall);
-    const SolarContext ctx(s.season, s.latitude, s.northDeg);
-    const ToujiExtent extent = GetKabeToujiHani(model, wall, ctx, s.startHours, s.endHours, counts, &shell);
-    const int n = MeshSizeOf(s.evalIndex);
-    const double stepSeconds = EvalStepSecondsOf(s.evalIndex);
-    result.frame = MeshOfExtent(extent, n);
-    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ :" + MeshSizeText(result.frame.m));
-    shell.ShowStatus(StatusLabel::Progress, "");
-    if (!(result.frame.m > 0)) {
-        shell.ShowMessage("壁面等時間は作成できません．", kWallToujiCaption);
-        return false;
-    }
-    const Clock::time_point started = Clock::now();
-    const InstantRange instants = EvaluationInstants(s.startHours, s.endHours, stepSeconds);
-    shell.SetProgressMax(static_cast<int>(instants.last + 1));
-    const bool counted =
-        CountInstantsWith(WallQuadMaker(model, wall, ctx), result.frame, instants, counts,
-                          [&](std::size_t i) { return ShowCountedInstant(shell, i, instants.At(i)); });
-    shell.SetProgressPosition(0);
-    if (!counted) {
-        result.stopped = true;
-        return false;
-    }
-    ShadowMask mask(n);
-    int drawn = 0;
-    for (int w = 0; w < kWallLevelCount; ++w) {
-        const double h = WallLevelHours(w);
-        shell.ShowStatus(StatusLabel::Progress, "時間：" + WallLevelText(w));
-        shell.ProcessPendingEvents();
-        if (!shell.RunFlag()) break;
-        WallLevelLines level;
-        level.w = w;
-        level.hours = h;
-        LevelSearch search;
-        search.n = n;
-        search.threshold = std::llround(h * 3600 / stepSeconds);  // not lowered at the span's end
-        search.smoothWindow = s.smoothWindow;
-        const MeshFrame frame = result.frame;
-        search.toPoint = [frame](const GridCell& c) {
-            return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
-        };
-        search.keepGoing = [&] {
-            if (!shell.RunFlag()) return false;
-            shell.ProcessPendingEvents();
-            return shell.RunFlag();
-        };
-        TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
-            if (!shell.RunFlag()) return;
-            const std::vector<TAcadPoint>& points = contour.points;
-            std::vector<TLineEnt> chain;
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                TLineEnt seg;
-                seg.st = points[i];
-                seg.ed = points[(i + 1) % points.size()];
-                chain.push_back(seg);
-            }
-            std::vector<WallRun> runs = ClipToWall(chain, length, height);
-            if (runs.empty()) return;
-            DrawLevelRuns(block, s, w, runs, contour.hole);
-            level.contours.push_back(std::move(runs));
-            level.holes.push_back(contour.hole);
-            ++drawn;
-        });
-        result.levels.push_back(std::move(level));
-    }
-    result.stopped = !shell.RunFlag();
-    shell.ShowStatus(
-        StatusLabel::Progress,
-        "所要時間 : " + ElapsedText(std::chrono::duration<double>(Clock::now() - started).count()));
-    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(result.frame.m));
-    result.equalTimeDrawn = drawn > 0;
-    return shell.RunFlag() && drawn > 0;
+    for (const WallLevelLines& level : result.levels)
+        for (std::size_t k = 0; k < level.contours.size(); ++k)
+            DrawLevelRuns(block, s, level.w, level.contours[k], level.holes[k]);
 }
 
 WallRunResult DrawWallShadows(const WallSettings& s, CadConnection& cad, Shell& shell,
@@ -225,7 +137,6 @@ WallRunResult DrawWallShadows(const WallSettings& s, CadConnection& cad, Shell& 
     std::shared_ptr<CadApplication> app = cad.Application();
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
     UndoGroup undo(*doc);
-    ProgressScope progress(shell);
     shell.BringToFront(app->GetMainWindowHandle());
     MinimizedWindow minimized(shell);
     try {
@@ -260,16 +171,27 @@ WallRunResult DrawWallShadows(const WallSettings& s, CadConnection& cad, Shell& 
             w.ed = MakeAcadPoint(b.x, b.y, b.z);
             w.atumi = line->GetThickness();
             if (!IsServed(w.st) || !IsServed(w.ed) || !IsServed(w.atumi)) {
-                result.refusal = OutOfRangeRefusal("壁面の線分", IsServed(w.st) ? w.ed : w.st);
+                result.Refuse(OutOfRangeRefusal("壁面の線分", IsServed(w.st) ? w.ed : w.st));
                 shell.ShowMessage(result.refusal->message, kAppTitle);
             } else if (!model.empty() && OrientWall(w, model)) {
                 SetWallHeights(w);
-                result.kabeSen = w;
-                RunFlagScope running(shell);
-                result.drawn = DrawKabeLine(s, *doc, *block, shell, model, result);
+                {
+                    const RunScope running(shell.Run());
+                    static_cast<WallResult&>(result) = ComputeWall({model, w, s}, counts, shell.Run());
+                }
+                result.drawn = true;
+                DrawKabeLine(s, *doc, *block, result);
                 picked.entity->Highlight(false);
-                const bool place =
-                    result.drawn && DrawKabeTouji(s, *doc, *block, shell, model, counts, result);
+                DrawKabeTouji(s, *doc, *block, result);
+                for (const StudyNote& note : result.notes) shell.ShowMessage(note.message, note.caption);
+                if (result.frame.m > 0) {
+                    shell.ShowStatus(StatusLabel::Progress, "所要時間 : " + ElapsedText(result.seconds));
+                    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(result.frame.m));
+                } else {
+                    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ :" + MeshSizeText(result.frame.m));
+                    shell.ShowStatus(StatusLabel::Progress, "");
+                }
+                const bool place = !result.Stopped() && result.equalTimeLines > 0;
                 if (place && s.onWall) {
                     std::shared_ptr<CadBlockReference> ref = doc->GetModelSpace()->InsertBlock(
                         {static_cast<double>(w.st.x), static_cast<double>(w.st.y), 0}, result.blockName, 1.0,

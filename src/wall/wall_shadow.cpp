@@ -3,6 +3,7 @@
 #include "wall/wall_shadow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -352,7 +353,7 @@ bool DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const
 
 ToujiExtent GetKabeToujiHani(std::span<const TLineEnt> model, const TLineEnt& kabeSen,
                              const SolarContext& ctx, double startHours, double endHours, ShadeCounts& counts,
-                             ProgressSink* progress) {
+                             RunControl* run) {
     counts.Clear();
     std::optional<PlanExtent> e = GetKabeHani(model, kabeSen, ctx, startHours, endHours);
     if (!e) return {};
@@ -363,8 +364,7 @@ ToujiExtent GetKabeToujiHani(std::span<const TLineEnt> model, const TLineEnt& ka
     e->ymax += h * 0.025;
     // One hour at 2-minute steps.
     constexpr long long kOneHour = 30;
-    return CoarseExtent(*e, WallQuadMaker(model, kabeSen, ctx), startHours, endHours, kOneHour, counts,
-                        progress);
+    return CoarseExtent(*e, WallQuadMaker(model, kabeSen, ctx), startHours, endHours, kOneHour, counts, run);
 }
 
 double WallLevelHours(int w) {
@@ -373,6 +373,99 @@ double WallLevelHours(int w) {
 
 std::string WallLevelText(int w) {
     return HoursLabel(WallLevelHours(w));
+}
+
+namespace {
+// The caption of the wall equal-time refusal.
+constexpr const char* kWallToujiCaption = "Umbrant.exe";
+
+// The wall's equal-time levels: the pre-pass, the counting pass, then each level traced and
+// clipped to the wall.
+void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& run, WallResult& result) {
+    using Clock = std::chrono::steady_clock;
+    const WallSettings& s = input.settings;
+    const BuildingModel& model = input.building;
+    const TLineEnt& wall = input.kabeSen;
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    const ToujiExtent extent = GetKabeToujiHani(model, wall, ctx, s.startHours, s.endHours, counts, &run);
+    const int n = MeshSizeOf(s.evalIndex);
+    const double stepSeconds = EvalStepSecondsOf(s.evalIndex);
+    result.frame = MeshOfExtent(extent, n);
+    if (!(result.frame.m > 0)) {
+        result.Note("", "壁面等時間は作成できません．");
+        result.notes.back().caption = kWallToujiCaption;
+        return;
+    }
+    const Clock::time_point started = Clock::now();
+    const InstantRange instants = EvaluationInstants(s.startHours, s.endHours, stepSeconds);
+    run.BeginPhase("counting", static_cast<std::int64_t>(instants.Count()));
+    const bool counted = CountInstantsWith(WallQuadMaker(model, wall, ctx), result.frame, instants, counts,
+                                           [&](std::size_t i) {
+                                               run.SetPhaseText("時刻：" + FormatTimeHM(instants.At(i)));
+                                               run.Advance();
+                                               return run.KeepGoing();
+                                           });
+    if (!counted) return;
+    ShadowMask mask(n);
+    run.BeginPhase("levels", kWallLevelCount);
+    for (int w = 0; w < kWallLevelCount; ++w) {
+        const double h = WallLevelHours(w);
+        run.SetPhaseText("時間：" + WallLevelText(w));
+        run.Advance();
+        if (!run.KeepGoing()) break;
+        WallLevelLines level;
+        level.w = w;
+        level.hours = h;
+        LevelSearch search;
+        search.n = n;
+        search.threshold = std::llround(h * 3600 / stepSeconds);  // not lowered at the span's end
+        search.smoothWindow = s.smoothWindow;
+        const MeshFrame frame = result.frame;
+        search.toPoint = [frame](const GridCell& c) {
+            return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
+        };
+        search.keepGoing = [&] { return run.KeepGoing(); };
+        TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
+            if (run.StopRequested()) return;
+            const std::vector<TAcadPoint>& points = contour.points;
+            std::vector<TLineEnt> chain;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                TLineEnt seg;
+                seg.st = points[i];
+                seg.ed = points[(i + 1) % points.size()];
+                chain.push_back(seg);
+            }
+            std::vector<WallRun> runs = ClipToWall(chain, result.length, result.height);
+            if (runs.empty()) return;
+            level.contours.push_back(std::move(runs));
+            level.holes.push_back(contour.hole);
+            ++result.equalTimeLines;
+        });
+        result.levels.push_back(std::move(level));
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+}
+}  // namespace
+
+WallResult ComputeWall(const WallInput& input, ShadeCounts& counts, RunControl& run) {
+    WallResult result;
+    const WallSettings& s = input.settings;
+    result.kabeSen = input.kabeSen;
+    result.length = WallLength(input.kabeSen);
+    result.height = WallHeight(input.kabeSen);
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    OutlineEngine engine;
+    const std::vector<double> times = HourlyTimes(s.startHours, s.endHours, s.intervalHours);
+    run.BeginPhase("時刻", static_cast<std::int64_t>(times.size()));
+    for (double t : times) {
+        run.SetPhaseText("時刻：" + FormatTimeHM(t));
+        run.KeepGoing();  // the hourly stage is short: it lets the window breathe but runs to its end
+        result.times.push_back(ComputeWallTime(engine, input.building, input.kabeSen, ctx, t));
+        run.Advance();
+    }
+    ComputeWallLevels(input, counts, run, result);
+    if (run.StopRequested()) result.status = StudyStatus::Stopped;
+    return result;
 }
 
 }  // namespace umbrant

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/run_control.h"
+#include "base/study_status.h"
 #include "equaltime/contours.h"
 #include "equaltime/equal_time.h"
 #include "equaltime/shade_raster.h"
+#include "geometry/building.h"
 #include "geometry/line_ent.h"
 #include "solar/outline_engine.h"
 #include "solar/shadow_extent.h"
@@ -100,12 +103,60 @@ bool DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const
 // the coarse mesh; cells shaded for one hour (30 counts of 2 minutes) qualify.
 ToujiExtent GetKabeToujiHani(std::span<const TLineEnt> model, const TLineEnt& kabeSen,
                              const SolarContext& ctx, double startHours, double endHours, ShadeCounts& counts,
-                             ProgressSink* progress = nullptr);
+                             RunControl* run = nullptr);
 
 // The wall's fixed levels: 8 hours down to 1 hour, and their colours.
 inline constexpr int kWallLevelCount = 8;
 inline constexpr std::array<int, kWallLevelCount> kWallLevelColors = {5, 3, 6, 4, 2, 5, 3, 6};
 double WallLevelHours(int w);
 std::string WallLevelText(int w);
+
+// The window's inputs of the wall command.
+struct WallSettings {
+    LatitudeDms latitude;
+    Season season = Season::Winter;
+    double northDeg = 90.0;
+    double startHours = 8.0;
+    double endHours = 16.0;
+    double intervalHours = 1.0;
+    double textHeightMm = 300.0;
+    bool onWall = true;      // "壁線上に描く": lay the block on the wall line
+    bool keepBlock = false;  // "ブロックとして作成": keep the result as a block reference
+    std::string wallLayer = "UMBRANT_HEKIMEN";
+    std::string frameLayer = "UMBRANT_HWAKU";
+    int evalIndex = 1;     // the wall equal-time evaluation time: "10秒", "30秒", "60秒"
+    int smoothWindow = 4;  // the smoothing window, always applied on the wall
+};
+
+// The lines of one wall level, clipped to the wall.
+struct WallLevelLines {
+    int w = 0;  // 0 for 8 hours ... 7 for 1 hour
+    double hours = 0;
+    std::vector<std::vector<WallRun>> contours;  // each traced contour clipped to the wall
+    std::vector<bool> holes;                     // by contour: the line goes round a hole
+};
+
+// A wall run: the building, the wall as set up (OrientWall, SetWallHeights) and the settings.
+struct WallInput {
+    BuildingModel building;
+    TLineEnt kabeSen;
+    WallSettings settings;
+};
+
+// The hourly wall shadows of every time and the wall's equal-time levels. When no part of the
+// wall lies in the shadow for an hour the levels are not computed, which is noted.
+struct WallResult : StudyOutcome {
+    TLineEnt kabeSen;  // the wall as set up
+    double length = 0, height = 0;
+    std::vector<WallTime> times;
+    MeshFrame frame;
+    std::vector<WallLevelLines> levels;
+    int equalTimeLines = 0;  // clipped contours of the levels
+    double seconds = 0;      // the equal-time stage's time, as the window's label shows it
+};
+
+// Computes the wall's hourly shadows and equal-time levels on the counter grid given. Progress: the
+// times, the pre-pass, the counting pass by instant, then the levels.
+WallResult ComputeWall(const WallInput& input, ShadeCounts& counts, RunControl& run);
 
 }  // namespace umbrant

@@ -73,12 +73,11 @@ TEST(CommandScope, NothingLeftHalfSetAfterAnError) {
         MemoryConnection cad;
         cad.Document().GetModelSpace()->AddLine({0, 0, 0}, {1000, 0, 0});
         RecordingShell shell;
-        shell.SetProgressPosition(7);
         EXPECT_THROW(c.run(cad, shell), CadError) << c.name;
         MemoryDocument& doc = cad.Document();
         EXPECT_EQ(doc.OpenUndoGroups(), 0) << c.name;
         EXPECT_TRUE(doc.SelectionSets().empty()) << c.name;
-        EXPECT_FALSE(shell.RunFlag()) << c.name;
+        EXPECT_FALSE(shell.Run().Running()) << c.name;
         int minimized = 0;
         for (const std::string& e : shell.events) minimized += e == "minimize" ? 1 : e == "restore" ? -1 : 0;
         EXPECT_EQ(minimized, 0) << c.name << ": the window stays minimised";

@@ -307,13 +307,15 @@ TEST_F(CommandLineTest, ProgressShowsOnATerminalOnly) {
     ASSERT_EQ(tty.status, 0) << tty.err;
     EXPECT_EQ(plain.err, "");       // stderr is a file: nothing but errors go there
     EXPECT_EQ(tty.out, plain.out);  // the display leaves stdout alone
-    // 8:00 to 16:00 every hour is 9 steps: the first shows 100 / 9 = 11 %, the last 100 %.
-    EXPECT_NE(tty.err.find("\r hourly  11%"), std::string::npos) << tty.err;
-    EXPECT_NE(tty.err.find("\r hourly  55%"), std::string::npos) << tty.err;
-    EXPECT_NE(tty.err.find("\r hourly 100%"), std::string::npos) << tty.err;
-    // Drawn in place, never scrolling, and wiped when the run ends.
+    // 8:00 to 16:00 every hour is 9 steps, each named by its time while it is worked out: after
+    // the first 100 / 9 = 11 % are done, at the end 100 %.
+    EXPECT_NE(tty.err.find("\r hourly 時刻：09:00  11%"), std::string::npos) << tty.err;
+    EXPECT_NE(tty.err.find("\r hourly 時刻：13:00  55%"), std::string::npos) << tty.err;
+    EXPECT_NE(tty.err.find("\r hourly 時刻：16:00 100%"), std::string::npos) << tty.err;
+    // Drawn in place, never scrolling, and wiped when the run ends: " hourly " and "16:00 100%"
+    // take a column a character, "時刻：" two (wide characters), 8 + 6 + 10 columns.
     EXPECT_EQ(tty.err.find('\n'), std::string::npos) << tty.err;
-    const std::string wipe = "\r" + std::string(std::string(" hourly 100%").size(), ' ') + "\r";
+    const std::string wipe = "\r" + std::string(24, ' ') + "\r";
     ASSERT_GE(tty.err.size(), wipe.size());
     EXPECT_EQ(tty.err.substr(tty.err.size() - wipe.size()), wipe);
     // A command without a long run draws nothing.

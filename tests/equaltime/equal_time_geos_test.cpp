@@ -72,8 +72,9 @@ TEST_F(EqualTimeGeos, LevelLinesEncloseTheGroundShadedThatLong) {
         EqualTimeSettings s;
         s.evalIndex = 2;  // 60 s
         s.smoothing = smoothing;
-        const EqualTimeRunResult run = DrawEqualTimeLines(s, cad, shell, model, counts);
-        ASSERT_TRUE(run.ran);
+        const std::optional<EqualTimeResult> ran = DrawToujikan5A(s, cad, shell, model, counts);
+        ASSERT_TRUE(ran && !ran->Refused());
+        const EqualTimeResult& run = *ran;
         const SolarContext ctx(s.season, s.latitude, s.northDeg);
         const double lift = height - s.planeHeightM * 1000;
 

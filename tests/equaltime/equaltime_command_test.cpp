@@ -44,11 +44,11 @@ class EqualTimeTest : public ::testing::Test {
 };
 
 TEST_F(EqualTimeTest, RefusesWithoutABuildingOrACadSystem) {
-    EqualTimeRunResult r = DrawEqualTimeLines(settings, cad, shell, {}, counts);
-    EXPECT_FALSE(r.ran);
+    std::optional<EqualTimeResult> r = DrawToujikan5A(settings, cad, shell, {}, counts);
+    EXPECT_FALSE(r);
     cad.SetRunning(false);
-    r = DrawEqualTimeLines(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), counts);
-    EXPECT_FALSE(r.ran);
+    r = DrawToujikan5A(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), counts);
+    EXPECT_FALSE(r);
     ASSERT_EQ(shell.messages.size(), 2u);
     EXPECT_EQ(shell.messages[0].text, "基準データが作成されていません．");
     EXPECT_EQ(shell.messages[1].text, "有効な BricsCAD が見つかりません．");
@@ -60,22 +60,23 @@ TEST_F(EqualTimeTest, RefusesWithoutABuildingOrACadSystem) {
 // refused, naming the plane and the highest point, instead of an empty diagram.
 TEST_F(EqualTimeTest, RefusesABuildingThatStandsNowhereAboveThePlane) {
     settings.planeHeightM = 4.0;
-    const EqualTimeRunResult r = DrawEqualTimeLines(settings, cad, shell, Box(0, 0, 10000, 10000, 0), counts);
-    EXPECT_FALSE(r.ran);
-    ASSERT_TRUE(r.refusal);
-    EXPECT_NE(r.refusal->message.find("4.000 m"), std::string::npos);
-    EXPECT_NE(r.refusal->message.find("0.000 m"), std::string::npos);
+    const std::optional<EqualTimeResult> r =
+        DrawToujikan5A(settings, cad, shell, Box(0, 0, 10000, 10000, 0), counts);
+    ASSERT_TRUE(r && r->Refused());
+    ASSERT_TRUE(r->refusal);
+    EXPECT_NE(r->refusal->message.find("4.000 m"), std::string::npos);
+    EXPECT_NE(r->refusal->message.find("0.000 m"), std::string::npos);
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
 }
 
 TEST_F(EqualTimeTest, EveryCheckedLevelGetsAClosedColouredLineWithItsLabel) {
-    const EqualTimeRunResult r =
-        DrawEqualTimeLines(settings, cad, shell, Box(0, 0, 20000, 10000, 20000), counts);
-    ASSERT_TRUE(r.ran);
-    EXPECT_FALSE(r.stopped);
+    const std::optional<EqualTimeResult> r =
+        DrawToujikan5A(settings, cad, shell, Box(0, 0, 20000, 10000, 20000), counts);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->Stopped());
     // The footprint is shaded all day, so every level holds one region around it.
-    ASSERT_EQ(r.contoursDrawn, 14);
+    ASSERT_EQ(r->contours, 14);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.lines.size(), 14u);
     ASSERT_EQ(d.texts.size(), 15u);  // 14 labels and the mesh size
@@ -108,38 +109,39 @@ TEST_F(EqualTimeTest, EveryCheckedLevelGetsAClosedColouredLineWithItsLabel) {
             xmin = std::min(xmin, xy[i]);
             xmax = std::max(xmax, xy[i]);
         }
-        EXPECT_LE(xmin, 0 + r.count.frame.m);
-        EXPECT_GE(xmax, 20000 - r.count.frame.m);
+        EXPECT_LE(xmin, 0 + r->count.frame.m);
+        EXPECT_GE(xmax, 20000 - r->count.frame.m);
     }
     EXPECT_EQ(colours.size(), 14u);
 
     const auto& note = d.texts.back();
     char expected[64];
-    std::snprintf(expected, sizeof expected, "%.1f mm/mesh", r.count.frame.m);
+    std::snprintf(expected, sizeof expected, "%.1f mm/mesh", r->count.frame.m);
     EXPECT_EQ(note->GetTextString(), expected);
-    EXPECT_DOUBLE_EQ(note->GetInsertionPoint().x, r.count.extent.txmin);
-    EXPECT_DOUBLE_EQ(note->GetInsertionPoint().y, r.count.extent.tymin);
+    EXPECT_DOUBLE_EQ(note->GetInsertionPoint().x, r->count.extent.txmin);
+    EXPECT_DOUBLE_EQ(note->GetInsertionPoint().y, r->count.extent.tymin);
     EXPECT_EQ(shell.progressStatus.rfind("所要時間 : ", 0), 0u);
     EXPECT_EQ(shell.meshSizeStatus.rfind("ﾒｯｼｭｻｲｽﾞ : ", 0), 0u);
     EXPECT_EQ(shell.progressMax, kLevelCount);  // the level pass's bar, after the counting pass's
-    EXPECT_EQ(r.count.frame.N, 1200);
-    EXPECT_EQ(r.count.instants.Count(), 479u);
-    EXPECT_EQ(r.levels.front().threshold, 479);  // "8.0Hr" at 60 s
+    EXPECT_EQ(r->count.frame.N, 1200);
+    EXPECT_EQ(r->count.instants.Count(), 479u);
+    EXPECT_EQ(r->levels.front().threshold, 479);  // "8.0Hr" at 60 s
     EXPECT_TRUE(shell.messages.empty());
 }
 
 TEST_F(EqualTimeTest, NothingIsDrawnForNoLevelOrALevelAboveTheSpan) {
     OnlyLevels({});
-    EqualTimeRunResult r = DrawEqualTimeLines(settings, cad, shell, Box(0, 0, 20000, 10000, 20000), counts);
-    EXPECT_TRUE(r.ran);
+    std::optional<EqualTimeResult> r =
+        DrawToujikan5A(settings, cad, shell, Box(0, 0, 20000, 10000, 20000), counts);
+    EXPECT_TRUE(r);
     EXPECT_EQ(doc().GetModelSpace()->Count(), 0);  // no " mm/mesh" text either
     EXPECT_EQ(shell.progressStatus.rfind("経過時間：", 0), 0u);
 
     OnlyLevels({13});  // "8.0Hr" on a day from 9 to 16
     settings.startHours = 9;
-    r = DrawEqualTimeLines(settings, cad, shell, Box(0, 0, 20000, 10000, 20000), counts);
-    EXPECT_EQ(r.contoursDrawn, 0);
-    EXPECT_FALSE(r.count.extent.found);
+    r = DrawToujikan5A(settings, cad, shell, Box(0, 0, 20000, 10000, 20000), counts);
+    EXPECT_EQ(r->contours, 0);
+    EXPECT_FALSE(r->count.extent.found);
     EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
     EXPECT_TRUE(shell.messages.empty());
 }
@@ -150,7 +152,7 @@ TEST_F(EqualTimeTest, SeparateBuildingsGiveALineEachAndLabelsFollowNorth) {
     model.insert(model.end(), other.begin(), other.end());
     OnlyLevels({10});       // "6.5Hr"
     settings.northDeg = 0;  // north along +X
-    const EqualTimeRunResult r = DrawEqualTimeLines(settings, cad, shell, model, counts);
+    const std::optional<EqualTimeResult> r = DrawToujikan5A(settings, cad, shell, model, counts);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.lines.size(), 2u);
     ASSERT_EQ(d.texts.size(), 3u);
@@ -160,34 +162,34 @@ TEST_F(EqualTimeTest, SeparateBuildingsGiveALineEachAndLabelsFollowNorth) {
         for (std::size_t k = 0; k < xy.size(); k += 2) xmax = std::max(xmax, xy[k]);
         EXPECT_DOUBLE_EQ(d.texts[static_cast<std::size_t>(i)]->GetInsertionPoint().x, xmax);
     }
-    EXPECT_EQ(r.levels.size(), 1u);
+    EXPECT_EQ(r->levels.size(), 1u);
 }
 
-TEST_F(EqualTimeTest, StoppingWhileCountingDrawsNothingAndWhileTracingKeepsWhatWasDrawn) {
+TEST_F(EqualTimeTest, StoppingWhileCountingOrWhileTracingDrawsNothing) {
     const BuildingModel model = Box(0, 0, 20000, 10000, 20000);
     // How many times a whole run lets the window breathe: 238 in the pre-pass (2-minute steps),
     // 479 while counting, the rest in the level pass.
     RecordingShell whole;
-    DrawEqualTimeLines(settings, cad, whole, model, counts);
+    DrawToujikan5A(settings, cad, whole, model, counts);
     const int prePass = 238, counting = 479;
     ASSERT_GT(whole.pendingEventCalls, prePass + counting + 100);
 
     MemoryConnection cad2;
     shell.stopAtEventCall = prePass + 100;
-    EqualTimeRunResult r = DrawEqualTimeLines(settings, cad2, shell, model, counts);
-    EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(shell.progressMax, 480);  // the counting pass's bar: K instants of 60 s
+    std::optional<EqualTimeResult> r = DrawToujikan5A(settings, cad2, shell, model, counts);
+    EXPECT_TRUE(r->Stopped());
+    EXPECT_EQ(shell.progressMax, 479);  // the counting pass's bar: the K - 1 instants of 60 s
     EXPECT_EQ(cad2.Document().GetModelSpace()->Count(), 0);
 
     MemoryConnection cad3;
     RecordingShell late;
     late.stopAtEventCall = prePass + counting + (whole.pendingEventCalls - prePass - counting) / 2;
-    r = DrawEqualTimeLines(settings, cad3, late, model, counts);
-    EXPECT_TRUE(r.stopped);
-    const Drawn d = Collect(cad3.Document());
-    EXPECT_GT(d.lines.size(), 0u);
-    EXPECT_LT(d.lines.size(), 14u);
-    EXPECT_EQ(d.texts.size(), d.lines.size());  // no mesh-size note after a stop
+    r = DrawToujikan5A(settings, cad3, late, model, counts);
+    EXPECT_TRUE(r->Stopped());
+    // The levels traced before the stop are in the result, but a stopped run draws nothing.
+    EXPECT_GT(r->contours, 0);
+    EXPECT_LT(r->contours, 14);
+    EXPECT_EQ(cad3.Document().GetModelSpace()->Count(), 0);
 }
 
 TEST_F(EqualTimeTest, ThePrePassExtentHoldsEveryRegionOfTheLevelsItWasRunFor) {
@@ -195,7 +197,10 @@ TEST_F(EqualTimeTest, ThePrePassExtentHoldsEveryRegionOfTheLevelsItWasRunFor) {
     const SolarContext ctx(settings.season, settings.latitude, settings.northDeg);
     for (int first : {0, 5, 9}) {
         OnlyLevels({first});
-        const EqualTimeCount count = CountEqualTime(model, ctx, settings, counts, nullptr);
+        RunControl run;
+        const std::optional<EqualTimeCount> counted = CountEqualTime(model, ctx, settings, counts, run);
+        ASSERT_TRUE(counted);
+        const EqualTimeCount& count = *counted;
         ASSERT_TRUE(count.extent.found);
         const int n = count.frame.N;
         const long long t = LevelThreshold(LevelHours(first), count.stepSeconds, 8, 16);

@@ -42,9 +42,10 @@ class HourlyTest : public ::testing::Test {
 };
 
 TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
-    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
-    ASSERT_TRUE(r.ran);
-    ASSERT_EQ(r.steps.size(), 9u);
+    const std::optional<HourlyResult> r =
+        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    ASSERT_TRUE(r && !r->Refused());
+    ASSERT_EQ(r->steps.size(), 9u);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 9u);
     ASSERT_EQ(d.texts.size(), 9u);
@@ -90,9 +91,9 @@ TEST_F(HourlyTest, TwoBuildingsFarApart) {
     const BuildingModel far = Box(500000, 0, 505000, 5000, 8000);
     m.insert(m.end(), far.begin(), far.end());
     settings.startHours = settings.endHours = 12.0;
-    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, m);
-    ASSERT_EQ(r.steps.size(), 1u);
-    EXPECT_EQ(r.steps[0].outlines.size(), 2u);
+    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, m);
+    ASSERT_EQ(r->steps.size(), 1u);
+    EXPECT_EQ(r->steps[0].outlines.size(), 2u);
     const Drawn d = Collect(doc());
     EXPECT_EQ(d.polylines.size(), 2u);
     EXPECT_EQ(d.texts.size(), 2u);
@@ -104,13 +105,14 @@ TEST_F(HourlyTest, TwoBuildingsFarApart) {
 // typed in millimetres, would otherwise give empty or footprint-only figures).
 TEST_F(HourlyTest, BuildingBelowThePlaneIsRefused) {
     settings.startHours = settings.endHours = 9.0;
-    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m
-    EXPECT_FALSE(r.ran);
-    ASSERT_TRUE(r.refusal);
-    EXPECT_NE(r.refusal->message.find("4.000 m"), std::string::npos) << r.refusal->message;
-    EXPECT_NE(r.refusal->message.find("3.000 m"), std::string::npos) << r.refusal->message;
+    const std::optional<HourlyResult> r =
+        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m
+    EXPECT_TRUE(r && r->Refused());
+    ASSERT_TRUE(r->refusal);
+    EXPECT_NE(r->refusal->message.find("4.000 m"), std::string::npos) << r->refusal->message;
+    EXPECT_NE(r->refusal->message.find("3.000 m"), std::string::npos) << r->refusal->message;
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].text, r.refusal->message);
+    EXPECT_EQ(shell.messages[0].text, r->refusal->message);
     EXPECT_TRUE(Collect(doc()).polylines.empty());
 }
 
@@ -132,8 +134,9 @@ TEST_F(HourlyTest, OneUndoRemovesTheRun) {
 }
 
 TEST_F(HourlyTest, AnimationLeavesNothing) {
-    const HourlyRunResult r = AnimateHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
-    EXPECT_EQ(r.steps.size(), 9u);
+    const std::optional<HourlyResult> r =
+        AnimateHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    EXPECT_EQ(r->steps.size(), 9u);
     EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
     EXPECT_EQ(std::count(shell.events.begin(), shell.events.end(), "sleep 500"), 9);
 }
@@ -143,8 +146,8 @@ TEST_F(HourlyTest, StopEndsTheRunAndClosesTheUndoGroup) {
     // the stop button is pressed at the start of the third time step.
     const BuildingModel box = Box(0, 0, 10000, 10000, 10000);
     shell.stopAtEventCall = 2 * (2 + static_cast<int>(box.size()));
-    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, box);
-    EXPECT_TRUE(r.stopped);
+    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, box);
+    EXPECT_TRUE(r->Stopped());
     EXPECT_EQ(Collect(doc()).polylines.size(), 2u);
     EXPECT_EQ(shell.progressPosition, 0);
     EXPECT_TRUE(doc().Undo());  // the group was closed: one undo takes the two outlines
@@ -161,8 +164,9 @@ TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
         settings.endHours = c.end;
         settings.intervalHours = c.interval;
         shell.messages.clear();
-        const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
-        EXPECT_FALSE(r.ran);
+        const std::optional<HourlyResult> r =
+            DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+        EXPECT_TRUE(r && r->Refused());
         ASSERT_EQ(shell.messages.size(), 1u);
         EXPECT_EQ(shell.messages[0].caption, "Umbrant");
         EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
@@ -175,10 +179,11 @@ TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
 // refused before anything is drawn.
 TEST_F(HourlyTest, HoursWithoutSunAreSkippedAndAllDarkIsRefused) {
     settings.latitude = {60, 0, 0};
-    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
-    ASSERT_TRUE(r.ran);
+    const std::optional<HourlyResult> r =
+        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    ASSERT_TRUE(r && !r->Refused());
     std::vector<double> dark;
-    for (const HourlyStep& step : r.steps) {
+    for (const HourlyStep& step : r->steps) {
         if (step.sunDown) dark.push_back(step.t);
         EXPECT_EQ(step.outlines.empty(), step.sunDown) << step.t;
     }
@@ -190,17 +195,18 @@ TEST_F(HourlyTest, HoursWithoutSunAreSkippedAndAllDarkIsRefused) {
     shell.messages.clear();
     settings.latitude = {70, 0, 0};  // noon altitude 90 - 70 - 23.45 < 0
     const int before = doc().GetModelSpace()->Count();
-    const HourlyRunResult none = DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
-    EXPECT_FALSE(none.ran);
-    ASSERT_TRUE(none.refusal.has_value());
+    const std::optional<HourlyResult> none =
+        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    EXPECT_TRUE(none && none->Refused());
+    ASSERT_TRUE(none->refusal.has_value());
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(doc().GetModelSpace()->Count(), before);
 }
 
 TEST_F(HourlyTest, NothingWithoutBuildingOrCad) {
-    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, {}).ran);
+    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, {}).has_value());
     cad.SetRunning(false);
-    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, Box(0, 0, 1, 1, 1)).ran);
+    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, Box(0, 0, 1, 1, 1)).has_value());
     EXPECT_TRUE(shell.messages.empty());
 }
 
@@ -261,10 +267,10 @@ BuildingModel RoundTower() {
 
 TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
     const BuildingModel tower = RoundTower();
-    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, tower);
-    ASSERT_TRUE(r.ran);
-    EXPECT_FALSE(r.stopped);
-    ASSERT_EQ(r.steps.size(), 9u);
+    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, tower);
+    ASSERT_TRUE(r && !r->Refused());
+    EXPECT_FALSE(r->Stopped());
+    ASSERT_EQ(r->steps.size(), 9u);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 9u);
     const SolarContext ctx(settings.season, settings.latitude, settings.northDeg);
@@ -273,7 +279,7 @@ TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
         const HourlyStep alone =
             ComputeHourlyStep(engine, tower, ctx, 8.0 + static_cast<double>(i), 4000, 90);
         ASSERT_EQ(alone.outlines.size(), 1u) << i;
-        EXPECT_DOUBLE_EQ(r.steps[i].t, 8.0 + static_cast<double>(i));
+        EXPECT_DOUBLE_EQ(r->steps[i].t, 8.0 + static_cast<double>(i));
         const std::vector<double> xy = d.polylines[i]->GetCoordinates();
         const std::vector<TLineEnt>& chain = alone.outlines[0].chain;
         ASSERT_EQ(xy.size(), 2 * chain.size()) << i;
@@ -287,11 +293,11 @@ TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
 
 TEST_F(HourlyTest, StopWhileInstantsAreWorkedOutAhead) {
     shell.stopAtEventCall = 0;  // the stop button is pressed at once
-    const HourlyRunResult r = DrawHourlyShadows(settings, cad, shell, RoundTower());
-    EXPECT_TRUE(r.stopped);
-    EXPECT_LT(r.steps.size(), 9u);
+    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, RoundTower());
+    EXPECT_TRUE(r->Stopped());
+    EXPECT_LT(r->steps.size(), 9u);
     EXPECT_EQ(shell.progressPosition, 0);
-    EXPECT_EQ(Collect(doc()).polylines.size(), r.steps.size());
+    EXPECT_EQ(Collect(doc()).polylines.size(), r->steps.size());
 }
 
 // The figure of a model large enough to be made on several threads: every edge's plan, then each

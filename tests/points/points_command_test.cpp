@@ -80,7 +80,7 @@ TEST_F(PointsCommandTest, ContinuousPickingNamesPointsByNearbyTextsAndComputes) 
     EXPECT_EQ(shell.events.front(), "front");
     EXPECT_NE(std::find(shell.events.begin(), shell.events.end(), "minimize"), shell.events.end());
     EXPECT_NE(std::find(shell.events.begin(), shell.events.end(), "restore"), shell.events.end());
-    EXPECT_FALSE(shell.RunFlag());
+    EXPECT_FALSE(shell.Run().Running());
 }
 
 TEST_F(PointsCommandTest, EndingAtOnceLeavesTheTable) {
@@ -93,7 +93,7 @@ TEST_F(PointsCommandTest, EndingAtOnceLeavesTheTable) {
 }
 
 TEST_F(PointsCommandTest, NoPickWhileAComputationRuns) {
-    shell.SetRunFlag(true);
+    shell.Run().Begin();  // a run is going on
     doc().PushInput(ScriptedInput::Point({0, 0, 0}));
     EXPECT_TRUE(PickPointsInteractively(cad, shell, kTokuteiPointPrompt).empty());
     EXPECT_TRUE(PickPointMarks(cad, shell).empty());
@@ -149,13 +149,13 @@ TEST_F(PointsCommandTest, TheTableCommandsRefuseWithoutBuildingOrPoints) {
 TEST_F(PointsCommandTest, AStopDuringTheComputationLeavesNoTotals) {
     std::vector<TTempPoint> picks = {TTempPoint{0, MakeAcadPoint(5000, 10001, 0), "N"}};
     TempPointsToSG(picks, table);
-    shell.stopAtEventCall = 9;
+    shell.stopAtEventCall = 10;  // asked at the safe point before the eleventh instant
     const ShadowTimesResult r = Recompute();
     EXPECT_TRUE(r.Stopped());
     EXPECT_EQ(r.points.at(0).shadedInstants, 10);
     EXPECT_EQ(table.Cell(1, 4), "");
     EXPECT_EQ(table.Cell(1, 5), "08:00'00\"");
-    EXPECT_FALSE(shell.RunFlag());
+    EXPECT_FALSE(shell.Run().Running());
     EXPECT_EQ(shell.progressPosition, 0);
 }
 

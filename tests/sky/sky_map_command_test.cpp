@@ -571,7 +571,7 @@ TEST_F(SkyPointsCommandTest, TheRecomputeShowsProgressAndCanBeStopped) {
     EXPECT_TRUE(r.Stopped());
     EXPECT_EQ(shell.progressMax, 100);
     EXPECT_EQ(shell.progressPosition, 0);
-    EXPECT_FALSE(shell.RunFlag());
+    EXPECT_FALSE(shell.Run().Running());
     const auto computed = std::count_if(r.points.begin(), r.points.end(),
                                         [](const SkyPointResult& row) { return row.factors.ok; });
     EXPECT_GE(computed, 1);
