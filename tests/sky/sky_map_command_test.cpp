@@ -163,7 +163,7 @@ TEST_F(SkyMapCommandTest, TheMapIsInsertedTurnedToNorthAndAnnotatedAroundItsCent
         EXPECT_NEAR(std::remainder(deg, 20.0), 0, 1e-9);
         EXPECT_NEAR(std::atan2(s.y - gy, s.x - gx), std::atan2(e.y - gy, e.x - gx), 1e-9);  // radial
     }
-    EXPECT_TRUE(state.parts.empty());
+    EXPECT_TRUE(state.map.parts.empty());
 }
 
 TEST_F(SkyMapCommandTest, NoBuildingAboveThePlaneGivesTheBareMapAndNoAnnotation) {
