@@ -30,6 +30,9 @@ void RunControl::Begin() {
 }
 
 void RunControl::End() {
+    // A stop asked for this run ends with it: the next computation (a run, or the mesh-size
+    // pre-pass between runs) starts afresh.
+    stop_.store(false, std::memory_order_relaxed);
     running_.store(false, std::memory_order_relaxed);
     BeginPhase({}, 0);
 }

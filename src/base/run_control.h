@@ -39,7 +39,8 @@ class RunControl {
     Progress Snapshot() const;
 
     // --- the side that runs the computation ---------------------------------------------------
-    // A run starts: no stop requested, empty progress. End: the run is over, progress emptied.
+    // A run starts: no stop requested, empty progress. End: the run is over, progress emptied and
+    // the stop request dropped.
     void Begin();
     void End();
     // A new phase with its own count of steps, from 0.

@@ -8,19 +8,15 @@
 
 namespace umbrant {
 
-BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, bool& failed) {
-    failed = false;
-    if (siteSegs.size() <= 2) return {};
-    OutlineEngine engine;
-    BoundaryBuild build = MakeKyoukaisen(engine, std::move(siteSegs));
-    if (!build.traced) {
-        failed = true;
-        doc.GetUtility()->Prompt("\r\nみなし境界線の作成に失敗しました.\r\n");
-        return build;
+void DrawKyoukaisen(CadDocument& doc, const BoundaryResult& result) {
+    if (result.Refused()) {
+        doc.GetUtility()->Prompt("\r\n" + result.refusal->message + "\r\n");
+        return;
     }
+    if (!result.build.traced) return;
     std::shared_ptr<CadBlock> modelSpace = doc.GetModelSpace();
     EnsureLayer(doc, kBoundaryLayer);
-    for (const BoundaryOffset& offset : build.offsets) {
+    for (const BoundaryOffset& offset : result.build.offsets) {
         std::vector<double> xy;
         xy.reserve(offset.vertices.size() * 2);
         for (const BoundaryVertex& v : offset.vertices) {
@@ -34,13 +30,11 @@ BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, b
             if (offset.vertices[i].bulge != 0) pl->SetBulge(static_cast<int>(i), offset.vertices[i].bulge);
         pl->Update();
     }
-    return build;
 }
 
-BoundaryRunResult DrawBoundaryLines(CadConnection& cad, Shell& shell) {
+std::optional<BoundaryRunResult> DrawBoundaryLines(CadConnection& cad, Shell& shell) {
+    if (!cad.CadIsRunning()) return std::nullopt;
     BoundaryRunResult result;
-    if (!cad.CadIsRunning()) return result;
-    result.ran = true;
     std::shared_ptr<CadApplication> app = cad.Application();
     shell.BringToFront(app->GetMainWindowHandle());
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
@@ -58,10 +52,12 @@ BoundaryRunResult DrawBoundaryLines(CadConnection& cad, Shell& shell) {
     minimized.Restore();
     if (raw.outOfRange) {
         shell.ShowMessage(raw.outOfRange->message, raw.outOfRange->caption);
-        result.refusal = std::move(raw.outOfRange);
+        result.Refuse(std::move(*raw.outOfRange));
     } else if (result.entitiesRead > 0) {
         ConvertAcquiredEntities(raw, workSegs, false);
-        result.build = DrawKyoukaisen(*doc, std::move(workSegs), result.failed);
+        const RunScope running(shell.Run());
+        static_cast<BoundaryResult&>(result) = ComputeBoundary({std::move(workSegs)}, shell.Run());
+        DrawKyoukaisen(*doc, result);
     }
     undo.Close();
     doc->Regen(0);

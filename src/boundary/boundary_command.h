@@ -15,19 +15,19 @@ namespace umbrant {
 // The layer the deemed boundary lines are drawn on.
 inline constexpr const char* kBoundaryLayer = "UMBRANT_KYOUKAI";
 
-struct BoundaryRunResult {
-    bool ran = false;                // a CAD system was there
-    int entitiesRead = 0;            // line edges, circles and polyline headers selected
-    BoundaryBuild build;             // the traced site and its offsets (when something was read)
-    bool failed = false;             // no closed site outline could be traced
-    std::optional<Refusal> refusal;  // the site reaches beyond the served coordinates: nothing drawn
+// What the boundary command did: the entities it read and the computed lines. Refused when the
+// site reaches beyond the served coordinates (nothing computed) or when no closed outline could be
+// traced.
+struct BoundaryRunResult : BoundaryResult {
+    int entitiesRead = 0;  // line edges, circles and polyline headers selected
 };
 
-// Builds the offsets of the selected site (already converted to plan segments) and draws them as
-// closed polylines with bulges on the layer kBoundaryLayer; writes the failure text when no outline closes.
-BoundaryBuild DrawKyoukaisen(CadDocument& doc, std::vector<TLineEnt> siteSegs, bool& failed);
+// Draws a computed site's offsets as closed polylines with bulges on the layer kBoundaryLayer; for
+// a site whose outline could not be traced, writes the failure text to the command line instead.
+void DrawKyoukaisen(CadDocument& doc, const BoundaryResult& result);
 
 // The "境界線作成" command: the user selects the site outline, its deemed boundary lines are drawn.
-BoundaryRunResult DrawBoundaryLines(CadConnection& cad, Shell& shell);
+// None without a CAD system.
+std::optional<BoundaryRunResult> DrawBoundaryLines(CadConnection& cad, Shell& shell);
 
 }  // namespace umbrant

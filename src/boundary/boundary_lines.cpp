@@ -698,4 +698,15 @@ BoundaryBuild MakeKyoukaisen(OutlineEngine& engine, std::vector<TLineEnt> siteSe
     return build;
 }
 
+BoundaryResult ComputeBoundary(const BoundaryInput& input, RunControl& run) {
+    BoundaryResult result;
+    if (input.siteSegs.size() <= 2) return result;
+    run.BeginPhase("site outline", 1);
+    OutlineEngine engine;
+    result.build = MakeKyoukaisen(engine, input.siteSegs);
+    run.Advance();
+    if (!result.build.traced) result.Refuse(Refusal{kBoundaryFailedMessage});
+    return result;
+}
+
 }  // namespace umbrant

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "base/run_control.h"
+#include "base/study_status.h"
 #include "geometry/line_ent.h"
 #include "solar/outline_engine.h"
 
@@ -45,5 +47,20 @@ BoundaryBuild MakeKyoukaisen(OutlineEngine& engine, std::vector<TLineEnt> siteSe
 // line meets a distant part of itself (a narrow inlet), the pieces that come closer than d to the site are
 // cut away. Fewer than 3 segments: no vertices.
 BoundaryOffset OffsetOutline(std::span<const TLineEnt> chain, double distanceMm);
+
+// The words of a site from which no closed outline could be traced.
+inline constexpr const char* kBoundaryFailedMessage = "みなし境界線の作成に失敗しました.";
+
+// A boundary run: the site's plan segments.
+struct BoundaryInput {
+    std::vector<TLineEnt> siteSegs;
+};
+struct BoundaryResult : StudyOutcome {
+    BoundaryBuild build;
+};
+// The deemed boundary lines of a site. Two segments or fewer give nothing (done, nothing traced);
+// three or more from which no closed outline can be traced are refused with
+// kBoundaryFailedMessage.
+BoundaryResult ComputeBoundary(const BoundaryInput& input, RunControl& run);
 
 }  // namespace umbrant

@@ -107,11 +107,16 @@ int RunBoundary(const OptionSet& options) {
     DrawingSession session("boundary", sessionOptions);
     session.MarkStart();
     session.QueueSelection();
-    const BoundaryRunResult run = DrawBoundaryLines(session.Connection(), session.GetShell());
+    const std::optional<BoundaryRunResult> ran = DrawBoundaryLines(session.Connection(), session.GetShell());
+    if (!ran) throw UsageError("the boundary lines could not be run");
+    const BoundaryRunResult& run = *ran;
     if (run.refusal) throw UsageError("boundary: " + run.refusal->message);
     if (run.entitiesRead == 0)
         throw NothingToRead(session, "site outline",
                             "a site outline is read from lines, arcs, circles, ellipses and polylines");
+    // Two segments or fewer hold no site: a run that drew nothing never reads as done.
+    if (!run.build.traced)
+        throw UsageError("boundary: the selection holds two segments or fewer, which enclose no site");
     std::vector<std::string> notes;
     if (run.build.otherFiguresIgnored)
         notes.push_back(

@@ -115,13 +115,12 @@ ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double
 
     const InstantRange instants = EvaluationInstants(startHours, endHours, kCoarseStepSeconds);
     if (run) run->BeginPhase("pre-pass", static_cast<std::int64_t>(instants.Count()));
-    CountInstantsWith(makeQuads, coarse, instants, counts, [&](std::size_t) {
-        if (run) {
-            run->Advance();
-            run->KeepGoing();  // the pre-pass is short: it lets the window breathe but runs to its end
-        }
-        return true;
+    const bool counted = CountInstantsWith(makeQuads, coarse, instants, counts, [&](std::size_t) {
+        if (!run) return true;
+        run->Advance();
+        return run->KeepGoing();
     });
+    if (!counted) return result;  // stopped: nothing found
 
     int minColumn = kCoarseSide - 1, maxColumn = 0, minRow = kCoarseSide - 1, maxRow = 0;
     for (int r = 0; r < kCoarseSide; ++r) {
@@ -166,6 +165,7 @@ std::optional<EqualTimeCount> CountEqualTime(std::span<const TLineEnt> model, co
     const double levelHours = first >= 0 ? LevelHours(first) : LevelHours(0);
     result.extent =
         GetToujiHani(model, ctx, s.startHours, s.endHours, planeHeightMm, levelHours, counts, &run);
+    if (run.StopRequested()) return std::nullopt;
     result.stepSeconds = EvalStepSecondsOf(s.evalIndex);
     result.instants = EvaluationInstants(s.startHours, s.endHours, result.stepSeconds);
     const int n = MeshSizeOf(s.evalIndex);

@@ -388,6 +388,7 @@ void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& 
     const TLineEnt& wall = input.kabeSen;
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     const ToujiExtent extent = GetKabeToujiHani(model, wall, ctx, s.startHours, s.endHours, counts, &run);
+    if (run.StopRequested()) return;
     const int n = MeshSizeOf(s.evalIndex);
     const double stepSeconds = EvalStepSecondsOf(s.evalIndex);
     result.frame = MeshOfExtent(extent, n);

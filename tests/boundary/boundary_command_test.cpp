@@ -29,8 +29,9 @@ TEST_F(BoundaryCommandTest, SiteOfLinesGivesTwoRoundedRectangles) {
     const double ys[] = {0, 0, 30000, 30000};
     for (int i = 0; i < 4; ++i) ms()->AddLine({xs[i], ys[i], 0}, {xs[(i + 1) % 4], ys[(i + 1) % 4], 0});
     doc().PushInput(ScriptedInput::SelectAll());
-    const BoundaryRunResult r = DrawBoundaryLines(cad, shell);
-    ASSERT_TRUE(r.build.traced);
+    const std::optional<BoundaryRunResult> r = DrawBoundaryLines(cad, shell);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->build.traced);
     const auto lines = Polylines();
     ASSERT_EQ(lines.size(), 2u);
     const double pi = 3.14159265358979323846;
@@ -57,8 +58,9 @@ TEST_F(BoundaryCommandTest, OpenOutlineFailsWithTheMessage) {
     ms()->AddLine({10000, 0, 0}, {10000, 10000, 0});
     ms()->AddLine({10000, 10000, 0}, {0, 20000, 0});
     doc().PushInput(ScriptedInput::SelectAll());
-    const BoundaryRunResult r = DrawBoundaryLines(cad, shell);
-    EXPECT_TRUE(r.failed);
+    const std::optional<BoundaryRunResult> r = DrawBoundaryLines(cad, shell);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->Refused());
     EXPECT_TRUE(Polylines().empty());
     EXPECT_NE(doc().CommandLogText().find("\r\nみなし境界線の作成に失敗しました.\r\n"), std::string::npos);
 }
@@ -67,8 +69,9 @@ TEST_F(BoundaryCommandTest, TwoSegmentsOrFewerDrawNothingSilently) {
     ms()->AddLine({0, 0, 0}, {10000, 0, 0});
     ms()->AddLine({10000, 0, 0}, {10000, 10000, 0});
     doc().PushInput(ScriptedInput::SelectAll());
-    const BoundaryRunResult r = DrawBoundaryLines(cad, shell);
-    EXPECT_FALSE(r.failed);
+    const std::optional<BoundaryRunResult> r = DrawBoundaryLines(cad, shell);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->Refused());
     EXPECT_EQ(ms()->Count(), 2);
     EXPECT_EQ(doc().CommandLogText().find("失敗"), std::string::npos);
     EXPECT_EQ(shell.events.back(), "restore");

@@ -210,6 +210,47 @@ Entities Collect(const std::shared_ptr<CadBlock>& b) {
     return e;
 }
 
+// The wall study as a value: a 20 m block 5 m south of a 12 m wall line at z = 0 (so a 20 m wall).
+// At noon the sun stands due south: the block's north face throws its shadow straight onto the
+// wall, from x = 1000 to 11000 along it (the wall starts 1 m west of the block), up to the height
+// where the ray over the top edge meets the wall, 20000 - 5000 / R.
+TEST(ComputeWall, TheNoonShadowOfABlockSouthOfTheWall) {
+    const BuildingModel model = Box(0, 0, 10000, 10000, 20000);
+    TLineEnt wall;
+    wall.st = MakeAcadPoint(-1000, 15000, 0);
+    wall.ed = MakeAcadPoint(11000, 15000, 0);
+    ASSERT_TRUE(OrientWall(wall, model));
+    SetWallHeights(wall);
+    WallInput input{model, wall, {}};
+    input.settings.evalIndex = 2;
+    ShadeCounts counts;
+    RunControl run;
+    const WallResult r = ComputeWall(input, counts, run);
+    EXPECT_EQ(r.status, StudyStatus::Done);
+    EXPECT_DOUBLE_EQ(r.length, 12000);
+    EXPECT_DOUBLE_EQ(r.height, 20000);
+    ASSERT_EQ(r.times.size(), 9u);
+    const WallTime& noon = r.times[4];
+    ASSERT_TRUE(noon.reaches);
+    double xmin = 1e300, xmax = -1e300, ymax = -1e300;
+    for (const auto& runs : noon.runs)
+        for (const WallRun& run : runs)
+            for (const auto& [x, y] : run.Points()) {
+                xmin = std::min(xmin, x);
+                xmax = std::max(xmax, x);
+                ymax = std::max(ymax, y);
+            }
+    const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
+    double A = 0, R = 0;
+    ctx.SunPosition(12.0, A, R);
+    EXPECT_NEAR(xmin, 1000, 1e-6);
+    EXPECT_NEAR(xmax, 11000, 1e-6);
+    EXPECT_NEAR(ymax, 20000 - 5000 / R, 1e-6);
+    // The wall under the block's noon shadow is shaded for hours: the levels hold lines.
+    EXPECT_GT(r.equalTimeLines, 0);
+    EXPECT_EQ(r.levels.size(), static_cast<std::size_t>(kWallLevelCount));
+}
+
 class WallCommandTest : public ::testing::Test {
   protected:
     MemoryConnection cad;
