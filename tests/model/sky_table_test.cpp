@@ -1,4 +1,5 @@
-// The sky factor's grid: the points its rows hand the computations, and the figures written back.
+// The sky factor's grid: the points its rows hand the computations, the figures written back, and
+// the edits of a row's plane.
 #include "model/sky_table.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,20 @@ TEST(SkyTable, FiguresAreWrittenIntoTheirRows) {
     refused.Refuse(Refusal{"建物データがありません．"});
     WriteSkyFactors(t, {1, 2}, refused);
     EXPECT_EQ(t.ClipboardText(), before.ClipboardText());
+}
+
+TEST(SkyTable, GridEdits) {
+    PointTable table = Grid({{"1", "0", "0", "1", "0"}, {"2", "1000", "0", "2", "0"}});
+    EXPECT_EQ(SkyRowForEdit(table, 2)->name, "2");
+    EXPECT_TRUE(SetRowPlaneHeight(table, 1, "4.5"));
+    EXPECT_EQ(table.Cell(1, kSkyColPlane), "4.5");
+    EXPECT_EQ(EnterRowPlaneHeight(table, 2, "6"), 1);  // from the last row back to the first
+    EXPECT_EQ(table.Cell(2, kSkyColPlane), "6");
+    EXPECT_EQ(EnterRowPlaneHeight(table, 1, "  "), 2);
+    EXPECT_EQ(table.Cell(1, kSkyColPlane), "4.5");
+    EXPECT_FALSE(SetRowPlaneHeight(table, 5, "1"));
+    for (char32_t k : {U'7', U'.', U'-', char32_t{13}, char32_t{8}}) EXPECT_TRUE(SkyHeightKeyAccepted(k));
+    for (char32_t k : {U'a', U':', U' '}) EXPECT_FALSE(SkyHeightKeyAccepted(k));
 }
 
 }  // namespace

@@ -580,20 +580,7 @@ TEST_F(SkyPointsCommandTest, TheRecomputeShowsProgressAndCanBeStopped) {
     EXPECT_TRUE(table.Cell(100, kSkyColPlanned).empty());
 }
 
-TEST_F(SkyPointsCommandTest, GridEditsAndTheDrawingScale) {
-    AddRow(0, 0, "1", "0");
-    AddRow(1000, 0, "2", "0");
-    EXPECT_EQ(SkyRowForEdit(table, 2)->name, "2");
-    EXPECT_TRUE(SetRowPlaneHeight(table, 1, "4.5"));
-    EXPECT_EQ(table.Cell(1, kSkyColPlane), "4.5");
-    EXPECT_EQ(EnterRowPlaneHeight(table, 2, "6"), 1);  // from the last row back to the first
-    EXPECT_EQ(table.Cell(2, kSkyColPlane), "6");
-    EXPECT_EQ(EnterRowPlaneHeight(table, 1, "  "), 2);
-    EXPECT_EQ(table.Cell(1, kSkyColPlane), "4.5");
-    EXPECT_FALSE(SetRowPlaneHeight(table, 5, "1"));
-    for (char32_t k : {U'7', U'.', U'-', char32_t{13}, char32_t{8}}) EXPECT_TRUE(SkyHeightKeyAccepted(k));
-    for (char32_t k : {U'a', U':', U' '}) EXPECT_FALSE(SkyHeightKeyAccepted(k));
-
+TEST_F(SkyPointsCommandTest, TheDrawingScale) {
     struct Case {
         double dimscale;
         std::optional<std::string> shown;
