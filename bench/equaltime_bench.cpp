@@ -57,8 +57,8 @@ void BM_StraightforwardCounting(benchmark::State& state, const BuildingModel* (*
         ShadowMask mask(frame.N);
         for (std::size_t i = 0; i < instants.Count(); ++i) {
             mask.ClearWhite();
-            CellBox box;
-            DrawShadowMask(mask, model, ctx, frame, s.planeHeightM * 1000, instants.At(i), box);
+            const CellBox box = DrawShadowMask(mask, model, ctx, frame, s.planeHeightM * 1000, instants.At(i))
+                                    .value_or(CellBox{});
             if (byteScan) {
                 CountMask(mask, box, counts);
             } else {

@@ -80,8 +80,9 @@ ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ct
                          double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
                          RunControl* run) {
     counts.Clear();
-    PlanExtent e;
-    if (!GetShadowHani(model, ctx, startHours, endHours, planeHeightMm, e)) return {};
+    const std::optional<PlanExtent> hourly = GetShadowHani(model, ctx, startHours, endHours, planeHeightMm);
+    if (!hourly) return {};
+    PlanExtent e = *hourly;
     // The shadows at the end of the day reach farthest, also when the span is not whole hours.
     for (double t : {startHours, endHours}) {
         double A = 0, R = 1;

@@ -276,13 +276,15 @@ void FillQuads(ShadowMask& mask, std::span<const CellQuad> quads, int n) {
     }
 }
 
-bool DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const SolarContext& ctx,
-                    const MeshFrame& frame, double planeHeightMm, double hours, CellBox& box) {
-    if (model.empty() || !(frame.m > 0)) return false;
+std::optional<CellBox> DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model,
+                                      const SolarContext& ctx, const MeshFrame& frame, double planeHeightMm,
+                                      double hours) {
+    if (model.empty() || !(frame.m > 0)) return std::nullopt;
     std::vector<CellQuad> quads;
+    CellBox box;
     InstantQuads(model, ctx, frame, planeHeightMm, hours, quads, box);
     FillQuads(mask, quads, std::min(frame.N, mask.Side()));
-    return true;
+    return box;
 }
 
 void CountMask(const ShadowMask& mask, const CellBox& box, ShadeCounts& counts) {

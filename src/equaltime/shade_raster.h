@@ -120,9 +120,11 @@ void ShadowQuads(std::span<const TLineEnt> model, const MeshFrame& frame, double
 void FillQuads(ShadowMask& mask, std::span<const CellQuad> quads, int n);
 
 // Rasterises the building's shadow at solar time `hours` into the mask (which the caller cleared
-// to white). False, drawing nothing, for an empty model or a cell size not above 0.
-bool DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const SolarContext& ctx,
-                    const MeshFrame& frame, double planeHeightMm, double hours, CellBox& box);
+// to white), and gives the box of the cells it touched; none, drawing nothing, for an empty model
+// or a cell size not above 0.
+std::optional<CellBox> DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model,
+                                      const SolarContext& ctx, const MeshFrame& frame, double planeHeightMm,
+                                      double hours);
 
 // Adds one to the counter of every black cell of the mask within the box, scanning whole bytes:
 // all-white bytes are skipped, all-black bytes add to eight counters at once.

@@ -329,9 +329,11 @@ QuadMaker WallQuadMaker(std::span<const TLineEnt> model, const TLineEnt& kabeSen
     };
 }
 
-bool DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const TLineEnt& kabeSen,
-                        const SolarContext& ctx, const MeshFrame& frame, double hours, CellBox& box) {
-    if (model.empty() || !(frame.m > 0)) return false;
+std::optional<CellBox> DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model,
+                                          const TLineEnt& kabeSen, const SolarContext& ctx,
+                                          const MeshFrame& frame, double hours) {
+    if (model.empty() || !(frame.m > 0)) return std::nullopt;
+    CellBox box;
     std::vector<CellQuad> quads;
     WallQuadMaker(model, kabeSen, ctx)(frame, hours, quads);
     FillQuads(mask, quads, frame.N);
@@ -348,7 +350,7 @@ bool DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const
     box.maxColumn = static_cast<int>(std::clamp(c1, 0LL, n - 1));
     box.topRow = static_cast<int>(std::clamp(r0, 0LL, n - 1));
     box.bottomRow = static_cast<int>(std::clamp(r1, 0LL, n - 1));
-    return true;
+    return box;
 }
 
 ToujiExtent GetKabeToujiHani(std::span<const TLineEnt> model, const TLineEnt& kabeSen,

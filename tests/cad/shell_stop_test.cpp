@@ -65,7 +65,7 @@ TEST(ShellStop, AStopFromAnotherThreadEndsTheRunAndNothingIsDrawn) {
          [](MemoryConnection& cad, RecordingShell& shell, const BuildingModel& model) {
              HourlySettings s;
              s.intervalHours = 0.05;
-             const std::optional<HourlyResult> r = DrawHourlyShadows(s, cad, shell, model);
+             const std::optional<HourlyResult> r = DrawShadowLine(s, cad, shell, model, false);
              return r && r->Stopped() && r->steps.size() < 161;
          }},
     };

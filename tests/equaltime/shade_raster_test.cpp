@@ -123,8 +123,7 @@ void ReferenceCount(const BuildingModel& model, const SolarContext& ctx, const M
     ShadowMask mask(frame.N);
     for (std::size_t i = 0; i < instants.Count(); ++i) {
         mask.ClearWhite();
-        CellBox box;
-        if (!DrawShadowMask(mask, model, ctx, frame, planeMm, instants.At(i), box)) continue;
+        if (!DrawShadowMask(mask, model, ctx, frame, planeMm, instants.At(i))) continue;
         for (int r = 0; r < frame.N; ++r)
             for (int c = 0; c < frame.N; ++c)
                 if (mask.IsBlack(r, c) ||
@@ -178,9 +177,9 @@ TEST(ShadeRaster, FastCountingEqualsTheStraightforwardOne) {
         ShadowMask mask(frame.N);
         for (std::size_t i = 0; i < instants.Count(); ++i) {
             mask.ClearWhite();
-            CellBox box;
-            DrawShadowMask(mask, model, ctx, frame, 4000, instants.At(i), box);
-            CountMask(mask, box, byteScan);
+            const std::optional<CellBox> box = DrawShadowMask(mask, model, ctx, frame, 4000, instants.At(i));
+            ASSERT_TRUE(box);
+            CountMask(mask, *box, byteScan);
         }
         for (int threads : {1, 2, 3}) {
             ASSERT_TRUE(CountInstants(model, ctx, frame, 4000, instants, fast, {}, threads));
@@ -316,10 +315,9 @@ TEST(ShadeRaster, CountingStopsWhenAskedAndDrawsNothingWithoutACellSize) {
     EXPECT_EQ(asked, 40u);
 
     ShadowMask mask(100);
-    CellBox box;
     frame.m = -5;
-    EXPECT_FALSE(DrawShadowMask(mask, model, ctx, frame, 0, 12, box));
-    EXPECT_FALSE(DrawShadowMask(mask, {}, ctx, {.N = 100, .m = 500}, 0, 12, box));
+    EXPECT_FALSE(DrawShadowMask(mask, model, ctx, frame, 0, 12));
+    EXPECT_FALSE(DrawShadowMask(mask, {}, ctx, {.N = 100, .m = 500}, 0, 12));
 }
 
 }  // namespace
