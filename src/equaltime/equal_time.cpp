@@ -116,11 +116,7 @@ ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double
 
     const InstantRange instants = EvaluationInstants(startHours, endHours, kCoarseStepSeconds);
     if (run) run->BeginPhase("pre-pass", static_cast<std::int64_t>(instants.Count()));
-    const bool counted = CountInstantsWith(makeQuads, coarse, instants, counts, [&](std::size_t) {
-        if (!run) return true;
-        run->Advance();
-        return run->KeepGoing();
-    });
+    const bool counted = CountInstantsWith(makeQuads, coarse, instants, counts, run);
     if (!counted) return result;  // stopped: nothing found
 
     int minColumn = kCoarseSide - 1, maxColumn = 0, minRow = kCoarseSide - 1, maxRow = 0;
@@ -174,14 +170,8 @@ std::optional<EqualTimeCount> CountEqualTime(std::span<const TLineEnt> model, co
     for (;;) {
         result.frame = MeshOfExtent(result.extent, n);
         run.BeginPhase("counting", static_cast<std::int64_t>(result.instants.Count()));
-        const bool done = CountInstants(
-            model, ctx, result.frame, planeHeightMm, result.instants, counts,
-            [&](std::size_t i) {
-                run.SetPhaseText("時刻：" + FormatTimeHM(result.instants.At(i)));
-                run.Advance();
-                return run.KeepGoing();
-            },
-            threads);
+        const bool done =
+            CountInstants(model, ctx, result.frame, planeHeightMm, result.instants, counts, &run, threads);
         if (!done) return std::nullopt;
         if (!result.extent.found || result.widenings >= kMaxWidenings ||
             !ReachesMeshEdge(counts, n, threshold))
@@ -242,7 +232,7 @@ EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& count
             return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
         };
         search.smoothWindow = s.smoothing ? s.smoothWindow : 0;
-        search.keepGoing = [&] { return run.KeepGoing(); };
+        search.run = &run;
         const LevelResult found = TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
             if (run.StopRequested()) return;
             level.contours.push_back(contour.points);

@@ -402,12 +402,8 @@ void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& 
     const Clock::time_point started = Clock::now();
     const InstantRange instants = EvaluationInstants(s.startHours, s.endHours, stepSeconds);
     run.BeginPhase("counting", static_cast<std::int64_t>(instants.Count()));
-    const bool counted = CountInstantsWith(WallQuadMaker(model, wall, ctx), result.frame, instants, counts,
-                                           [&](std::size_t i) {
-                                               run.SetPhaseText("時刻：" + FormatTimeHM(instants.At(i)));
-                                               run.Advance();
-                                               return run.KeepGoing();
-                                           });
+    const bool counted =
+        CountInstantsWith(WallQuadMaker(model, wall, ctx), result.frame, instants, counts, &run);
     if (!counted) return;
     ShadowMask mask(n);
     run.BeginPhase("levels", kWallLevelCount);
@@ -427,7 +423,7 @@ void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& 
         search.toPoint = [frame](const GridCell& c) {
             return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
         };
-        search.keepGoing = [&] { return run.KeepGoing(); };
+        search.run = &run;
         TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
             if (run.StopRequested()) return;
             const std::vector<TAcadPoint>& points = contour.points;

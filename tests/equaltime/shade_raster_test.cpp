@@ -182,7 +182,7 @@ TEST(ShadeRaster, FastCountingEqualsTheStraightforwardOne) {
             CountMask(mask, *box, byteScan);
         }
         for (int threads : {1, 2, 3}) {
-            ASSERT_TRUE(CountInstants(model, ctx, frame, 4000, instants, fast, {}, threads));
+            ASSERT_TRUE(CountInstants(model, ctx, frame, 4000, instants, fast, nullptr, threads));
             long long shaded = 0;
             for (int r = 0; r < frame.N; ++r)
                 for (int c = 0; c < frame.N; ++c) {
@@ -289,7 +289,7 @@ TEST(ShadeRaster, ChainsOfEdgesCountAsEveryQuadrilateralDoes) {
             frame.y0 = -frame.N * frame.m / 2;
             const InstantRange instants = EvaluationInstants(8, 16, 900);
             ReferenceCount(scene.model, ctx, frame, 4000, instants, reference);
-            ASSERT_TRUE(CountInstants(scene.model, ctx, frame, 4000, instants, fast, {}, 2));
+            ASSERT_TRUE(CountInstants(scene.model, ctx, frame, 4000, instants, fast, nullptr, 2));
             long long shaded = 0;
             for (int r = 0; r < frame.N; ++r)
                 for (int c = 0; c < frame.N; ++c) {
@@ -306,13 +306,16 @@ TEST(ShadeRaster, CountingStopsWhenAskedAndDrawsNothingWithoutACellSize) {
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     MeshFrame frame{.N = 100, .m = 500, .x0 = -20000, .y0 = -10000};
     ShadeCounts counts;
-    std::size_t asked = 0;
-    EXPECT_FALSE(
-        CountInstants(model, ctx, frame, 0, EvaluationInstants(8, 16, 60), counts, [&](std::size_t i) {
-            asked = i;
-            return i < 40;
-        }));
-    EXPECT_EQ(asked, 40u);
+    // The stop button is pressed while the 41st instant's turn comes up.
+    int asked = 0;
+    RunControl* self = nullptr;
+    RunControl run([&] {
+        if (++asked == 41) self->RequestStop();
+    });
+    self = &run;
+    EXPECT_FALSE(CountInstants(model, ctx, frame, 0, EvaluationInstants(8, 16, 60), counts, &run));
+    EXPECT_EQ(asked, 41);
+    EXPECT_EQ(run.Snapshot().position, 40);  // forty instants counted
 
     ShadowMask mask(100);
     frame.m = -5;
