@@ -39,14 +39,13 @@ int FirstCheckedLevel(const EqualTimeSettings& s) {
     return -1;
 }
 
-int MeshSizeOf(int evalIndex) {
-    return evalIndex >= 0 && evalIndex < 3 ? MeshSizeTable[static_cast<std::size_t>(evalIndex)]
-                                           : kMeshSizeWithoutEvalTime;
+int MeshSideOf(int evalSeconds) {
+    const std::optional<int> item = EvalIndexOfSeconds(evalSeconds);
+    return item ? MeshSizeTable[static_cast<std::size_t>(*item)] : kMeshSizeWithoutEvalTime;
 }
 
-int EvalStepSecondsOf(int evalIndex) {
-    return evalIndex >= 0 && evalIndex < 3 ? EvalStepTable[static_cast<std::size_t>(evalIndex)]
-                                           : EvalStepTable[3];
+int EvalStepOf(int evalSeconds) {
+    return EvalIndexOfSeconds(evalSeconds) ? evalSeconds : EvalStepTable[3];
 }
 
 InstantRange EvaluationInstants(double startHours, double endHours, double stepSeconds) {
@@ -163,9 +162,9 @@ std::optional<EqualTimeCount> CountEqualTime(std::span<const TLineEnt> model, co
     result.extent =
         GetToujiHani(model, ctx, s.startHours, s.endHours, planeHeightMm, levelHours, counts, &run);
     if (run.StopRequested()) return std::nullopt;
-    result.stepSeconds = EvalStepSecondsOf(s.evalIndex);
+    result.stepSeconds = EvalStepOf(s.evalSeconds);
     result.instants = EvaluationInstants(s.startHours, s.endHours, result.stepSeconds);
-    const int n = MeshSizeOf(s.evalIndex);
+    const int n = MeshSideOf(s.evalSeconds);
     const long long threshold = LevelThreshold(levelHours, result.stepSeconds, s.startHours, s.endHours);
     for (;;) {
         result.frame = MeshOfExtent(result.extent, n);

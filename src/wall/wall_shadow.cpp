@@ -391,8 +391,8 @@ void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& 
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     const ToujiExtent extent = GetKabeToujiHani(model, wall, ctx, s.startHours, s.endHours, counts, &run);
     if (run.StopRequested()) return;
-    const int n = MeshSizeOf(s.evalIndex);
-    const double stepSeconds = EvalStepSecondsOf(s.evalIndex);
+    const int n = MeshSideOf(s.evalSeconds);
+    const double stepSeconds = EvalStepOf(s.evalSeconds);
     result.frame = MeshOfExtent(extent, n);
     if (!(result.frame.m > 0)) {
         result.Note("", "壁面等時間は作成できません．");

@@ -126,7 +126,7 @@ struct WallSettings {
     bool keepBlock = false;  // "ブロックとして作成": keep the result as a block reference
     std::string wallLayer = "UMBRANT_HEKIMEN";
     std::string frameLayer = "UMBRANT_HWAKU";
-    int evalIndex = 1;     // the wall equal-time evaluation time: "10秒", "30秒", "60秒"
+    int evalSeconds = 30;  // the wall equal-time evaluation time: "10秒", "30秒", "60秒"
     int smoothWindow = 4;  // the smoothing window, always applied on the wall
 };
 
