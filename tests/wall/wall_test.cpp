@@ -222,7 +222,7 @@ TEST(ComputeWall, TheNoonShadowOfABlockSouthOfTheWall) {
     ASSERT_TRUE(OrientWall(wall, model));
     SetWallHeights(wall);
     WallInput input{model, wall, {}};
-    input.settings.evalIndex = 2;
+    input.settings.evalSeconds = 60;
     ShadeCounts counts;
     RunControl run;
     const WallResult r = ComputeWall(input, counts, run);
@@ -258,7 +258,7 @@ class WallCommandTest : public ::testing::Test {
     WallSettings settings;
     ShadeCounts counts;
     MemoryDocument& doc() { return cad.Document(); }
-    void SetUp() override { settings.evalIndex = 2; }  // 60 s
+    void SetUp() override { settings.evalSeconds = 60; }  // 60 s
     WallRunResult Run(const BuildingModel& model, CadPoint a, CadPoint b,
                       std::optional<CadPoint> placeAt = {}) {
         auto line = doc().GetModelSpace()->AddLine(a, b);
