@@ -222,11 +222,11 @@ bool ShadowReachesWall(std::span<const WallQuad> quads, double wallLength) {
     return false;
 }
 
-std::vector<std::pair<double, double>> WallRun::Points() const {
-    std::vector<std::pair<double, double>> p;
+std::vector<PlanVec> WallRun::Points() const {
+    std::vector<PlanVec> p;
     if (pieces.empty()) return p;
-    p.emplace_back(static_cast<double>(pieces.front().st.x), static_cast<double>(pieces.front().st.y));
-    for (const TLineEnt& s : pieces) p.emplace_back(static_cast<double>(s.ed.x), static_cast<double>(s.ed.y));
+    p.push_back(PlanOf<double>(pieces.front().st));
+    for (const TLineEnt& s : pieces) p.push_back(PlanOf<double>(s.ed));
     return p;
 }
 

@@ -20,6 +20,7 @@
 #include "equaltime/shade_raster.h"
 #include "geometry/building.h"
 #include "geometry/line_ent.h"
+#include "geometry/vector.h"
 #include "solar/outline_engine.h"
 #include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
@@ -68,7 +69,7 @@ bool ShadowReachesWall(std::span<const WallQuad> quads, double wallLength);
 // A stretch of clipped outline: pieces joined end to start.
 struct WallRun {
     std::vector<TLineEnt> pieces;  // in the wall frame (x, y), z = 0
-    std::vector<std::pair<double, double>> Points() const;
+    std::vector<PlanVec> Points() const;
 };
 // Clips a chain of segments to the wall rectangle (the ground, the top, the left and right ends,
 // in this order) and splits what is left into runs where a piece does not start at the end of

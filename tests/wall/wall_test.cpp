@@ -185,8 +185,7 @@ TEST(WallProjection, ClippingToTheWallAndRuns) {
     // The bottom and the right side go, the top is cut at x = 10 m and the left side at the ground:
     // one run, since the left side starts where the top ends.
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].Points(),
-              (std::vector<std::pair<double, double>>{{10000, 5000}, {5000, 5000}, {5000, 0}}));
+    EXPECT_EQ(runs[0].Points(), (std::vector<PlanVec>{{10000, 5000}, {5000, 5000}, {5000, 0}}));
     // Starting the chain elsewhere splits it where a piece does not start at the last one's end.
     std::rotate(chain.begin(), chain.begin() + 3, chain.end());
     EXPECT_EQ(ClipToWall(chain, 10000, 20000).size(), 2u);
