@@ -29,7 +29,7 @@ BuildingModel SampleBuilding() {
 
 EqualTimeSettings Finest() {
     EqualTimeSettings s;
-    s.evalIndex = 0;  // "10秒": 2879 instants on 2000 x 2000 cells
+    s.evalSeconds = 10;  // "10秒": 2879 instants on 2000 x 2000 cells
     return s;
 }
 
@@ -47,9 +47,8 @@ void BM_StraightforwardCounting(benchmark::State& state, const BuildingModel* (*
     ShadeCounts& counts = Grid();
     const ToujiExtent e =
         GetToujiHani(model, ctx, s.startHours, s.endHours, s.planeHeightM * 1000, LevelHours(0), counts);
-    const MeshFrame frame = MeshOfExtent(e, MeshSizeOf(s.evalIndex));
-    const InstantRange instants =
-        EvaluationInstants(s.startHours, s.endHours, EvalStepSecondsOf(s.evalIndex));
+    const MeshFrame frame = MeshOfExtent(e, MeshSideOf(s.evalSeconds));
+    const InstantRange instants = EvaluationInstants(s.startHours, s.endHours, EvalStepOf(s.evalSeconds));
     const bool byteScan = state.range(0) == 1;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
@@ -57,8 +56,8 @@ void BM_StraightforwardCounting(benchmark::State& state, const BuildingModel* (*
         ShadowMask mask(frame.N);
         for (std::size_t i = 0; i < instants.Count(); ++i) {
             mask.ClearWhite();
-            CellBox box;
-            DrawShadowMask(mask, model, ctx, frame, s.planeHeightM * 1000, instants.At(i), box);
+            const CellBox box = DrawShadowMask(mask, model, ctx, frame, s.planeHeightM * 1000, instants.At(i))
+                                    .value_or(CellBox{});
             if (byteScan) {
                 CountMask(mask, box, counts);
             } else {

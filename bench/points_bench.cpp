@@ -27,26 +27,24 @@ std::vector<std::pair<double, double>> Points() {
 
 ShadowTimesSettings Finest() {
     ShadowTimesSettings s;
-    s.evalIndex = 0;
+    s.evalSeconds = 10;
     s.fine = true;
     return s;
 }
 
-PointTable TableOf(const std::vector<std::pair<double, double>>& points) {
-    std::vector<TTempPoint> picks;
-    for (const auto& [x, y] : points) picks.push_back(TTempPoint{0, MakeAcadPoint(x, y, 0), {}});
-    PointTable t = MakeTokuteiTable();
-    TempPointsToSG(picks, t);
-    return t;
+std::vector<MeasurementPoint> MeasurementPoints(const std::vector<std::pair<double, double>>& points) {
+    std::vector<MeasurementPoint> out;
+    for (const auto& [x, y] : points) out.push_back({x, y, std::to_string(out.size() + 1), 0});
+    return out;
 }
 
 // Every edge's quadrilateral tested at every point and instant, the corners from ShadowOfPoint.
 long long Straightforward(const std::vector<TLineEnt>& model, const ShadowTimesSettings& s,
                           const std::vector<std::pair<double, double>>& points) {
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
-    const double q = EvalStepMinutes(s.evalIndex, s.fine);
+    const double q = EvalStepMinutes(s.evalSeconds, s.fine);
     const int K = InstantCount(s.startHours, s.endHours, q);
-    const double hp = s.planeHeightM * 1000;
+    const double hp = 0;
     long long shaded = 0;
     for (int k = 0; k < K; ++k) {
         double A = 0, R = 1;
@@ -84,20 +82,21 @@ void BM_Straightforward(benchmark::State& state) {
 }
 BENCHMARK(BM_Straightforward)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The whole computation of the table, on `threads` threads (0: all the machine has).
+// The whole computation of the points, on `threads` threads (0: all the machine has).
 void BM_ShadowTimesFinest(benchmark::State& state) {
     const auto model = testing::StudyScene();
     const auto points = Points();
     const int threads = static_cast<int>(state.range(0));
     double seconds = 0;
     long long shaded = 0;
+    const ShadowTimesInput input{model, Finest(), MeasurementPoints(points), threads};
     for (auto _ : state) {
-        PointTable table = TableOf(points);
+        RunControl run;
         const auto t0 = std::chrono::steady_clock::now();
-        const ShadowTimesRun run = GetTokuteiJikan(table, model, Finest(), nullptr, {}, threads);
+        const ShadowTimesResult result = ComputeShadowTimes(input, run);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         shaded = 0;
-        for (const auto& row : run.rows) shaded += row.shadedInstants;
+        for (const auto& row : result.points) shaded += row.shadedInstants;
         benchmark::DoNotOptimize(shaded);
     }
     const double perRun = seconds / static_cast<double>(state.iterations());

@@ -1,10 +1,9 @@
-// Speed of the sky-factor recompute ("再計算": the three figures of every measurement point, nothing
-// drawn) with the type B map (radius 250 mm at scale 100): 200 points round the study scene of the
-// equal-time benchmark (about 100 edges) and 50 points round a round building of 2001 edges.
-// Beside it, what a user would otherwise use: the projected area of the building's faces united by
-// GEOS (the exact reference of the tests, every face edge sampled every 0.03 degrees as seen from
-// the point), per point, and the ratio of the two in the same run. The per-point cost is printed
-// against the number of projected edges.
+// Speed of the sky-factor recompute ("再計算", ComputeSkyFactors: the figures of every measurement
+// point, nothing drawn) with the type B map (radius 250 mm at scale 100): 200 points round the study scene of
+// the equal-time benchmark (about 100 edges) and 50 points round a round building of 2001 edges. Beside it,
+// what a user would otherwise use: the projected area of the building's faces united by GEOS (the exact
+// reference of the tests, every face edge sampled every 0.03 degrees as seen from the point), per point, and
+// the ratio of the two in the same run. The per-point cost is printed against the number of projected edges.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "cad/shell.h"
-#include "sky/sky_points_command.h"
+#include "sky/sky_recompute.h"
 #include "support/scenes.h"
 #include "support/sky_reference.h"
 
@@ -56,12 +54,10 @@ Scene RoundBuildingWithPoints() {
     return s;
 }
 
-PointTable TableOf(const std::vector<std::pair<double, double>>& points) {
-    std::vector<TTempPoint> picks;
-    for (const auto& [x, y] : points) picks.push_back(TTempPoint{0, MakeAcadPoint(x, y, 0), {}});
-    PointTable t = MakeSokuteiTable();
-    TempPointsToSG(picks, t);
-    return t;
+std::vector<MeasurementPoint> MeasurementPoints(const std::vector<std::pair<double, double>>& points) {
+    std::vector<MeasurementPoint> out;
+    for (const auto& [x, y] : points) out.push_back({x, y, std::to_string(out.size() + 1), 0});
+    return out;
 }
 
 double geosSecondsPerPoint[2] = {0, 0};
@@ -103,17 +99,17 @@ void BM_Recompute(benchmark::State& state) {
     const unsigned threads = static_cast<unsigned>(state.range(1));
     const Scene scene = SceneOf(index);
     const SkySettings settings;  // type B, radius 250 mm, scale 100
-    RecordingShell shell;
+    const SkyFactorsInput input{scene.model, MeasurementPoints(scene.points), settings, SkyMapType::kB, false,
+                                threads};
     double seconds = 0;
     std::vector<double> figures;
     for (auto _ : state) {
-        PointTable table = TableOf(scene.points);
+        RunControl run;
         const auto t0 = std::chrono::steady_clock::now();
-        const SkyRecomputeResult r =
-            RecomputeSkyFactors(settings, nullptr, shell, scene.model, table, threads);
+        const SkyFactorsResult r = ComputeSkyFactors(input, run);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         figures.clear();
-        for (const SkyRowResult& row : r.rows) {
+        for (const SkyPointResult& row : r.points) {
             figures.push_back(row.factors.planned.value_or(-1));
             figures.push_back(row.factors.conforming.value_or(-1));
         }
@@ -124,7 +120,7 @@ void BM_Recompute(benchmark::State& state) {
     // The projected edges of a point: the subdivided edges and the horizon arc.
     double projected = 0;
     for (const auto& [x, y] : scene.points) {
-        SkyMapFrame f = settings.Frame(1, MakeAcadPoint(x, y, 0));
+        SkyMapFrame f = settings.Frame(SkyMapType::kB, MakeAcadPoint(x, y, 0));
         projected += static_cast<double>(ProjectSky(scene.model, f, false).segs.size());
     }
     const double perPoint =

@@ -30,7 +30,7 @@ double groundSeconds = 0;
 void BM_GroundEqualTime(benchmark::State& state) {
     const BuildingModel model = testing::StudyScene();
     EqualTimeSettings s;
-    s.evalIndex = 0;
+    s.evalSeconds = 10;
     int lines = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
@@ -48,7 +48,7 @@ void BM_WallEqualTime(benchmark::State& state) {
     OrientWall(wall, model);
     SetWallHeights(wall);
     WallSettings settings;
-    settings.evalIndex = 0;
+    settings.evalSeconds = 10;
     int lines = 0;
     double seconds = 0, m = 0;
     for (auto _ : state) {

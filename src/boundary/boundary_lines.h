@@ -8,6 +8,7 @@
 #include "base/run_control.h"
 #include "base/study_status.h"
 #include "geometry/line_ent.h"
+#include "geometry/vector.h"
 #include "outline/outline.h"
 
 namespace umbrant {
@@ -15,9 +16,9 @@ namespace umbrant {
 // The lines lie i × kBoundaryStepMm outside the site for i = 1 and 2.
 inline constexpr double kBoundaryStepMm = 5000;
 
-// A vertex of a light-weight polyline: the bulge belongs to the segment that starts here.
-struct BoundaryVertex {
-    double x = 0, y = 0, bulge = 0;
+// A vertex of a light-weight polyline: a plan point, and the bulge of the segment that starts here.
+struct BoundaryVertex : PlanVec {
+    double bulge = 0;
 };
 
 // One deemed boundary line: a closed polyline at the given distance outside the site.

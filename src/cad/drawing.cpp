@@ -101,18 +101,18 @@ std::int64_t LastEntityId(CadDocument& doc) {
     return last ? last->GetObjectId() : 0;
 }
 
-bool ExplodeLastInsert(CadDocument& doc, const std::string& blockName, CadPoint& insertionPoint) {
+std::optional<CadPoint> ExplodeLastInsert(CadDocument& doc, const std::string& blockName) {
     try {
         std::shared_ptr<CadEntity> last = LastEntity(doc);
-        if (!last || last->GetObjectName() != "AcDbBlockReference") return false;
+        if (!last || last->GetObjectName() != "AcDbBlockReference") return std::nullopt;
         std::shared_ptr<CadBlockReference> ref = CadAs<CadBlockReference>(last);
-        if (!ref || ref->GetName() != blockName) return false;
-        insertionPoint = ref->GetInsertionPoint();
+        if (!ref || ref->GetName() != blockName) return std::nullopt;
+        const CadPoint insertionPoint = ref->GetInsertionPoint();
         ref->Explode();
         ref->Delete();
-        return true;
+        return insertionPoint;
     } catch (const CadError&) {
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -141,7 +141,8 @@ void PlaceBlockInteractively(CadApplication& app, CadDocument& doc, Shell& shell
         }
         return;
     }
-    if (ExplodeLastInsert(doc, blockName, result.insertionPoint)) {
+    if (const std::optional<CadPoint> at = ExplodeLastInsert(doc, blockName)) {
+        result.insertionPoint = *at;
         result.placed = true;
         DeleteBlockDefinition(doc, blockName);
     }

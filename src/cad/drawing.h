@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cad/cad_host.h"
@@ -35,8 +36,8 @@ std::shared_ptr<CadSelectionSet> GetEmptySelectionSet(CadDocument& doc);
 // Object id of the last entity of the drawing, 0 when there is none.
 std::int64_t LastEntityId(CadDocument& doc);
 // When the last entity is a reference of that block: gives its insertion point, explodes it and
-// deletes the reference. Any error gives false.
-bool ExplodeLastInsert(CadDocument& doc, const std::string& blockName, CadPoint& insertionPoint);
+// deletes the reference. Any error gives none.
+std::optional<CadPoint> ExplodeLastInsert(CadDocument& doc, const std::string& blockName);
 
 // The typed insertion command: "-INSERT", name, scale 1, the rotation as typed (degrees); the CAD
 // system then asks the user for the insertion point.

@@ -54,7 +54,7 @@ int RunEqualTime(const OptionSet& options) {
     s.planeHeightM = options.Number(Opt::Plane);
     s.textHeightMm = options.Number(Opt::TextHeight);
     s.layer = options.Text(Opt::Layer);
-    s.evalIndex = *EvalIndexOfSeconds(options.Whole(Opt::Eval));
+    s.evalSeconds = options.Whole(Opt::Eval);
     s.levels = ReadLevels(options);
     s.smoothing = !options.Flag(Opt::NoSmooth);
     s.smoothWindow = options.Whole(Opt::Smooth);

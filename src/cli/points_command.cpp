@@ -7,6 +7,8 @@
 #include "cli/commands.h"
 #include "cli/drawing_session.h"
 #include "cli/study_support.h"
+#include "model/list_choices.h"
+#include "model/shadow_times_table.h"
 #include "points/points_command.h"
 #include "solar/evaluation_steps.h"
 
@@ -30,15 +32,26 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, doubl
     return points;
 }
 
-void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run) {
+// The table's rows with the computed points, in order.
+struct ComputedRows {
+    const PointTable& table;
+    const std::vector<int>& rows;
+    const ShadowTimesResult& run;
+};
+
+void WriteRows(JsonWriter& w, const ComputedRows& computed) {
+    const PointTable& table = computed.table;
+    const ShadowTimesResult& run = computed.run;
     w.Key("rows").BeginArray();
     const double stepSeconds = run.stepMinutes * 60;
-    for (const PointShadowTimes& row : run.rows) {
+    for (std::size_t k = 0; k < run.points.size(); ++k) {
+        const PointShadowTimes& row = run.points[k];
+        const int r = computed.rows[k];
         w.BeginObject();
-        w.Key("name").Value(table.Cell(row.row, kColName));
-        w.Key("x").Length(row.x).Key("y").Length(row.y);
+        w.Key("name").Value(table.Cell(r, kColName));
+        w.Key("x").Length(row.point.x).Key("y").Length(row.point.y);
         w.Key("total_s").Value(static_cast<double>(row.shadedInstants) * stepSeconds);
-        w.Key("total_text").Value(table.Cell(row.row, kColTotal));
+        w.Key("total_text").Value(table.Cell(r, kColTotal));
         w.Key("intervals").BeginArray();
         for (std::size_t i = 0; i < row.intervals.size(); ++i) {
             const int in = kColIn1 + 2 * static_cast<int>(i);
@@ -48,10 +61,7 @@ void WriteRows(JsonWriter& w, const PointTable& table, const ShadowTimesRun& run
                 w.Value(*row.intervals[i].outHours);
             else
                 w.Null();
-            w.Key("in_text")
-                .Value(table.Cell(row.row, in))
-                .Key("out_text")
-                .Value(table.Cell(row.row, in + 1));
+            w.Key("in_text").Value(table.Cell(r, in)).Key("out_text").Value(table.Cell(r, in + 1));
             w.EndObject();
         }
         w.EndArray();
@@ -66,34 +76,41 @@ constexpr int kIntervalsListed = 3;
 
 // The table on stdout (the times as the drawn table writes them) and in the CSV (the same figures
 // as the JSON: seconds and hours as numbers, coordinates in the drawing's units).
-TextTable ShownTable(const PointTable& table, const ShadowTimesRun& run, double planeM, double mmPerUnit) {
+TextTable ShownTable(const ComputedRows& computed, double planeM, double mmPerUnit) {
+    const PointTable& table = computed.table;
     TextTable t{
         {"name", "x", "y", "plane m", "total", "shadow intervals"}, {}, {false, true, true, true, true}};
-    for (const PointShadowTimes& row : run.rows) {
+    for (std::size_t k = 0; k < computed.run.points.size(); ++k) {
+        const PointShadowTimes& row = computed.run.points[k];
+        const int r = computed.rows[k];
         std::string intervals;
         for (std::size_t i = 0; i < row.intervals.size(); ++i) {
             const int in = kColIn1 + 2 * static_cast<int>(i);
-            intervals += (i ? "  " : "") + table.Cell(row.row, in) + "-" + table.Cell(row.row, in + 1);
+            intervals += (i ? "  " : "") + table.Cell(r, in) + "-" + table.Cell(r, in + 1);
         }
-        t.rows.push_back({table.Cell(row.row, kColName), JsonNumber(row.x / mmPerUnit),
-                          JsonNumber(row.y / mmPerUnit), JsonNumber(planeM), table.Cell(row.row, kColTotal),
+        t.rows.push_back({table.Cell(r, kColName), JsonNumber(row.point.x / mmPerUnit),
+                          JsonNumber(row.point.y / mmPerUnit), JsonNumber(planeM), table.Cell(r, kColTotal),
                           intervals});
     }
     return t;
 }
 
-TextTable CsvTable(const PointTable& table, const ShadowTimesRun& run, double planeM, double mmPerUnit) {
+TextTable CsvTable(const ComputedRows& computed, double planeM, double mmPerUnit) {
+    const PointTable& table = computed.table;
+    const ShadowTimesResult& run = computed.run;
     TextTable t{{"name", "x", "y", "plane_m", "total_s", "total_text"}, {}, {}};
     for (int i = 1; i <= kIntervalsListed; ++i)
         for (const char* end : {"in_", "out_"}) t.header.push_back(end + std::to_string(i) + "_h");
     const double stepSeconds = run.stepMinutes * 60;
-    for (const PointShadowTimes& row : run.rows) {
-        std::vector<std::string> cells = {table.Cell(row.row, kColName),
-                                          JsonNumber(row.x / mmPerUnit),
-                                          JsonNumber(row.y / mmPerUnit),
+    for (std::size_t k = 0; k < run.points.size(); ++k) {
+        const PointShadowTimes& row = run.points[k];
+        const int r = computed.rows[k];
+        std::vector<std::string> cells = {table.Cell(r, kColName),
+                                          JsonNumber(row.point.x / mmPerUnit),
+                                          JsonNumber(row.point.y / mmPerUnit),
                                           JsonNumber(planeM),
                                           JsonNumber(static_cast<double>(row.shadedInstants) * stepSeconds),
-                                          table.Cell(row.row, kColTotal)};
+                                          table.Cell(r, kColTotal)};
         for (std::size_t i = 0; i < static_cast<std::size_t>(kIntervalsListed); ++i) {
             const bool listed = i < row.intervals.size();
             cells.push_back(listed ? JsonNumber(row.intervals[i].inHours) : "");
@@ -116,9 +133,8 @@ int RunPoints(const OptionSet& options) {
     s.startHours = options.Number(Opt::Start);
     s.endHours = options.Number(Opt::End);
     if (s.startHours > s.endHours) throw UsageError("--start must not lie after --end");
-    s.planeHeightText = options.Text(Opt::Plane);
-    s.planeHeightM = options.Number(Opt::Plane);
-    s.evalIndex = EvalIndexOfSeconds(options.Whole(Opt::Eval)).value_or(1);
+    const double planeM = options.Number(Opt::Plane);
+    s.evalSeconds = EvalSecondsOfIndex(EvalIndexOfSeconds(options.Whole(Opt::Eval)).value_or(1));
     s.fine = options.Flag(Opt::Fine);
     s.textHeightMm = options.Number(Opt::TextHeight);
     const SessionOptions sessionOptions = ReadSessionOptions(options, {{kTokuteiLayer}, kUmbrantBlockPrefix});
@@ -133,23 +149,33 @@ int RunPoints(const OptionSet& options) {
 
     PointTable table = MakeTokuteiTable();
     TempPointsToSG(points, table);
-    const ShadowTimesCommandResult computed = ComputeShadowTimes(s, session.GetShell(), model, table);
-    if (computed.refusal) throw Refused(session, *computed.refusal, model);
+    const TablePoints tablePoints = PointsOfTable(table, planeM * 1000);
+    ShadowTimesResult run;
+    {
+        RunControl& control = session.GetShell().Run();
+        const RunScope running(control);
+        run = ComputeShadowTimes(ShadowTimesInput{model, s, tablePoints.points, 0}, control);
+    }
+    if (run.Refused()) throw Refused(session, *run.refusal, model);
+    WriteShadowTimes(table, tablePoints.rows, run);
+    const ComputedRows computed{table, tablePoints.rows, run};
 
     // The table goes into the drawing only when the drawing is written.
     ShadowTimesDrawResult drawn;
     std::optional<CadPoint> at;
     if (!sessionOptions.output.empty() || !sessionOptions.svg.empty()) {
         at = session.QueuePlacement();
-        drawn = DrawShadowTimesTable(s, session.Connection(), session.GetShell(), model, table);
+        drawn = DrawShadowTimesTable(NiniTextLines(table, options.Text(Opt::Plane), s.evalSeconds),
+                                     s.textHeightMm, session.Connection(), session.GetShell(), model,
+                                     tablePoints.points);
     }
 
-    const std::size_t n = computed.run.rows.size();
+    const std::size_t n = run.points.size();
     session.SetSummary(std::to_string(n) + (n == 1 ? " point, " : " points, ") +
-                       std::to_string(computed.run.instants) + " instants");
+                       std::to_string(run.instants) + " instants");
     // Coordinates in the drawing's units, as the JSON gives them.
-    session.SetShownTable(ShownTable(table, computed.run, s.planeHeightM, session.MmPerUnit()));
-    session.SetCsvTable(CsvTable(table, computed.run, s.planeHeightM, session.MmPerUnit()));
+    session.SetShownTable(ShownTable(computed, planeM, session.MmPerUnit()));
+    session.SetCsvTable(CsvTable(computed, planeM, session.MmPerUnit()));
     const SvgTitleBlock title =
         TitleBlock("日影時間 (特定点)  Shadow times at points", sessionOptions, options,
                    {LatitudeLine(solar)}, {{"evaluation", options.Text(Opt::Eval) + " s steps"}});
@@ -164,9 +190,9 @@ int RunPoints(const OptionSet& options) {
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {
-            WriteRows(w, table, computed.run);
-            w.Key("instants").Value(computed.run.instants);
-            w.Key("step_s").Value(computed.run.stepMinutes * 60);
+            WriteRows(w, computed);
+            w.Key("instants").Value(run.instants);
+            w.Key("step_s").Value(run.stepMinutes * 60);
             if (drawn.ran) WritePlacement(w, drawn.insert.blockName, drawn.insert.placed, false);
         });
     return 0;

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/drawing_session.h"
 #include "cli/study_support.h"
+#include "model/sky_table.h"
 #include "points/points_command.h"
 #include "sky/sky_points_command.h"
 #include "sky/sky_tables_command.h"
@@ -34,14 +35,14 @@ std::vector<TTempPoint> GivenPoints(const std::vector<std::string>& texts, doubl
     return points;
 }
 
-SkySettings ReadSkySettings(const OptionSet& options, const SolarOptions& solar, int typ) {
+SkySettings ReadSkySettings(const OptionSet& options, const SolarOptions& solar, SkyMapType typ) {
     SkySettings s = FirstStartSkySettings();
     const std::string method = options.Text(Opt::Method);
     s.method = method == "area"         ? SkyMethod::kArea
                : method == "conforming" ? SkyMethod::kConforming
                                         : SkyMethod::kPlanned;
     s.drawingScale = options.Number(Opt::Scale);
-    s.planeHeightText = options.Text(Opt::Plane);
+    s.planeHeightMm = PlaneHeightMmOfText(options.Text(Opt::Plane));
     s.northDeg = options.Number(Opt::North);
     char text[32];
     std::snprintf(text, sizeof text, "%g", solar.latitude.degrees);
@@ -107,6 +108,11 @@ void WriteMap(JsonWriter& w, const SkyMapOutcome& map, const SkySettings& settin
     w.EndArray();
 }
 
+// The point's plane in metres, as the grid reads it back.
+double PlaneMetres(const SkyPointResult& row) {
+    return row.frame.planeHeightMm / 1000;
+}
+
 // A figure as the grid shows it ("%.3f"), "-" for none.
 std::string GridFigure(const std::optional<double>& v) {
     if (!v) return "-";
@@ -117,8 +123,7 @@ std::string GridFigure(const std::optional<double>& v) {
 
 // The figures of every point: on stdout as the grid shows them, in the CSV as the JSON gives them
 // (an empty field for none); coordinates in the drawing's units.
-TextTable FactorTable(const SkyRecomputeResult& computed, const PointTable& table, bool csv,
-                      double mmPerUnit) {
+TextTable FactorTable(const SkyFactorsResult& computed, bool csv, double mmPerUnit) {
     TextTable t{
         csv ? std::vector<std::string>{"name", "x", "y", "plane_m", "planned_pct", "conforming_pct",
                                        "area_pct"}
@@ -128,17 +133,17 @@ TextTable FactorTable(const SkyRecomputeResult& computed, const PointTable& tabl
     auto figure = [csv](const std::optional<double>& v) {
         return csv ? (v ? JsonNumber(*v) : std::string()) : GridFigure(v);
     };
-    for (const SkyRowResult& row : computed.rows)
-        t.rows.push_back(
-            {table.Cell(row.row, kSkyColName), JsonNumber(static_cast<double>(row.point.x) / mmPerUnit),
-             JsonNumber(static_cast<double>(row.point.y) / mmPerUnit), JsonNumber(row.planeHeightM),
-             figure(row.factors.planned), figure(row.factors.conforming), figure(row.factors.area)});
+    for (const SkyPointResult& row : computed.points)
+        t.rows.push_back({row.point.name, JsonNumber(row.point.x / mmPerUnit),
+                          JsonNumber(row.point.y / mmPerUnit), JsonNumber(PlaneMetres(row)),
+                          figure(row.factors.planned), figure(row.factors.conforming),
+                          figure(row.factors.area)});
     return t;
 }
 
 // The centre of the first map: --at, or a spot right of the drawing that keeps the map and its
 // texts clear of it.
-CadPoint FirstMapCentre(DrawingSession& session, const SkySettings& settings, int typ) {
+CadPoint FirstMapCentre(DrawingSession& session, const SkySettings& settings, SkyMapType typ) {
     CadPoint at = session.QueuePlacement();
     if (session.Options().at) return at;
     const double r = settings.RadiusMm(typ);
@@ -151,8 +156,9 @@ CadPoint FirstMapCentre(DrawingSession& session, const SkySettings& settings, in
 
 // Draws every row's map, each with its tables as a single pick draws them: the map at the next
 // spot of the row, its two tables to its right.
-std::vector<SkyMapOutcome> DrawSingleMaps(DrawingSession& session, const SkySettings& settings, int typ,
-                                          const BuildingModel& model, PointTable& table, SkyMapState& state) {
+std::vector<SkyMapOutcome> DrawSingleMaps(DrawingSession& session, const SkySettings& settings,
+                                          SkyMapType typ, const BuildingModel& model, PointTable& table,
+                                          SkyMapState& state) {
     std::vector<SkyMapOutcome> maps;
     const double r = settings.RadiusMm(typ);
     const double u = 2 * settings.TextMm(typ);
@@ -167,9 +173,8 @@ std::vector<SkyMapOutcome> DrawSingleMaps(DrawingSession& session, const SkySett
         session.Document().PushInput(ScriptedInput::Point({centre.x + 1.5 * r, centre.y + r, 0}));
         session.Document().PushInput(
             ScriptedInput::Point({centre.x + 1.5 * r + tableWidth + u, centre.y + r, 0}));
-        int current = row;
         SkyCommandResult drawn = DrawSkyRow(settings, typ, session.Connection(), session.GetShell(), model,
-                                            table, current, false, state);
+                                            row, SkyPointOfRow(table, row, settings.planeHeightMm), state);
         session.Document().ClearInput();
         if (drawn.refusal) throw UsageError("sky: " + drawn.refusal->message);
         maps.push_back(drawn.maps.empty() ? SkyMapOutcome{} : std::move(drawn.maps.front()));
@@ -183,7 +188,7 @@ int RunSky(const OptionSet& options) {
     if (options.Flag(Opt::Tables) && !options.Flag(Opt::Draw)) throw UsageError("sky: --tables needs --draw");
 
     const SolarOptions solar = ReadSolarOptions(options, false);
-    const int typ = options.Text(Opt::SkyType) == "A" ? 0 : 1;
+    const SkyMapType typ = options.Text(Opt::SkyType) == "A" ? SkyMapType::kA : SkyMapType::kB;
     const SkySettings settings = ReadSkySettings(options, solar, typ);
     if (std::optional<Refusal> r = CheckSkySettings(settings, typ)) throw UsageError("sky: " + r->message);
     const SessionOptions sessionOptions =
@@ -204,9 +209,17 @@ int RunSky(const OptionSet& options) {
     TempPointsToSG(points, table);
 
     TerminalShell& shell = session.GetShell();
-    const SkyRecomputeResult computed =
-        RecomputeSkyFactors(settings, &session.Connection(), shell, model, table);
-    if (computed.refusal) throw Refused(session, *computed.refusal, model);
+    const SkyTablePoints tablePoints = SkyPointsOfTable(table, settings.planeHeightMm);
+    SkyFactorsResult computed;
+    {
+        const RunScope running(shell.Run());
+        computed = ComputeSkyFactors(
+            SkyFactorsInput{model, tablePoints.points, settings, RecomputeMapType(settings), true, 0},
+            shell.Run());
+    }
+    if (computed.Refused()) throw Refused(session, *computed.refusal, model);
+    MeasureAreaFigures(session.Connection(), settings, computed);
+    WriteSkyFactors(table, tablePoints.rows, computed);
 
     std::vector<SkyMapOutcome> maps;
     std::optional<CadPoint> at;
@@ -217,7 +230,8 @@ int RunSky(const OptionSet& options) {
         } else {
             at = FirstMapCentre(session, settings, typ);
             SkyCommandResult drawn =
-                DrawSkyBatch(settings, typ, session.Connection(), shell, model, table, state);
+                DrawSkyBatch(settings, typ, session.Connection(), shell, model,
+                             SkyPointsOfTable(table, settings.planeHeightMm).points, state);
             if (drawn.refusal) throw UsageError("sky: " + drawn.refusal->message);
             maps = std::move(drawn.maps);
         }
@@ -226,20 +240,15 @@ int RunSky(const OptionSet& options) {
     // A point inside the building or on a wall, or one that sees some building but whose outline
     // did not close or gave no triangles, has no figures: say which.
     std::vector<std::string> failures;
-    for (const SkyRowResult& row : computed.rows) {
-        const std::string point = "point " + table.Cell(row.row, kSkyColName) + ": ";
-        if (row.refusal)
-            failures.push_back(point + row.refusal->message);
-        else if (row.projected && (!row.traced || !row.factors.ok))
-            failures.push_back(point + kSkyTraceFailedMessage);
-    }
+    for (const StudyNote& note : computed.notes)
+        failures.push_back("point " + note.item + ": " + note.message);
     for (const std::string& f : failures) std::cerr << "umbrant-cli sky: " << f << "\n";
 
-    session.SetSummary(std::to_string(computed.rows.size()) +
-                       (computed.rows.size() == 1 ? " point" : " points") +
+    session.SetSummary(std::to_string(computed.points.size()) +
+                       (computed.points.size() == 1 ? " point" : " points") +
                        (maps.empty() ? "" : ", " + std::to_string(maps.size()) + " maps drawn"));
-    session.SetShownTable(FactorTable(computed, table, false, session.MmPerUnit()));
-    session.SetCsvTable(FactorTable(computed, table, true, session.MmPerUnit()));
+    session.SetShownTable(FactorTable(computed, false, session.MmPerUnit()));
+    session.SetCsvTable(FactorTable(computed, true, session.MmPerUnit()));
     const SvgTitleBlock title =
         TitleBlock("天空率  Sky factor", sessionOptions, options, {LatitudeLine(solar)},
                    {{"method", options.Text(Opt::Method)}, {"map type", options.Text(Opt::SkyType)}});
@@ -260,28 +269,25 @@ int RunSky(const OptionSet& options) {
             w.Key("ticks_deg").Value(std::strtod(settings.Type(typ).scaleStepText.c_str(), nullptr));
             w.Key("hatch_deg").Value(settings.Type(typ).hatchStepDeg);
             w.Key("pitch_mm").Value(settings.Type(typ).pitchPaperMm);
-            w.Key("recompute_type").Value(computed.typ == 0 ? "A" : "B");
+            w.Key("recompute_type").Value(computed.type == SkyMapType::kA ? "A" : "B");
             if (at) w.Key("at").BeginArray().Length(at->x).Length(at->y).EndArray();
             w.Key("building_edges").Value(static_cast<long long>(model.size()));
         },
         [&](JsonWriter& w) {
             w.Key("points").BeginArray();
-            for (std::size_t k = 0; k < computed.rows.size(); ++k) {
-                const SkyRowResult& row = computed.rows[k];
+            for (std::size_t k = 0; k < computed.points.size(); ++k) {
+                const SkyPointResult& row = computed.points[k];
                 w.BeginObject();
-                w.Key("name").Value(table.Cell(row.row, kSkyColName));
-                w.Key("x")
-                    .Length(static_cast<double>(row.point.x))
-                    .Key("y")
-                    .Length(static_cast<double>(row.point.y));
-                w.Key("plane_m").Value(row.planeHeightM);
+                w.Key("name").Value(row.point.name);
+                w.Key("x").Length(row.point.x).Key("y").Length(row.point.y);
+                w.Key("plane_m").Value(PlaneMetres(row));
                 // Each method's own figure; the grid shows them only when both triangle methods
                 // gave one.
                 WriteOptional(w, "planned_pct", row.factors.planned);
                 WriteOptional(w, "conforming_pct", row.factors.conforming);
                 WriteOptional(w, "area_pct", row.factors.area);
-                w.Key("building_above_plane").Value(row.projected);
-                w.Key("traced").Value(row.traced);
+                w.Key("building_above_plane").Value(row.trace != SkyTrace::kNone);
+                w.Key("traced").Value(row.trace == SkyTrace::kClosed);
                 if (k < maps.size()) WriteMap(w, maps[k], settings);
                 w.EndObject();
             }

@@ -37,7 +37,7 @@ int RunHourly(const OptionSet& options) {
     const BuildingModel model = Acquire(session);
     session.MarkStart();
     const std::optional<HourlyResult> ran =
-        DrawHourlyShadows(s, session.Connection(), session.GetShell(), model);
+        DrawShadowLine(s, session.Connection(), session.GetShell(), model, false);
     if (!ran) throw UsageError("the hourly diagram could not be run");
     const HourlyResult& run = *ran;
     if (run.refusal) throw Refused(session, *run.refusal, model);

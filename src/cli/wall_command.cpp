@@ -77,7 +77,7 @@ int RunWall(const OptionSet& options) {
     s.intervalHours = range.interval;
     s.textHeightMm = options.Number(Opt::TextHeight);
     s.wallLayer = options.Text(Opt::Layer);
-    s.evalIndex = *EvalIndexOfSeconds(options.Whole(Opt::Eval));
+    s.evalSeconds = options.Whole(Opt::Eval);
     s.smoothWindow = options.Whole(Opt::Smooth);
     s.keepBlock = options.Flag(Opt::KeepBlock);
     if (options.Flag(Opt::OnWall) && options.Given(Opt::At))

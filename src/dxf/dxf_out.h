@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/vector.h"
+
 namespace umbrant {
 
 // A handle as DXF writes it: upper-case hexadecimal without leading zeros.
@@ -32,17 +34,13 @@ class DxfOut {
     // exponent; zero is never written as "-0.0".
     void Num(int code, double value);
     // A point's coordinates under code, code + 10 and code + 20.
-    struct Xyz {
-        double x = 0, y = 0, z = 0;
-    };
-    void Point(int code, const Xyz& p) {
-        Num(code, p.x);
-        Num(code + 10, p.y);
-        Num(code + 20, p.z);
-    }
+    void Point(int code, const SpaceVec& p) { Point<SpaceVec>(code, p); }
+    // The same for any point type with x, y and z.
     template <class P>
     void Point(int code, const P& p) {
-        Point(code, Xyz{static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z)});
+        Num(code, static_cast<double>(p.x));
+        Num(code + 10, static_cast<double>(p.y));
+        Num(code + 20, static_cast<double>(p.z));
     }
     // From now on, groups that R12 files do not have are left out: subclass markers (100), owner
     // handles (330), lineweights (370) and linetype element flags (74), and handles (5) unless the

@@ -110,7 +110,7 @@ enum class Section { None, Header, Tables, Blocks, Entities, Other };
 
 class DxfParser {
   public:
-    DxfParser(std::string_view data, DxfDrawing& out, ProgressSink* progress)
+    DxfParser(std::string_view data, DxfDrawing& out, RunControl* progress)
         : data_(data), out_(out), progress_(progress) {}
 
     DxfReadResult Run();
@@ -173,7 +173,7 @@ class DxfParser {
     std::size_t pos_ = 0;
     long long lineNo_ = 0;
     DxfDrawing& out_;
-    ProgressSink* progress_;
+    RunControl* progress_;
     long long progressEvery_ = 1;
     long long pairs_ = 0;
     int progressPos_ = 0;
@@ -233,8 +233,8 @@ bool DxfParser::RestIsBlank() const {
 void DxfParser::Progress() {
     if (!progress_) return;
     if (++pairs_ % progressEvery_ != 0 || progressPos_ >= 50) return;
-    progress_->SetProgressPosition(++progressPos_);
-    progress_->ProcessPendingEvents();
+    progress_->SetPosition(++progressPos_);
+    progress_->KeepGoing();  // lets the window breathe; a load runs to its end
 }
 
 std::string DxfParser::Decode(std::string_view raw) const {
@@ -1059,7 +1059,7 @@ DxfReadResult DxfParser::Run() {
     if (data_.substr(0, kUtf8Bom.size()) == kUtf8Bom) pos_ = kUtf8Bom.size();
     if (progress_) {
         progressEvery_ = static_cast<long long>(data_.size()) * 65 / 1024 / 50 + 1;
-        progress_->SetProgressMax(50);
+        progress_->BeginPhase("reading", 50);
     }
     if (data_.empty())
         result.status = DxfReadStatus::kEmpty;
@@ -1077,7 +1077,7 @@ DxfReadResult DxfParser::Run() {
         zero.Name = "0";
         out_.layers.push_back(std::move(zero));
     }
-    if (progress_) progress_->SetProgressPosition(0);
+    if (progress_) progress_->SetPosition(0);
     result.version = version_;
     return result;
 }
@@ -1157,14 +1157,14 @@ std::string DxfReadResult::PlainText() const {
     }
 }
 
-DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress, bool keepGroups) {
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, RunControl* progress, bool keepGroups) {
     out = DxfDrawing{};
     out.keepGroups = keepGroups;
     DxfParser parser(data, out, progress);
     return parser.Run();
 }
 
-DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress,
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, RunControl* progress,
                           bool keepGroups) {
     out = DxfDrawing{};
     DxfReadResult result;

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/progress.h"
+#include "base/run_control.h"
 #include "geometry/acad_point.h"
 
 namespace umbrant {
@@ -278,14 +278,14 @@ struct DxfReadResult {
     std::string PlainText() const;
 };
 
-// Reads a DXF file into out (see the table at the top for results). progress may be null: its maximum is
-// 50 and it advances once every (size * 65 / 1024 / 50 + 1) group pairs, back to 0 at the end.
+// Reads a DXF file into out (see the table at the top for results). progress may be null: its phase
+// "reading" has 50 steps, one every (size * 65 / 1024 / 50 + 1) group pairs, back to 0 at the end.
 // keepGroups: keep every group of the file in out.groups as well.
-DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, ProgressSink* progress,
+DxfReadResult ReadDxfFile(const std::string& fileName, DxfDrawing& out, RunControl* progress,
                           bool keepGroups = false);
 
 // The same on DXF text already in memory.
-DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, ProgressSink* progress,
+DxfReadResult ReadDxfBuffer(std::string_view data, DxfDrawing& out, RunControl* progress,
                             bool keepGroups = false);
 
 // The colour of the first layer named name (exact comparison). When there is none, a layer of that name

@@ -51,11 +51,10 @@ void LowerComponent(ShadeCounts& counts, int n, long long threshold, GridCell st
 // back at its start; leftArea is asked after every move and ends the walk as EdgeReached.
 template <class Qualifies, class DropSpur, class LeftArea>
 TraceEnd WalkBoundary(GridCell start, int back, long long maxSteps, std::vector<GridCell>& cells,
-                      Qualifies qualifies, DropSpur dropSpur, LeftArea leftArea,
-                      const std::function<bool()>& keepGoing) {
+                      Qualifies qualifies, DropSpur dropSpur, LeftArea leftArea, RunControl* run) {
     GridCell cur = start;
     for (long long step = 0; step < maxSteps; ++step) {
-        if (keepGoing && !keepGoing()) return TraceEnd::Stopped;
+        if (run && !run->KeepGoing()) return TraceEnd::Stopped;
         cells.push_back(cur);
         int dir = -1;
         for (int k = 1; k <= 8; ++k) {
@@ -89,7 +88,7 @@ TraceEnd WalkBoundary(GridCell start, int back, long long maxSteps, std::vector<
 }  // namespace
 
 TraceEnd TraceContour(ShadeCounts& counts, int n, long long threshold, GridCell start,
-                      std::vector<GridCell>& cells, const std::function<bool()>& keepGoing) {
+                      std::vector<GridCell>& cells, RunControl* run) {
     cells.clear();
     if (AtEdge(n, start)) return TraceEnd::EdgeReached;
     // A boundary walk visits each cell a few times at most; far more steps mean it is lost.
@@ -101,7 +100,7 @@ TraceEnd TraceContour(ShadeCounts& counts, int n, long long threshold, GridCell 
             std::uint16_t& v = counts.At(c.row, c.column);
             if (v >= threshold) v = Lowered(threshold);
         },
-        [&](const GridCell& c) { return AtEdge(n, c); }, keepGoing);
+        [&](const GridCell& c) { return AtEdge(n, c); }, run);
 }
 
 namespace {
@@ -249,8 +248,7 @@ bool RegionCover::InHole(int row, int column) const {
     return Get(row, column) == Mark::Hole;
 }
 
-TraceEnd RegionCover::TraceHole(std::size_t i, std::vector<GridCell>& cells,
-                                const std::function<bool()>& keepGoing) {
+TraceEnd RegionCover::TraceHole(std::size_t i, std::vector<GridCell>& cells, RunControl* run) {
     cells.clear();
     // The cell north of the hole's first cell belongs to the region: the hole's first cell has no
     // neighbour of the hole above it or to its left, and the line's cells close the box. The walk
@@ -262,7 +260,7 @@ TraceEnd RegionCover::TraceHole(std::size_t i, std::vector<GridCell>& cells,
     return WalkBoundary(
         start, kSouth, maxSteps, cells, [&](int row, int column) { return Get(row, column) == Mark::Region; },
         [&](const GridCell& c) { At(c.row, c.column) = Mark::Spur; }, [](const GridCell&) { return false; },
-        keepGoing);
+        run);
 }
 
 void RemoveRegion(ShadeCounts& counts, ShadowMask& /*mask*/, int n, long long threshold,
@@ -371,7 +369,7 @@ LevelResult TraceLevel(ShadeCounts& counts, ShadowMask& mask, const LevelSearch&
         bool found = false;
         GridCell start;
         for (int r = searchRow; r <= n - 2 && !found; ++r) {
-            if (s.keepGoing && !s.keepGoing()) {
+            if (s.run && !s.run->KeepGoing()) {
                 result.stopped = true;
                 return result;
             }
@@ -387,7 +385,7 @@ LevelResult TraceLevel(ShadeCounts& counts, ShadowMask& mask, const LevelSearch&
         if (!found || start == previous) break;
         previous = start;
         searchRow = start.row;
-        const TraceEnd end = TraceContour(counts, n, t, start, cells, s.keepGoing);
+        const TraceEnd end = TraceContour(counts, n, t, start, cells, s.run);
         if (end == TraceEnd::Stopped) {
             result.stopped = true;
             return result;
@@ -420,7 +418,7 @@ LevelResult TraceLevel(ShadeCounts& counts, ShadowMask& mask, const LevelSearch&
         ++attempt;
         emit(cells, false);
         for (std::size_t h = 0; h < cover.HoleCount(); ++h) {
-            const TraceEnd holeEnd = cover.TraceHole(h, cells, s.keepGoing);
+            const TraceEnd holeEnd = cover.TraceHole(h, cells, s.run);
             if (holeEnd == TraceEnd::Stopped) {
                 result.stopped = true;
                 return result;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/run_control.h"
 #include "equaltime/shade_raster.h"
 #include "geometry/acad_point.h"
 
@@ -25,16 +26,16 @@ enum class TraceEnd {
     Closed,       // back at the start cell: the cells hold the closed boundary
     Isolated,     // the start cell has no neighbour at the level
     EdgeReached,  // the region reaches the outer two rows or columns of the mesh
-    Stopped,      // keepGoing answered false
+    Stopped,      // the run was asked to stop
     Runaway,      // the walk did not return to its start (a guard; it should not happen)
 };
 
 // Eight-neighbour boundary following from the start cell (the first cell at the level in row
 // order), counter-clockwise with the region on the left. A one-cell-wide spur is pruned as the
 // walk meets its end: the end cell's counter is lowered and the walk turns back without it.
-// Cells outside the mesh never qualify. keepGoing is asked once per step.
+// Cells outside the mesh never qualify. The run is asked whether to go on once per step.
 TraceEnd TraceContour(ShadeCounts& counts, int n, long long threshold, GridCell start,
-                      std::vector<GridCell>& cells, const std::function<bool()>& keepGoing = {});
+                      std::vector<GridCell>& cells, RunControl* run = nullptr);
 
 // What a closed traced line encloses, on a grid over the line's box: the region (the line's own cells
 // and every cell at the level eight-connected to them inside) and its holes (the four-connected
@@ -50,8 +51,7 @@ class RegionCover {
     // The line of hole i (in row order of the holes' first cells): the region's cells along it, walked
     // with the region on the left, so clockwise, from the cell north of the hole's first cell. A
     // one-cell-wide spur of the region into the hole is left out of the line, as on the outer line.
-    TraceEnd TraceHole(std::size_t i, std::vector<GridCell>& cells,
-                       const std::function<bool()>& keepGoing = {});
+    TraceEnd TraceHole(std::size_t i, std::vector<GridCell>& cells, RunControl* run = nullptr);
 
   private:
     enum class Mark : std::uint8_t { Outside, Inside, Region, Hole, Spur };
@@ -87,8 +87,8 @@ struct LevelSearch {
     std::function<TAcadPoint(const GridCell&)> toPoint;
     // Smoothing window; 0 for none.
     int smoothWindow = 0;
-    // Asked once per row of the start search and once per step of a trace.
-    std::function<bool()> keepGoing;
+    // Asked whether to go on once per row of the start search and once per step of a trace.
+    RunControl* run = nullptr;
 };
 
 // One closed line of a level, in drawing points.

@@ -39,14 +39,13 @@ int FirstCheckedLevel(const EqualTimeSettings& s) {
     return -1;
 }
 
-int MeshSizeOf(int evalIndex) {
-    return evalIndex >= 0 && evalIndex < 3 ? MeshSizeTable[static_cast<std::size_t>(evalIndex)]
-                                           : kMeshSizeWithoutEvalTime;
+int MeshSideOf(int evalSeconds) {
+    const std::optional<int> item = EvalIndexOfSeconds(evalSeconds);
+    return item ? MeshSizeTable[static_cast<std::size_t>(*item)] : kMeshSizeWithoutEvalTime;
 }
 
-int EvalStepSecondsOf(int evalIndex) {
-    return evalIndex >= 0 && evalIndex < 3 ? EvalStepTable[static_cast<std::size_t>(evalIndex)]
-                                           : EvalStepTable[3];
+int EvalStepOf(int evalSeconds) {
+    return EvalIndexOfSeconds(evalSeconds) ? evalSeconds : EvalStepTable[3];
 }
 
 InstantRange EvaluationInstants(double startHours, double endHours, double stepSeconds) {
@@ -80,8 +79,9 @@ ToujiExtent GetToujiHani(std::span<const TLineEnt> model, const SolarContext& ct
                          double endHours, double planeHeightMm, double levelHours, ShadeCounts& counts,
                          RunControl* run) {
     counts.Clear();
-    PlanExtent e;
-    if (!GetShadowHani(model, ctx, startHours, endHours, planeHeightMm, e)) return {};
+    const std::optional<PlanExtent> hourly = GetShadowHani(model, ctx, startHours, endHours, planeHeightMm);
+    if (!hourly) return {};
+    PlanExtent e = *hourly;
     // The shadows at the end of the day reach farthest, also when the span is not whole hours.
     for (double t : {startHours, endHours}) {
         double A = 0, R = 1;
@@ -115,11 +115,7 @@ ToujiExtent CoarseExtent(const PlanExtent& e, const QuadMaker& makeQuads, double
 
     const InstantRange instants = EvaluationInstants(startHours, endHours, kCoarseStepSeconds);
     if (run) run->BeginPhase("pre-pass", static_cast<std::int64_t>(instants.Count()));
-    const bool counted = CountInstantsWith(makeQuads, coarse, instants, counts, [&](std::size_t) {
-        if (!run) return true;
-        run->Advance();
-        return run->KeepGoing();
-    });
+    const bool counted = CountInstantsWith(makeQuads, coarse, instants, counts, run);
     if (!counted) return result;  // stopped: nothing found
 
     int minColumn = kCoarseSide - 1, maxColumn = 0, minRow = kCoarseSide - 1, maxRow = 0;
@@ -166,21 +162,15 @@ std::optional<EqualTimeCount> CountEqualTime(std::span<const TLineEnt> model, co
     result.extent =
         GetToujiHani(model, ctx, s.startHours, s.endHours, planeHeightMm, levelHours, counts, &run);
     if (run.StopRequested()) return std::nullopt;
-    result.stepSeconds = EvalStepSecondsOf(s.evalIndex);
+    result.stepSeconds = EvalStepOf(s.evalSeconds);
     result.instants = EvaluationInstants(s.startHours, s.endHours, result.stepSeconds);
-    const int n = MeshSizeOf(s.evalIndex);
+    const int n = MeshSideOf(s.evalSeconds);
     const long long threshold = LevelThreshold(levelHours, result.stepSeconds, s.startHours, s.endHours);
     for (;;) {
         result.frame = MeshOfExtent(result.extent, n);
         run.BeginPhase("counting", static_cast<std::int64_t>(result.instants.Count()));
-        const bool done = CountInstants(
-            model, ctx, result.frame, planeHeightMm, result.instants, counts,
-            [&](std::size_t i) {
-                run.SetPhaseText("時刻：" + FormatTimeHM(result.instants.At(i)));
-                run.Advance();
-                return run.KeepGoing();
-            },
-            threads);
+        const bool done =
+            CountInstants(model, ctx, result.frame, planeHeightMm, result.instants, counts, &run, threads);
         if (!done) return std::nullopt;
         if (!result.extent.found || result.widenings >= kMaxWidenings ||
             !ReachesMeshEdge(counts, n, threshold))
@@ -241,7 +231,7 @@ EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& count
             return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
         };
         search.smoothWindow = s.smoothing ? s.smoothWindow : 0;
-        search.keepGoing = [&] { return run.KeepGoing(); };
+        search.run = &run;
         const LevelResult found = TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
             if (run.StopRequested()) return;
             level.contours.push_back(contour.points);

@@ -40,7 +40,7 @@ struct EqualTimeSettings {
     double planeHeightM = 4.0;
     std::array<bool, kLevelCount> levels = {true, true, true, true, true, true, true,
                                             true, true, true, true, true, true, true};
-    int evalIndex = 1;  // "10秒", "30秒", "60秒"; any other index: no evaluation time chosen
+    int evalSeconds = 30;  // "10秒", "30秒", "60秒"; any other value: none chosen, the coarse 120 s
     bool smoothing = true;
     int smoothWindow = 4;  // 2 to 20
     std::string layer = "UMBRANT_TOUJI";
@@ -49,10 +49,10 @@ struct EqualTimeSettings {
 
 // The first checked level (-1 when none is).
 int FirstCheckedLevel(const EqualTimeSettings& s);
-// Cells per side of the mesh of an evaluation-time item.
-int MeshSizeOf(int evalIndex);
-// Seconds between instants of an evaluation-time item; with none chosen, those of the coarse item.
-int EvalStepSecondsOf(int evalIndex);
+// Cells per side of the mesh of an evaluation time (the coarse mesh for a time not listed).
+int MeshSideOf(int evalSeconds);
+// Seconds between instants of an evaluation time: the time itself when listed, else the coarse 120 s.
+int EvalStepOf(int evalSeconds);
 
 // The sampled instants of a day: start + k * step for k = 1 .. K - 1, K the whole number of steps
 // in the span; the start and end themselves are not sampled.

@@ -122,15 +122,15 @@ std::optional<double> ShowMeshSize(MeshSizeDisplay& display, const EqualTimeSett
     if (!runEnabled) return std::nullopt;
     const int first = FirstCheckedLevel(s);
     const int levelIndex = first >= 0 ? first : -2;
-    if (levelIndex == display.GB_toujiidx && s.evalIndex == display.GB_hyoukaidx) return std::nullopt;
+    if (levelIndex == display.GB_toujiidx && s.evalSeconds == display.GB_hyoukaidx) return std::nullopt;
     shell.ShowStatus(StatusLabel::MeshSize, "");
     shell.ShowStatus(StatusLabel::Progress, "");
     display.GB_toujiidx = levelIndex;
-    display.GB_hyoukaidx = s.evalIndex;
+    display.GB_hyoukaidx = s.evalSeconds;
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     const ToujiExtent e = GetToujiHani(model, ctx, s.startHours, s.endHours, s.planeHeightM * 1000,
                                        first >= 0 ? LevelHours(first) : LevelHours(0), counts, &shell.Run());
-    const double m = std::max(e.tymax - e.tymin, e.txmax - e.txmin) / MeshSizeOf(s.evalIndex);
+    const double m = std::max(e.tymax - e.tymin, e.txmax - e.txmin) / MeshSideOf(s.evalSeconds);
     shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(m));
     return m;
 }

@@ -276,13 +276,15 @@ void FillQuads(ShadowMask& mask, std::span<const CellQuad> quads, int n) {
     }
 }
 
-bool DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const SolarContext& ctx,
-                    const MeshFrame& frame, double planeHeightMm, double hours, CellBox& box) {
-    if (model.empty() || !(frame.m > 0)) return false;
+std::optional<CellBox> DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model,
+                                      const SolarContext& ctx, const MeshFrame& frame, double planeHeightMm,
+                                      double hours) {
+    if (model.empty() || !(frame.m > 0)) return std::nullopt;
     std::vector<CellQuad> quads;
+    CellBox box;
     InstantQuads(model, ctx, frame, planeHeightMm, hours, quads, box);
     FillQuads(mask, quads, std::min(frame.N, mask.Side()));
-    return true;
+    return box;
 }
 
 void CountMask(const ShadowMask& mask, const CellBox& box, ShadeCounts& counts) {
@@ -494,14 +496,13 @@ constexpr std::size_t kInstantsPerBatch = 32;
 }  // namespace
 
 bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, const MeshFrame& frame,
-                   double planeHeightMm, const InstantRange& instants, ShadeCounts& counts,
-                   const std::function<bool(std::size_t)>& keepGoing, int threads) {
+                   double planeHeightMm, const InstantRange& instants, ShadeCounts& counts, RunControl* run,
+                   int threads) {
     if (model.empty()) {
         counts.Clear();
         return true;
     }
-    if (!CountInstantsWith(GroundQuadMaker(model, ctx, planeHeightMm), frame, instants, counts, keepGoing,
-                           threads))
+    if (!CountInstantsWith(GroundQuadMaker(model, ctx, planeHeightMm), frame, instants, counts, run, threads))
         return false;
     // The building's footprint above the plane is in the building: shaded at every instant at which
     // the sun is up, as the hourly outlines take it in (a wide low block's middle lies in no wall's
@@ -537,7 +538,7 @@ QuadMaker GroundQuadMaker(std::span<const TLineEnt> model, const SolarContext& c
 }
 
 bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const InstantRange& instants,
-                       ShadeCounts& counts, const std::function<bool(std::size_t)>& keepGoing, int threads) {
+                       ShadeCounts& counts, RunControl* run, int threads) {
     counts.Clear();
     const int n = std::min(frame.N, kShadeGridSide);
     if (!(frame.m > 0) || n <= 0) return true;
@@ -559,8 +560,9 @@ bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const
     for (std::size_t start = 0; start < total; start += kInstantsPerBatch) {
         const std::size_t count = std::min(kInstantsPerBatch, total - start);
         for (std::size_t i = 0; i < count; ++i) {
-            if (keepGoing && !keepGoing(start + i)) return false;
+            if (run && !run->KeepGoing()) return false;
             makeQuads(frame, instants.At(start + i), batch[i]);
+            if (run) run->Advance();
             FindChains(batch[i], batchChains[i]);
             // West to east, so that each row's runs mostly arrive in order.
             std::sort(batch[i].begin(), batch[i].end(), [](const CellQuad& a, const CellQuad& b) {

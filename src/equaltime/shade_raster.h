@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "base/run_control.h"
 #include "geometry/line_ent.h"
 #include "solar/solar_context.h"
 
@@ -120,9 +121,11 @@ void ShadowQuads(std::span<const TLineEnt> model, const MeshFrame& frame, double
 void FillQuads(ShadowMask& mask, std::span<const CellQuad> quads, int n);
 
 // Rasterises the building's shadow at solar time `hours` into the mask (which the caller cleared
-// to white). False, drawing nothing, for an empty model or a cell size not above 0.
-bool DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const SolarContext& ctx,
-                    const MeshFrame& frame, double planeHeightMm, double hours, CellBox& box);
+// to white), and gives the box of the cells it touched; none, drawing nothing, for an empty model
+// or a cell size not above 0.
+std::optional<CellBox> DrawShadowMask(ShadowMask& mask, std::span<const TLineEnt> model,
+                                      const SolarContext& ctx, const MeshFrame& frame, double planeHeightMm,
+                                      double hours);
 
 // Adds one to the counter of every black cell of the mask within the box, scanning whole bytes:
 // all-white bytes are skipped, all-black bytes add to eight counters at once.
@@ -143,13 +146,13 @@ struct InstantRange {
 // all quadrilaterals are merged and each run adds +1 at its first column and -1 after its last;
 // one sweep along each row at the end turns these differences into counts (all in 16-bit modular
 // arithmetic, so the grid holds nothing but its counters). The grid is cleared first. Rows are
-// shared out between threads; the result does not depend on how many. keepGoing is asked once per
-// instant from the calling thread (with the instant's index); false stops the pass and leaves the
-// grid undefined. Returns false when stopped. The cells of the building's footprint above the
-// plane (geometry/footprint.h) count every instant at which the sun is up.
+// shared out between threads; the result does not depend on how many. The run, when given, is asked
+// whether to go on before each instant (on the calling thread) and advanced one step per instant;
+// a stop ends the pass and leaves the grid undefined. Returns false when stopped. The cells of the building's
+// footprint above the plane (geometry/footprint.h) count every instant at which the sun is up.
 bool CountInstants(std::span<const TLineEnt> model, const SolarContext& ctx, const MeshFrame& frame,
                    double planeHeightMm, const InstantRange& instants, ShadeCounts& counts,
-                   const std::function<bool(std::size_t)>& keepGoing = {}, int threads = 0);
+                   RunControl* run = nullptr, int threads = 0);
 
 // The shadow quadrilaterals of one instant on some plane, in the cells of the frame.
 using QuadMaker = std::function<void(const MeshFrame& frame, double hours, std::vector<CellQuad>& quads)>;
@@ -157,7 +160,6 @@ using QuadMaker = std::function<void(const MeshFrame& frame, double hours, std::
 QuadMaker GroundQuadMaker(std::span<const TLineEnt> model, const SolarContext& ctx, double planeHeightMm);
 // The same counting pass for the quadrilaterals of any plane (the ground, a wall).
 bool CountInstantsWith(const QuadMaker& makeQuads, const MeshFrame& frame, const InstantRange& instants,
-                       ShadeCounts& counts, const std::function<bool(std::size_t)>& keepGoing = {},
-                       int threads = 0);
+                       ShadeCounts& counts, RunControl* run = nullptr, int threads = 0);
 
 }  // namespace umbrant

@@ -24,4 +24,13 @@ struct TTempPoint {
     std::string Name;
 };
 
+// A measurement point of a study, as the tables hand it to a computation: where it stands in plan
+// (drawing millimetres), its name, and the height of the plane it is measured on.
+struct MeasurementPoint {
+    double x = 0;
+    double y = 0;
+    std::string name;
+    double planeHeightMm = 0;
+};
+
 }  // namespace umbrant

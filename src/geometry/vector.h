@@ -25,9 +25,21 @@ template <class T>
 struct Vec2 {
     T x = 0;
     T y = 0;
+    bool operator==(const Vec2&) const = default;
 };
 using PlanVec = Vec2<double>;
 using PlanVecL = Vec2<long double>;
+
+// A point or vector in space, for code that has no point type of its own (the DXF writer's
+// literals); the 3-D arithmetic below takes it as it takes TAcadPoint and CadPoint.
+template <class T>
+struct Vec3 {
+    T x = 0;
+    T y = 0;
+    T z = 0;
+    bool operator==(const Vec3&) const = default;
+};
+using SpaceVec = Vec3<double>;
 
 template <class T>
 constexpr Vec2<T> operator+(Vec2<T> a, Vec2<T> b) {

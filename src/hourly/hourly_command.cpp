@@ -82,16 +82,6 @@ std::optional<HourlyResult> DrawShadowLine(const HourlySettings& s, CadConnectio
     return result;
 }
 
-std::optional<HourlyResult> DrawHourlyShadows(const HourlySettings& settings, CadConnection& cad,
-                                              Shell& shell, const BuildingModel& model) {
-    return DrawShadowLine(settings, cad, shell, model, false);
-}
-
-std::optional<HourlyResult> AnimateHourlyShadows(const HourlySettings& settings, CadConnection& cad,
-                                                 Shell& shell, const BuildingModel& model) {
-    return DrawShadowLine(settings, cad, shell, model, true);
-}
-
 void StopRun(Shell& shell) {
     shell.Run().RequestStop();
 }

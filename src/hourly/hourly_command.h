@@ -19,12 +19,8 @@ namespace umbrant {
 std::optional<HourlyResult> DrawShadowLine(const HourlySettings& settings, CadConnection& cad, Shell& shell,
                                            const BuildingModel& model, bool animate);
 
-// What the window's buttons run: "時刻" draws, "ｱﾆﾒ" animates, "中止" stops a run.
-std::optional<HourlyResult> DrawHourlyShadows(const HourlySettings& settings, CadConnection& cad,
-                                              Shell& shell, const BuildingModel& model);
-std::optional<HourlyResult> AnimateHourlyShadows(const HourlySettings& settings, CadConnection& cad,
-                                                 Shell& shell, const BuildingModel& model);
-// Asks the running command to stop at its next safe point.
+// What the window's buttons run: "時刻" draws (animate false), "ｱﾆﾒ" animates; "中止" stops a run:
+// it asks the running command to stop at its next safe point.
 void StopRun(Shell& shell);
 
 }  // namespace umbrant

@@ -15,39 +15,6 @@ constexpr double kTableWidthFactor = 0.8;
 constexpr const char* kBlipMode = "BLIPMODE";
 const CadSelectionFilter kMarkFilter = {{0, "CIRCLE,TEXT"}};
 
-// The computation with the run flag raised for its length: progress per instant, the stop button
-// heard before each instant.
-ShadowTimesRun RunShadowTimes(const ShadowTimesSettings& settings, Shell& shell, const BuildingModel& model,
-                              PointTable& table) {
-    if (model.empty()) return {};
-    RunControl& run = shell.Run();
-    const RunScope running(run);
-    RunProgress progress(run);
-    return GetTokuteiJikan(table, model, settings, &progress, [&] { return run.KeepGoing(); });
-}
-
-ShadowTimesCommandResult TableThenCompute(std::vector<TTempPoint> points, const ShadowTimesSettings& settings,
-                                          Shell& shell, const BuildingModel& model, PointTable& table) {
-    ShadowTimesCommandResult result;
-    if (points.empty()) return result;
-    TempPointsToSG(points, table);
-    result.picked = true;
-    result.run = RunShadowTimes(settings, shell, model, table);
-    return result;
-}
-
-std::string EvalTimeText(int evalIndex) {
-    switch (evalIndex) {
-        case 0:
-            return "10 秒";
-        case 1:
-            return "30 秒";
-        case 2:
-            return "60 秒";
-        default:  // no item chosen: the coarse step the computation takes then
-            return "120 秒";
-    }
-}
 }  // namespace
 
 BlipsWhilePicking::BlipsWhilePicking(CadDocument& doc) : doc_(doc) {
@@ -145,44 +112,15 @@ std::vector<TTempPoint> PickPointMarks(CadConnection& cad, Shell& shell) {
     return points;
 }
 
-ShadowTimesCommandResult PickShadowPoints(const ShadowTimesSettings& settings, CadConnection& cad,
-                                          Shell& shell, const BuildingModel& model, PointTable& table) {
-    return TableThenCompute(PickPointsInteractively(cad, shell, kTokuteiPointPrompt), settings, shell, model,
-                            table);
-}
-
-ShadowTimesCommandResult PickShadowPointMarks(const ShadowTimesSettings& settings, CadConnection& cad,
-                                              Shell& shell, const BuildingModel& model, PointTable& table) {
-    return TableThenCompute(PickPointMarks(cad, shell), settings, shell, model, table);
-}
-
-std::optional<Refusal> CheckShadowTimesTable(const BuildingModel& model, const PointTable& table) {
-    if (model.empty()) return Refusal{kNoBuildingMessage};
-    bool any = false;
-    for (int r = 1; r < table.RowCount(); ++r) {
-        if (table.Cell(r, kColX).empty() || table.Cell(r, kColY).empty()) continue;
-        any = true;
-        double x = 0, y = 0;
-        if (ReadNumber(table.Cell(r, kColX), x) && ReadNumber(table.Cell(r, kColY), y) &&
-            !IsServed(MakeAcadPoint(x, y, 0)))
-            return OutOfRangeRefusal("測定点 " + table.Cell(r, kColName), MakeAcadPoint(x, y, 0));
+ShadowTimesResult RecomputeShadowTimes(const ShadowTimesSettings& settings, Shell& shell,
+                                       const BuildingModel& model, std::vector<MeasurementPoint> points) {
+    const ShadowTimesInput input{model, settings, std::move(points), 0};
+    ShadowTimesResult result;
+    {
+        const RunScope running(shell.Run());
+        result = ComputeShadowTimes(input, shell.Run());
     }
-    if (any) return std::nullopt;
-    return Refusal{kNoPointsMessage};
-}
-
-ShadowTimesCommandResult ComputeShadowTimes(const ShadowTimesSettings& settings, Shell& shell,
-                                            const BuildingModel& model, PointTable& table) {
-    ShadowTimesCommandResult result;
-    std::optional<Refusal> refusal = CheckShadowTimesTable(model, table);
-    // A plane at or above the whole building (millimetres typed for metres) shades no point.
-    if (!refusal) refusal = CheckStandsAbovePlane(model, settings.planeHeightM * 1000);
-    if (refusal) {
-        shell.ShowMessage(refusal->message, refusal->caption);
-        result.refusal = std::move(refusal);
-        return result;
-    }
-    result.run = RunShadowTimes(settings, shell, model, table);
+    if (result.Refused()) shell.ShowMessage(result.refusal->message, result.refusal->caption);
     return result;
 }
 
@@ -190,28 +128,12 @@ void StopShadowTimes(Shell& shell) {
     shell.Run().RequestStop();
 }
 
-std::vector<std::string> NiniTextLines(PointTable& table, const ShadowTimesSettings& settings) {
-    std::vector<std::string> lines;
-    lines.push_back("測定面の高さ= " + settings.planeHeightText +
-                    " メートル /評価時間= " + EvalTimeText(settings.evalIndex));
-    for (int r = 1; r < table.RowCount(); ++r) {
-        if (table.Cell(r, kColName).empty()) table.SetCell(r, kColName, std::to_string(r));
-        auto cell = [&](int c) { return table.Cell(r, c); };
-        std::string line = cell(3) + " " + cell(4) + " [" + cell(5) + "-" + cell(6) + "] ";
-        if (!cell(7).empty()) line += " [" + cell(7) + "-" + cell(8) + "] ";
-        if (!cell(9).empty()) line += " [" + cell(9) + "-" + cell(10) + "] ";
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-ShadowTimesDrawResult DrawNiniText(const ShadowTimesSettings& settings, CadConnection& cad, Shell& shell,
-                                   PointTable& table) {
+ShadowTimesDrawResult DrawNiniText(const std::vector<std::string>& lines, double textHeightMm,
+                                   CadConnection& cad, Shell& shell) {
     ShadowTimesDrawResult result;
     if (!cad.CadIsRunning()) return result;
     result.ran = true;
-    const std::vector<std::string> lines = NiniTextLines(table, settings);
-    const double H = settings.textHeightMm;
+    const double H = textHeightMm;
     std::shared_ptr<CadApplication> app = cad.Application();
     shell.BringToFront(app->GetMainWindowHandle());
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
@@ -223,21 +145,22 @@ ShadowTimesDrawResult DrawNiniText(const ShadowTimesSettings& settings, CadConne
             text->SetScaleFactor(kTableWidthFactor);
             text->SetLayer(kTokuteiLayer);
         }
-        auto heading = block.AddText(lines[0], CadPoint{0, 0, 0}, H);
+        auto heading = block.AddText(lines.at(0), CadPoint{0, 0, 0}, H);
         heading->SetScaleFactor(kTableWidthFactor);
         heading->SetLayer(kTokuteiLayer);
     });
     return result;
 }
 
-ShadowTimesDrawResult DrawShadowTimesTable(const ShadowTimesSettings& settings, CadConnection& cad,
-                                           Shell& shell, const BuildingModel& model, PointTable& table) {
+ShadowTimesDrawResult DrawShadowTimesTable(const std::vector<std::string>& lines, double textHeightMm,
+                                           CadConnection& cad, Shell& shell, const BuildingModel& model,
+                                           std::span<const MeasurementPoint> points) {
     ShadowTimesDrawResult result;
-    if (std::optional<Refusal> refusal = CheckShadowTimesTable(model, table)) {
+    if (std::optional<Refusal> refusal = CheckShadowTimesPoints(model, points)) {
         shell.ShowMessage(refusal->message, refusal->caption);
         result.refusal = std::move(refusal);
         return result;
     }
-    return DrawNiniText(settings, cad, shell, table);
+    return DrawNiniText(lines, textHeightMm, cad, shell);
 }
 }  // namespace umbrant

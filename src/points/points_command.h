@@ -1,17 +1,19 @@
 // Shadow times at points as commands: picking the points in the drawing (one after the other, or
-// many marks at once), computing the table, and writing it into the drawing as a placed block.
+// many marks at once), computing their shadow times, and writing the table into the drawing as a
+// placed block.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/refusal.h"
+#include "base/run_control.h"
 #include "cad/cad_host.h"
 #include "cad/drawing.h"
 #include "cad/shell.h"
 #include "geometry/building.h"
-#include "points/point_table.h"
 #include "points/shadow_times.h"
 
 namespace umbrant {
@@ -19,9 +21,6 @@ namespace umbrant {
 // Prompts of the continuous pick: for the shadow-time points and for the sky-factor points.
 inline constexpr const char* kTokuteiPointPrompt = "特定点を指示 <Enter=終了> : ";
 inline constexpr const char* kSokuteiPointPrompt = "測定点を指示 <Enter=終了> : ";
-// The refusals of the table commands.
-inline constexpr const char* kNoBuildingMessage = "建物データがありません．";
-inline constexpr const char* kNoPointsMessage = "測定点データがありません．";
 // A mark's name is a text whose insertion point lies within this distance of it, in x and in y (mm).
 inline constexpr double kLabelSearchMm = 1000;
 
@@ -55,32 +54,13 @@ std::vector<TTempPoint> PickPointsInteractively(CadConnection& cad, Shell& shell
 // host ends it silently with no points; so does a run in progress.
 std::vector<TTempPoint> PickPointMarks(CadConnection& cad, Shell& shell);
 
-struct ShadowTimesCommandResult {
-    std::optional<Refusal> refusal;  // shown to the user
-    bool picked = false;             // the table was replaced by new points
-    ShadowTimesRun run;              // the computation, when it ran
-};
-
-// "特定点連続指示": continuous picking into the table, then the computation.
-ShadowTimesCommandResult PickShadowPoints(const ShadowTimesSettings& settings, CadConnection& cad,
-                                          Shell& shell, const BuildingModel& model, PointTable& table);
-// "特定点一括取得": the batch pick of marks into the table, then the computation.
-ShadowTimesCommandResult PickShadowPointMarks(const ShadowTimesSettings& settings, CadConnection& cad,
-                                              Shell& shell, const BuildingModel& model, PointTable& table);
-
-// Why the table cannot be computed or written: no building edge, or no row holding a point.
-std::optional<Refusal> CheckShadowTimesTable(const BuildingModel& model, const PointTable& table);
-
-// "再計算": the checks (their refusals shown in a message box), then the computation with the run
-// flag raised, progress per instant and the stop button heard once per instant.
-ShadowTimesCommandResult ComputeShadowTimes(const ShadowTimesSettings& settings, Shell& shell,
-                                            const BuildingModel& model, PointTable& table);
-// "中止" during a computation: lowers the run flag; the run stops before its next instant.
+// "再計算" (and the computation after a pick): the checks and the computation on the shell's run
+// control, its refusal shown in a message box: progress per instant, the stop button heard once
+// per instant. The window writes the result into its table.
+ShadowTimesResult RecomputeShadowTimes(const ShadowTimesSettings& settings, Shell& shell,
+                                       const BuildingModel& model, std::vector<MeasurementPoint> points);
+// "中止" during a computation: asks the shell's run to stop; it stops before its next instant.
 void StopShadowTimes(Shell& shell);
-
-// The lines the table is written as: the heading "測定面の高さ= 4.0 メートル /評価時間= 30 秒", then one
-// line per data row, "name total [in-out]  [in-out] ...". A row without a name gets its number.
-std::vector<std::string> NiniTextLines(PointTable& table, const ShadowTimesSettings& settings);
 
 // The layer of the table written into the drawing.
 inline constexpr const char* kTokuteiLayer = "UMBRANT_TOKUTEI";
@@ -91,13 +71,15 @@ struct ShadowTimesDrawResult {
     InsertResult insert;
 };
 
-// Writes the table into a numbered block "UMBRANT_" (heading at the origin, row r at 2 * H * r
-// below it, H the text height, width factor 0.8, on the layer kTokuteiLayer) and lets the user
-// place it.
-ShadowTimesDrawResult DrawNiniText(const ShadowTimesSettings& settings, CadConnection& cad, Shell& shell,
-                                   PointTable& table);
-// "作成": the checks of the computation, then DrawNiniText when a CAD system runs.
-ShadowTimesDrawResult DrawShadowTimesTable(const ShadowTimesSettings& settings, CadConnection& cad,
-                                           Shell& shell, const BuildingModel& model, PointTable& table);
+// Writes the table's lines (heading first) into a numbered block "UMBRANT_" (heading at the origin,
+// line r at 2 * H * r below it, H the text height, width factor 0.8, on the layer kTokuteiLayer)
+// and lets the user place it.
+ShadowTimesDrawResult DrawNiniText(const std::vector<std::string>& lines, double textHeightMm,
+                                   CadConnection& cad, Shell& shell);
+// "作成": the checks of the computation on the table's points, then DrawNiniText when a CAD system
+// runs.
+ShadowTimesDrawResult DrawShadowTimesTable(const std::vector<std::string>& lines, double textHeightMm,
+                                           CadConnection& cad, Shell& shell, const BuildingModel& model,
+                                           std::span<const MeasurementPoint> points);
 
 }  // namespace umbrant

@@ -11,7 +11,6 @@
 #include "base/text_utils.h"
 #include "geometry/coordinate_range.h"
 #include "geometry/footprint.h"
-#include "sky/sky_settings.h"
 
 namespace umbrant {
 
@@ -210,16 +209,6 @@ double PlaneHeightMmOfText(std::string_view metresText) {
     return m * 1000;
 }
 
-SkyMapFrame SkySettings::Frame(int typ, const TAcadPoint& point) const {
-    SkyMapFrame f;
-    f.point = point;
-    f.planeHeightMm = PlaneHeightMmOfText(planeHeightText);
-    f.drawingScale = drawingScale;
-    f.radiusMm = RadiusMm(typ);
-    f.northRad = northDeg * kDegToRad;
-    return f;
-}
-
 std::vector<TLineEnt> SkyEdgeSet(const BuildingModel& model, double planeHeightMm) {
     const long double h = planeHeightMm;
     std::vector<TLineEnt> qualifying;
@@ -278,7 +267,7 @@ std::vector<TLineEnt> SkyEdgeSet(const BuildingModel& model, double planeHeightM
 }
 
 SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, bool drawing,
-                         ProgressSink* progress) {
+                         RunControl* run) {
     SkyProjection out;
     const std::vector<TLineEnt> edges = SkyEdgeSet(model, frame.planeHeightMm);
     const long double h = frame.planeHeightMm;
@@ -295,9 +284,9 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
     }
     out.segs.reserve(pieces + 1440 + 2);  // the edges' pieces and at most half a circle of arc
     {
-        ItemProgress bar(progress, static_cast<long long>(edges.size()));
+        if (run) run->BeginPhase("sky map projection", static_cast<std::int64_t>(edges.size()));
         for (const TLineEnt& e : edges) {
-            bar.Item();
+            if (run) run->Advance();
             if (e.id < 0) continue;
             const TAcadPoint& st = e.st;
             const TAcadPoint& ed = e.ed;
@@ -407,13 +396,12 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
         AppendChain(arc, out.segs);
         if (drawing) out.horizonArc = std::move(arc);
     }
-    if (progress) progress->SetProgressPosition(0);
     return out;
 }
 
-double SkyTraceMagnification(int typ, double radiusAPaperMm, double radiusBPaperMm) {
-    if (typ == 0 && radiusAPaperMm < radiusBPaperMm) return radiusBPaperMm / radiusAPaperMm;
-    if (typ != 0 && radiusAPaperMm > radiusBPaperMm) return radiusAPaperMm / radiusBPaperMm;
+double SkyTraceMagnification(SkyMapType type, double radiusAPaperMm, double radiusBPaperMm) {
+    if (type == SkyMapType::kA && radiusAPaperMm < radiusBPaperMm) return radiusBPaperMm / radiusAPaperMm;
+    if (type == SkyMapType::kB && radiusAPaperMm > radiusBPaperMm) return radiusAPaperMm / radiusBPaperMm;
     return 1;
 }
 
@@ -678,8 +666,8 @@ double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame) {
 }
 
 bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
-                  ProgressSink* progress, bool* projected) {
-    SkyProjection projection = ProjectSky(model, frame, false, progress);
+                  RunControl* run, bool* projected) {
+    SkyProjection projection = ProjectSky(model, frame, false, run);
     if (projected) *projected = projection.segs.size() > 2;
     if (projection.segs.size() <= 2) {
         engine.ClearOutline();

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/progress.h"
+#include "base/run_control.h"
 #include "geometry/building.h"
 #include "geometry/line_ent.h"
 #include "outline/outline.h"
@@ -36,8 +36,11 @@ struct TSansya {
     double menseki = 0;  // area on paper, square mm, rounded to 3 decimals
 };
 
-// The area methods, as the window's "求積対象" group lists them.
-enum class SkyMethod { kArea = 0, kPlanned = 1, kConforming = 2 };
+// The area methods of the window's "求積対象" group.
+enum class SkyMethod { kArea, kPlanned, kConforming };
+
+// The two sky map types the window keeps settings for.
+enum class SkyMapType { kA, kB };
 
 // One sky map's frame, in drawing units (mm).
 struct SkyMapFrame {
@@ -74,13 +77,13 @@ struct SkyProjection {
 };
 // Projects the building onto the sky map (subdivision every 250 mm, the horizon arc in 0.25 degree
 // steps) and turns the result north-up. With `drawing` the chains and position records are kept.
-// The progress bar, when given, steps over the working edges.
+// The run control, when given, steps over the working edges.
 SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, bool drawing,
-                         ProgressSink* progress = nullptr);
+                         RunControl* run = nullptr);
 
 // The magnification of the drawing run's trace: the ratio of the larger configured radius to this
-// type's (1 when this type's is the larger); typ 0 is type A, 1 type B.
-double SkyTraceMagnification(int typ, double radiusAPaperMm, double radiusBPaperMm);
+// type's (1 when this type's is the larger).
+double SkyTraceMagnification(SkyMapType type, double radiusAPaperMm, double radiusBPaperMm);
 
 // The outline of a sky map's projection, as the outline library walks it (WalkLeftmostOutline).
 class SkyOutlineEngine {
@@ -164,7 +167,7 @@ double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame);
 // GetTenkuLine: projects the building and traces the outline (compute-only form). `projected`,
 // when given, tells whether any building stood above the plane (false: nothing to trace).
 bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
-                  ProgressSink* progress = nullptr, bool* projected = nullptr);
+                  RunControl* run = nullptr, bool* projected = nullptr);
 
 // The results of GetTenkuRitu, per cent; none where a method gave no result.
 struct SkyFactors {

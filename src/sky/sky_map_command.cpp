@@ -61,7 +61,7 @@ std::shared_ptr<CadLine> LineOn(CadBlock& block, const CadPoint& a, const CadPoi
 }
 
 // The map block's drawing before the projection: circle, compass ticks and letters, scale.
-void DrawMapFrame(CadBlock& block, const SkySettings& settings, int typ) {
+void DrawMapFrame(CadBlock& block, const SkySettings& settings, SkyMapType typ) {
     const double r = settings.RadiusMm(typ);
     const double t = settings.TextMm(typ);
     block.AddCircle({0, 0, 0}, r)->SetLayer(settings.skyLayer);
@@ -115,8 +115,8 @@ void AddChain(CadBlock& block, const std::vector<TAcadPoint>& chain, const std::
 }
 
 // The texts under the map; `projected` and `factor` as the method gives them.
-void DrawMapTexts(CadBlock& ms, const SkySettings& settings, int typ, const TAcadPoint& centre, double circle,
-                  double projected, double factor) {
+void DrawMapTexts(CadBlock& ms, const SkySettings& settings, SkyMapType typ, const TAcadPoint& centre,
+                  double circle, double projected, double factor) {
     const double r = settings.RadiusMm(typ);
     const double t = settings.TextMm(typ);
     const double u = 2 * t;
@@ -130,9 +130,7 @@ void DrawMapTexts(CadBlock& ms, const SkySettings& settings, int typ, const TAca
                 "緯度 = " + settings.latitudeDegText + "%%d" + settings.latitudeMinText + "'" +
                     settings.latitudeSecText + "\"",
                 {gx, y0 - 1.25 * u, 0}, t, kAlignCenter, layer);
-    AlignedText(ms,
-                "正射影 測定面高さ = " +
-                    FormatFixed("%.3f", PlaneHeightMmOfText(settings.planeHeightText) / 1000) + " m",
+    AlignedText(ms, "正射影 測定面高さ = " + FormatFixed("%.3f", settings.planeHeightMm / 1000) + " m",
                 {gx, y0 - 2 * u, 0}, t, kAlignCenter, layer);
     AlignedText(ms, "測定点 " + settings.Type(typ).pointName, {gx, y0 - 4.25 * u, 0}, t, kAlignCenter, layer);
     AlignedText(ms, "水平円射影面積 " + FormatFixed("%.3f", circle) + " , " + FormatFixed("%.3f", projected),
@@ -142,7 +140,7 @@ void DrawMapTexts(CadBlock& ms, const SkySettings& settings, int typ, const TAca
 }
 
 // Radial hatch from the outline out to the circle, every hatch step from the map's +X axis.
-void DrawHatch(CadBlock& ms, const SkySettings& settings, int typ, std::span<const TLineEnt> outline,
+void DrawHatch(CadBlock& ms, const SkySettings& settings, SkyMapType typ, std::span<const TLineEnt> outline,
                const MapPlacement& place, const SkyMapFrame& frame) {
     const double eta = settings.Type(typ).hatchStepDeg;
     if (!(eta > 0)) return;
@@ -205,16 +203,6 @@ double MeasureOutlineArea(CadBlock& ms, const std::string& layer, std::span<cons
     return area;
 }
 
-std::optional<Refusal> CheckSkySettings(const SkySettings& settings, int typ) {
-    const SkyTypeSettings& t = settings.Type(typ);
-    auto positive = [](double v) { return std::isfinite(v) && v > 0; };
-    if (!positive(settings.drawingScale) || !positive(t.radiusPaperMm) || !positive(settings.RadiusMm(typ)))
-        return Refusal{kSkySizeMessage};
-    double step = 0;
-    if (!ReadNumber(t.scaleStepText, step) || !std::isfinite(t.hatchStepDeg)) return Refusal{kSkyStepMessage};
-    return std::nullopt;
-}
-
 std::string SkyMethodLabel(SkyMethod method) {
     switch (method) {
         case SkyMethod::kArea:
@@ -233,7 +221,7 @@ std::string SkyRotationText(const SkySettings& settings) {
     return text;
 }
 
-std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad,
+std::string MakeTenkuzu(const SkySettings& settings, SkyMapType typ, bool insertFlag, CadConnection& cad,
                         Shell& shell, const BuildingModel& model, SkyMapState& state,
                         SkyMapOutcome& outcome) {
     if (!cad.CadIsRunning()) return {};
@@ -245,40 +233,26 @@ std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, C
                                      &settings.triangleLayer, &settings.positionLayer})
         EnsureLayer(*doc, *layer);
     state.TateitiList.clear();
-    state.parts.clear();
+    state.map = SkyMapResult{};
     if (model.empty()) return {};
 
-    const SkyMapFrame frame = settings.Frame(typ, state.IDPOINT1);
-    if (std::optional<Refusal> far = CheckSkyPointServed(frame)) {
-        outcome.refusal = std::move(far);
+    state.map = ComputeSkyMap(SkyMapInput{model, settings, typ, state.IDPOINT1}, shell.Run());
+    if (state.map.Refused()) {
+        outcome.refusal = state.map.refusal;
+        state.map = SkyMapResult{};
         shell.RestoreMainWindow();
         shell.ShowMessage(outcome.refusal->message, kAppTitle);
         return {};
     }
-    if (const SkyPointPlace where = PlaceOfSkyPoint(model, frame); where != SkyPointPlace::kOutside) {
-        outcome.refusal =
-            Refusal{where == SkyPointPlace::kInside ? kSkyPointInsideMessage : kSkyPointOnFaceMessage};
-        shell.RestoreMainWindow();
-        shell.ShowMessage(outcome.refusal->message, kAppTitle);
-        return {};
-    }
+    state.TateitiList = state.map.records;
 
     std::shared_ptr<CadBlock> block = AddNumberedBlock(*doc, kTenkuBlockPrefix);
     const std::string name = block->GetName();
     outcome.blockName = name;
     DrawMapFrame(*block, settings, typ);
-
-    RunProgress progress(shell.Run());
-    for (const BuildingModel& part : SkySectorParts(model, frame)) {
-        SkyProjection projection = ProjectSky(part, frame, true, &progress);
-        for (const auto& chain : projection.edgeChains) AddChain(*block, chain, settings.skyLayer);
-        AddChain(*block, projection.horizonArc, settings.skyLayer);
-        SkyMapPart& drawn = state.parts.emplace_back();
-        drawn.projected = std::move(projection.segs);
-        drawn.firstRecord = state.TateitiList.size();
-        state.TateitiList.insert(state.TateitiList.end(), projection.records.begin(),
-                                 projection.records.end());
-        drawn.endRecord = state.TateitiList.size();
+    for (const SkyMapPartGeometry& part : state.map.parts) {
+        for (const auto& chain : part.edgeChains) AddChain(*block, chain, settings.skyLayer);
+        AddChain(*block, part.horizonArc, settings.skyLayer);
     }
 
     if (insertFlag) {
@@ -294,25 +268,19 @@ std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, C
     return name;
 }
 
-void TenkuRinkaku(const SkySettings& settings, int Sw, bool insertFlag, CadConnection& cad, Shell& shell,
-                  SkyMapState& state, SkyMapOutcome& outcome) {
-    const bool tooFew = std::any_of(state.parts.begin(), state.parts.end(),
-                                    [](const SkyMapPart& p) { return p.projected.size() < 3; });
-    if (state.parts.empty() || tooFew) {
-        state.parts.clear();
+void TenkuRinkaku(const SkySettings& settings, SkyMapType Sw, bool insertFlag, CadConnection& cad,
+                  Shell& shell, SkyMapState& state, SkyMapOutcome& outcome) {
+    if (state.map.trace == SkyTrace::kNone) {
+        state.map.parts.clear();
         shell.RestoreMainWindow();
         return;
     }
-    const double k = SkyTraceMagnification(Sw, settings.typeA.radiusPaperMm, settings.typeB.radiusPaperMm);
-    for (SkyMapPart& part : state.parts) {
-        if (!part.engine.TraceSky(std::move(part.projected), k, true)) {
-            state.parts.clear();
-            outcome.traceFailed = true;
-            shell.RestoreMainWindow();
-            shell.ShowMessage(kSkyTraceFailedMessage, kAppTitle);
-            return;
-        }
-        part.projected.clear();
+    if (state.map.trace == SkyTrace::kFailed) {
+        state.map.parts.clear();
+        outcome.traceFailed = true;
+        shell.RestoreMainWindow();
+        shell.ShowMessage(kSkyTraceFailedMessage, kAppTitle);
+        return;
     }
     const double v = InsertLineEnt(settings, Sw, insertFlag, cad, shell, state, outcome);
     if (settings.method == SkyMethod::kArea) {
@@ -325,56 +293,8 @@ void TenkuRinkaku(const SkySettings& settings, int Sw, bool insertFlag, CadConne
     if (!t.triangleTable && !t.positionTable) shell.RestoreMainWindow();
 }
 
-namespace {
-
-// The corners of each part, in its counter-clockwise order, and the sector each opens.
-struct PartCorners {
-    std::vector<TTempPoint> corners;
-    SkySector sector;
-};
-
-// The sector of the parts together: their angles and areas added (one part is its own sector).
-SkySector JoinedSector(const std::vector<PartCorners>& parts) {
-    SkySector all = parts.front().sector;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        all.b = parts[i].sector.b;
-        all.thetaDeg += parts[i].sector.thetaDeg;
-        all.sectorArea += parts[i].sector.sectorArea;
-    }
-    return all;
-}
-
-// Numbers the position records of each part by that part's corners; the numbers run on over the
-// parts, as the corners do in `all`.
-void NumberPositions(std::vector<TTateiti>& records, const std::vector<SkyMapPart>& mapParts,
-                     std::vector<PartCorners>& parts, const SkyMapFrame& frame,
-                     std::vector<TTempPoint>& all) {
-    all.clear();
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const SkyMapPart& mp = mapParts[i];
-        std::vector<TTateiti> own(records.begin() + static_cast<std::ptrdiff_t>(mp.firstRecord),
-                                  records.begin() + static_cast<std::ptrdiff_t>(mp.endRecord));
-        MatchSkyPositions(own, parts[i].corners, frame);
-        const int before = static_cast<int>(all.size());
-        for (std::size_t r = 0; r < own.size(); ++r) {
-            if (own[r].no >= 1) own[r].no += before;
-            records[mp.firstRecord + r] = own[r];
-        }
-        all.insert(all.end(), parts[i].corners.begin(), parts[i].corners.end());
-    }
-    if (parts.size() < 2) return;
-    // A point where two parts meet is a corner of both: of records alike in every value only the
-    // first keeps its number, as within one part.
-    for (std::size_t g = 0; g < records.size(); ++g)
-        for (std::size_t i = g + 1; i < records.size(); ++i)
-            if (records[g].no >= 1 && records[i].no >= 1 && SamePositionRecord(records[g], records[i]))
-                records[i].no = 0;
-}
-
-}  // namespace
-
-double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad, Shell& shell,
-                     SkyMapState& state, SkyMapOutcome& outcome) {
+double InsertLineEnt(const SkySettings& settings, SkyMapType typ, bool insertFlag, CadConnection& cad,
+                     Shell& shell, SkyMapState& state, SkyMapOutcome& outcome) {
     if (!cad.CadIsRunning()) return 0;
     std::shared_ptr<CadApplication> app = cad.Application();
     std::shared_ptr<CadDocument> doc = app->GetActiveDocument();
@@ -383,88 +303,42 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
     const SkyMapFrame frame = settings.Frame(typ, state.IDPOINT1);
     const SkyTypeSettings& type = settings.Type(typ);
     const MapPlacement place = PlacementOf(settings, state);
+    const SkyTables tables = ComputeSkyTables(state.map, settings.method);
     double value = 0;
-    // Each part's corners and sector; the triangle methods run only when every part opens one.
-    std::vector<PartCorners> parts;
-    bool everyPart = !state.parts.empty();
-    for (const SkyMapPart& part : state.parts) {
-        const std::span<const TLineEnt> outline = part.engine.Outline();
-        std::vector<TTempPoint> corners;
-        if (outline.size() >= 3) {
-            DrawHatch(*ms, settings, typ, outline, place, frame);
-            if (settings.method != SkyMethod::kArea) {
-                corners = FindSkyCorners(part.engine.Walk(), frame, true);
-            } else {
-                // Measured on the walk, as the recompute measures it: the outline without its
-                // opposite pairs is broken where parts of the building meet along the horizon.
-                value += MeasureOutlineArea(*ms, settings.skyLayer, part.engine.Walk(), state.IDPOINT2);
-                outcome.areaMm2 = value;
-            }
+    for (const SkyMapPartGeometry& part : state.map.parts) {
+        if (part.outline.size() < 3) continue;
+        DrawHatch(*ms, settings, typ, part.outline, place, frame);
+        if (settings.method == SkyMethod::kArea) {
+            // Measured on the walk, as the recompute measures it: the outline without its
+            // opposite pairs is broken where parts of the building meet along the horizon.
+            value += MeasureOutlineArea(*ms, settings.skyLayer, part.walk, state.IDPOINT2);
+            outcome.areaMm2 = value;
         }
-        std::optional<SkySector> sector;
-        if (corners.size() >= 2) sector = OrderSkyCorners(corners, frame);
-        if (!sector) everyPart = false;
-        if (everyPart) parts.push_back(PartCorners{std::move(corners), *sector});
     }
-    if (everyPart) {
-        const SkySector sector = JoinedSector(parts);
+    if (tables.sector) {
+        const SkySector& sector = *tables.sector;
         outcome.sector = sector;
         const bool wantPositions = insertFlag && type.positionTable;
         const bool wantTriangles = insertFlag && type.triangleTable;
-        std::vector<TTempPoint> corners;
         if (wantPositions) {
-            NumberPositions(state.TateitiList, state.parts, parts, frame, corners);
-            MarkCorners(*ms, settings, state.TateitiList, corners, place, frame.radiusMm);
+            state.TateitiList = tables.records;
+            MarkCorners(*ms, settings, state.TateitiList, tables.corners, place, frame.radiusMm);
         }
-        {
-            // The numbered corners for the caller's report; a map without marks numbers copies.
-            std::vector<TTateiti> records = state.TateitiList;
-            if (!wantPositions) {
-                std::vector<PartCorners> numbered = parts;
-                NumberPositions(records, state.parts, numbered, frame, corners);
-            }
-            for (const TTateiti& r : records)
-                if (r.no >= 1) outcome.positions.push_back(r);
-            std::stable_sort(outcome.positions.begin(), outcome.positions.end(),
-                             [](const TTateiti& a, const TTateiti& b) { return a.no < b.no; });
-        }
-        // The triangles of every part, numbered on over the parts; each part's areas from its own
-        // sector, added up.
-        std::vector<SkyTriangle> triangles;
-        bool everyPartCounted = true;
-        SkyTriangleAreas areas;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            const std::span<const TLineEnt> outline = state.parts[i].engine.Outline();
-            const std::vector<TAcadPoint> polygon = SkyPolygonPoints(parts[i].corners, outline, frame);
-            std::vector<SkyTriangle> own =
-                SkyTriangles(polygon, outline, frame, settings.method == SkyMethod::kConforming);
-            if (own.empty()) {
-                everyPartCounted = false;
-                continue;
-            }
-            const SkyTriangleAreas a = SkyFactorOfTriangles(own, parts[i].sector, frame);
-            areas.sum += a.sum;
-            areas.projected += a.projected;
-            areas.factor = a.factor;
-            const int before = static_cast<int>(triangles.size());
-            for (SkyTriangle& t : own) {
-                t.row.no += before;
-                triangles.push_back(t);
-            }
-        }
-        if (parts.size() > 1) areas.factor = (sector.circle - areas.projected) / sector.circle * 100;
+        outcome.positions = tables.positions;
         if (wantTriangles)
-            for (const SkyTriangle& t : triangles) DrawTriangle(*ms, settings, t, place, frame.radiusMm);
-        if (!everyPartCounted) triangles.clear();
-        if (!triangles.empty()) {
-            outcome.areas = areas;
+            for (const SkyTriangle& t : tables.triangles)
+                DrawTriangle(*ms, settings, t, place, frame.radiusMm);
+        std::span<const SkyTriangle> triangles;
+        if (tables.areas) {
+            triangles = tables.triangles;
+            outcome.areas = *tables.areas;
             outcome.factor = outcome.areas.factor;
             for (const SkyTriangle& t : triangles) outcome.rows.push_back(t.row);
             DrawMapTexts(*ms, settings, typ, state.IDPOINT2, sector.circle,
                          sector.sectorArea - outcome.areas.sum, outcome.areas.factor);
         }
         if (insertFlag && !type.triangleTable) {
-            triangles.clear();
+            triangles = {};
             if (type.positionTable && !state.TateitiList.empty())
                 outcome.positionTable = DrawTateiti(settings, typ, cad, shell, state.TateitiList);
         }
@@ -477,11 +351,11 @@ double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadC
                 state.TateitiList.clear();
         }
     }
-    state.parts.clear();
+    state.map.parts.clear();
     return value;
 }
 
-void DrawTenkuText(const SkySettings& settings, int typ, double menseki, CadConnection& cad,
+void DrawTenkuText(const SkySettings& settings, SkyMapType typ, double menseki, CadConnection& cad,
                    SkyMapState& state) {
     if (!cad.CadIsRunning()) return;
     std::shared_ptr<CadBlock> ms = cad.Application()->GetActiveDocument()->GetModelSpace();

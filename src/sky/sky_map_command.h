@@ -14,40 +14,20 @@
 #include "cad/shell.h"
 #include "geometry/building.h"
 #include "sky/sky_factor.h"
+#include "sky/sky_map.h"
+#include "sky/sky_recompute.h"
 #include "sky/sky_settings.h"
 
 namespace umbrant {
 
-// The message of a trace that did not close.
-inline constexpr const char* kSkyTraceFailedMessage = "天空率の計算に失敗しました. ";
-// A measurement point inside a building, or on one of its walls, has no sky factor of its own.
-inline constexpr const char* kSkyPointInsideMessage = "測定点が建物の中にあります．";
-inline constexpr const char* kSkyPointOnFaceMessage = "測定点が建物の壁面上にあります．";
-// Refused before anything is drawn: a map radius or a drawing scale that is not a positive number.
-inline constexpr const char* kSkySizeMessage = "天空図の半径と図面の尺度には正の数値を入力してください．";
-// Refused before anything is drawn: a scale step or a hatch step that is not a number.
-inline constexpr const char* kSkyStepMessage = "目盛とﾊｯﾁの間隔には数値を入力してください．";
-
-// Why the settings cannot draw a map of this type (typ 0 type A, 1 type B); none when they can.
-std::optional<Refusal> CheckSkySettings(const SkySettings& settings, int typ);
-
-// One part of the building as the map measures it (see SkySectorParts): its projected edges, then
-// its outline, and the range of its position records in the map's TateitiList.
-struct SkyMapPart {
-    std::vector<TLineEnt> projected;
-    SkyOutlineEngine engine;
-    std::size_t firstRecord = 0;
-    std::size_t endRecord = 0;
-};
-
 // What one map run keeps between its steps: the measurement point, the centre of the placed map,
-// the parts' projected edges and then outlines (one part unless the building is seen over more
-// than half a circle), and the building position records.
+// the map's computation (its parts' projected edges and outlines: one part unless the building is
+// seen over more than half a circle), and the building position records the tables list.
 struct SkyMapState {
     TAcadPoint IDPOINT1;  // the measurement point
     TAcadPoint IDPOINT2;  // where the map's centre was placed in the drawing
     std::vector<TTateiti> TateitiList;
-    std::vector<SkyMapPart> parts;
+    SkyMapResult map;
 };
 
 // What a drawn map gave, for the caller's report.
@@ -66,26 +46,28 @@ struct SkyMapOutcome {
     InsertResult positionTable;
 };
 
-// MakeTenkuzu: builds the map block of the measurement point state.IDPOINT1 ("TENKU_" and the next
-// number; north up). A point inside the building or on a wall gets no map: the message is shown. With
-// insertFlag the user places it turned to true north (when the settings rotate maps), it is exploded, and
-// TenkuRinkaku annotates it. Returns the block's name, empty when none was built (no CAD system, no building
-// edge).
-std::string MakeTenkuzu(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad,
+// MakeTenkuzu: computes the map of the measurement point state.IDPOINT1 on the settings' plane
+// (ComputeSkyMap) and builds its block ("TENKU_"
+// and the next number; north up). A point inside the building or on a wall gets no map: the message is shown.
+// With insertFlag the user places it turned to true north (when the settings rotate maps), it is exploded,
+// and TenkuRinkaku annotates it. Returns the block's name, empty when none was built (no CAD system, no
+// building edge).
+std::string MakeTenkuzu(const SkySettings& settings, SkyMapType type, bool insertFlag, CadConnection& cad,
                         Shell& shell, const BuildingModel& model, SkyMapState& state, SkyMapOutcome& outcome);
 
-// TenkuRinkaku: traces the outline of the projected edges at the larger map's size and annotates
-// the map placed at state.IDPOINT2; a failed trace is reported in a message box.
-void TenkuRinkaku(const SkySettings& settings, int Sw, bool insertFlag, CadConnection& cad, Shell& shell,
-                  SkyMapState& state, SkyMapOutcome& outcome);
+// TenkuRinkaku: annotates the map placed at state.IDPOINT2 along the outlines its computation traced
+// at the larger map's size; a failed trace is reported in a message box.
+void TenkuRinkaku(const SkySettings& settings, SkyMapType type, bool insertFlag, CadConnection& cad,
+                  Shell& shell, SkyMapState& state, SkyMapOutcome& outcome);
 
-// InsertLineEnt: hatch, corner marks, triangles, the texts under the map and the tables. Returns
-// the AREA method's raw area (drawing units squared) when that method is chosen, else 0.
-double InsertLineEnt(const SkySettings& settings, int typ, bool insertFlag, CadConnection& cad, Shell& shell,
-                     SkyMapState& state, SkyMapOutcome& outcome);
+// InsertLineEnt: hatch, corner marks, triangles, the texts under the map and the tables, from
+// ComputeSkyTables. Returns the AREA method's raw area (drawing units squared) when that method is
+// chosen, else 0.
+double InsertLineEnt(const SkySettings& settings, SkyMapType type, bool insertFlag, CadConnection& cad,
+                     Shell& shell, SkyMapState& state, SkyMapOutcome& outcome);
 
 // DrawTenkuText: the texts under the map for the AREA method, from its raw area.
-void DrawTenkuText(const SkySettings& settings, int typ, double menseki, CadConnection& cad,
+void DrawTenkuText(const SkySettings& settings, SkyMapType type, double menseki, CadConnection& cad,
                    SkyMapState& state);
 
 // The AREA method's measure: the CAD system's area of a polyline laid through the start points of

@@ -2,11 +2,19 @@
 // method, the two sets of sky map settings ("type A" and "type B"), the map rotation and layers.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "base/refusal.h"
 #include "sky/sky_factor.h"
 
 namespace umbrant {
+
+// Refused before anything is computed or drawn: a map radius or a drawing scale that is not a
+// positive number.
+inline constexpr const char* kSkySizeMessage = "天空図の半径と図面の尺度には正の数値を入力してください．";
+// Refused before anything is computed or drawn: a scale step or a hatch step that is not a number.
+inline constexpr const char* kSkyStepMessage = "目盛とﾊｯﾁの間隔には数値を入力してください．";
 
 // The settings of one map type, as the window's boxes hold them (paper millimetres and degrees).
 struct SkyTypeSettings {
@@ -29,8 +37,8 @@ inline SkyTypeSettings DefaultSkyTypeB() {
 }
 
 struct SkySettings {
-    double drawingScale = 100;          // "図面の尺度"
-    std::string planeHeightText = "0";  // MENTAKA, metres as typed
+    double drawingScale = 100;  // "図面の尺度"
+    double planeHeightMm = 0;   // MENTAKA, the measurement plane
     SkyMethod method = SkyMethod::kPlanned;
     SkyTypeSettings typeA = DefaultSkyTypeA();
     SkyTypeSettings typeB = DefaultSkyTypeB();
@@ -46,17 +54,22 @@ struct SkySettings {
     std::string triangleLayer = "UMBRANT_TSANSYA";
     std::string positionLayer = "UMBRANT_TTATEITI";
 
-    // typ 0 is type A, 1 type B.
-    const SkyTypeSettings& Type(int typ) const { return typ == 0 ? typeA : typeB; }
-    SkyTypeSettings& Type(int typ) { return typ == 0 ? typeA : typeB; }
+    const SkyTypeSettings& Type(SkyMapType type) const { return type == SkyMapType::kA ? typeA : typeB; }
+    SkyTypeSettings& Type(SkyMapType type) { return type == SkyMapType::kA ? typeA : typeB; }
     // R and T of a type in drawing units.
-    double RadiusMm(int typ) const { return Type(typ).radiusPaperMm * drawingScale; }
-    double TextMm(int typ) const { return Type(typ).textPaperMm * drawingScale; }
+    double RadiusMm(SkyMapType type) const { return Type(type).radiusPaperMm * drawingScale; }
+    double TextMm(SkyMapType type) const { return Type(type).textPaperMm * drawingScale; }
     // The turn of an inserted map, degrees counter-clockwise: north - 90 when rotating, else 0.
     double MapRotationDeg() const { return rotateMap ? northDeg - 90.0 : 0.0; }
     // The frame of a map of this type at a measurement point.
-    SkyMapFrame Frame(int typ, const TAcadPoint& point) const;
+    SkyMapFrame Frame(SkyMapType type, const TAcadPoint& point) const;
 };
+
+// Why the settings cannot make a map of this type; none when they can.
+std::optional<Refusal> CheckSkySettings(const SkySettings& settings, SkyMapType type);
+
+// The map type the recompute measures on: the one with the larger radius, type B when they are equal.
+SkyMapType RecomputeMapType(const SkySettings& settings);
 
 // What a first start without a settings file shows: scale 200, the AREA method, type A 25 mm with
 // 3.0 mm texts, no scale lines and no hatch, 75 mm apart; type B 100 mm with 10.0 mm texts, scale

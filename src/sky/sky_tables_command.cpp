@@ -20,20 +20,12 @@ constexpr double kNarrowTextWidthFactor = 0.75;
 // The tables are placed as drawn: the rotation typed for the insertion.
 constexpr const char* kTableRotationText = "0";
 
-// The measurement-plane height of its text, metres; a text that is not a number counts 0, as it
-// does in the computation of the map.
-double PlaneHeightMetres(const std::string& text) {
-    double metres = 0;
-    if (!ReadNumber(text, metres)) metres = 0;
-    return metres;
-}
-
 // The heading line both tables share.
 std::string PlaneHeightLine(const SkySettings& settings) {
-    return "正射影　測定面高さ = " + FormatFixed("%.3f m", PlaneHeightMetres(settings.planeHeightText));
+    return "正射影　測定面高さ = " + FormatFixed("%.3f m", settings.planeHeightMm / 1000);
 }
 
-std::string ScaleStepLine(const SkySettings& settings, int typ) {
+std::string ScaleStepLine(const SkySettings& settings, SkyMapType typ) {
     return "目盛間隔 " + settings.Type(typ).scaleStepText + "%%d";
 }
 
@@ -66,7 +58,7 @@ std::vector<TTateiti> ListedRecords(const std::vector<TTateiti>& records) {
 }
 
 // The position table in block coordinates, its top-left corner at the origin; D is the row height.
-void FillTateitiTable(CadBlock& block, const SkySettings& settings, int typ,
+void FillTateitiTable(CadBlock& block, const SkySettings& settings, SkyMapType typ,
                       const std::vector<TTateiti>& listed) {
     const std::string& layer = settings.positionLayer;
     const double s = settings.drawingScale;
@@ -125,7 +117,7 @@ void FillTateitiTable(CadBlock& block, const SkySettings& settings, int typ,
 }
 
 // The triangle table in block coordinates, its top-left corner at the origin; U is the row height.
-void FillSansyaTable(CadBlock& block, const SkySettings& settings, int typ,
+void FillSansyaTable(CadBlock& block, const SkySettings& settings, SkyMapType typ,
                      std::span<const SkyTriangle> triangles, const SkySector& sector,
                      const SkyTriangleAreas& areas) {
     const std::string& layer = settings.triangleLayer;
@@ -191,7 +183,7 @@ double ListedAzimuthDeg(double houidoDeg, double northDeg) {
     return a;
 }
 
-InsertResult DrawTateiti(const SkySettings& settings, int typ, CadConnection& cad, Shell& shell,
+InsertResult DrawTateiti(const SkySettings& settings, SkyMapType typ, CadConnection& cad, Shell& shell,
                          std::vector<TTateiti>& records) {
     InsertResult result;
     if (!cad.CadIsRunning()) return result;
@@ -209,7 +201,7 @@ InsertResult DrawTateiti(const SkySettings& settings, int typ, CadConnection& ca
     return result;
 }
 
-InsertResult DrawSansyaTable(const SkySettings& settings, int typ, CadConnection& cad, Shell& shell,
+InsertResult DrawSansyaTable(const SkySettings& settings, SkyMapType typ, CadConnection& cad, Shell& shell,
                              std::span<const SkyTriangle> triangles, const SkySector& sector,
                              const SkyTriangleAreas& areas) {
     InsertResult result;

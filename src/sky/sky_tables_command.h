@@ -22,14 +22,14 @@ double ListedAzimuthDeg(double houidoDeg, double northDeg);
 // exploded. Empties `records` when there is something to list; without numbered records only the
 // empty block is made and `records` stays as it is. Sets no undo mark: the calling command holds
 // one. Nothing happens when no CAD system runs.
-InsertResult DrawTateiti(const SkySettings& settings, int typ, CadConnection& cad, Shell& shell,
+InsertResult DrawTateiti(const SkySettings& settings, SkyMapType type, CadConnection& cad, Shell& shell,
                          std::vector<TTateiti>& records);
 
 // DrawSansyaTable: the triangle area table of the triangles' rows with the sector and the areas
 // they give (rows' `menseki` as SkyFactorOfTriangles set them), as a numbered "TENKU_" block placed
 // by the user (rotation "0") and exploded. A cancelled placement leaves the block definition. Sets
 // no undo mark. Nothing happens when no CAD system runs.
-InsertResult DrawSansyaTable(const SkySettings& settings, int typ, CadConnection& cad, Shell& shell,
+InsertResult DrawSansyaTable(const SkySettings& settings, SkyMapType type, CadConnection& cad, Shell& shell,
                              std::span<const SkyTriangle> triangles, const SkySector& sector,
                              const SkyTriangleAreas& areas);
 

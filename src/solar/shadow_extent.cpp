@@ -15,9 +15,9 @@ std::vector<double> HourlyTimes(double startHours, double endHours, double inter
     return times;
 }
 
-bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
-                   double endHours, double planeHeightMm, PlanExtent& extent) {
-    if (model.empty()) return false;
+std::optional<PlanExtent> GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx,
+                                        double startHours, double endHours, double planeHeightMm) {
+    if (model.empty()) return std::nullopt;
     PlanExtent e;
     e.xmin = e.xmax = static_cast<double>(model[0].st.x);
     e.ymin = e.ymax = static_cast<double>(model[0].st.y);
@@ -38,8 +38,7 @@ bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, dou
             }
         }
     }
-    extent = e;
-    return true;
+    return e;
 }
 
 }  // namespace umbrant

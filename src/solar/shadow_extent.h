@@ -2,6 +2,7 @@
 // of the studies.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,8 +20,8 @@ struct PlanExtent {
 };
 
 // Plan extent of the building and of its shadow tips at the whole hours from start to end
-// (whatever the interval). False, with the extent untouched, for an empty model.
-bool GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx, double startHours,
-                   double endHours, double planeHeightMm, PlanExtent& extent);
+// (whatever the interval); none for an empty model.
+std::optional<PlanExtent> GetShadowHani(std::span<const TLineEnt> model, const SolarContext& ctx,
+                                        double startHours, double endHours, double planeHeightMm);
 
 }  // namespace umbrant

@@ -223,11 +223,11 @@ bool ShadowReachesWall(std::span<const WallQuad> quads, double wallLength) {
     return false;
 }
 
-std::vector<std::pair<double, double>> WallRun::Points() const {
-    std::vector<std::pair<double, double>> p;
+std::vector<PlanVec> WallRun::Points() const {
+    std::vector<PlanVec> p;
     if (pieces.empty()) return p;
-    p.emplace_back(static_cast<double>(pieces.front().st.x), static_cast<double>(pieces.front().st.y));
-    for (const TLineEnt& s : pieces) p.emplace_back(static_cast<double>(s.ed.x), static_cast<double>(s.ed.y));
+    p.push_back(PlanOf<double>(pieces.front().st));
+    for (const TLineEnt& s : pieces) p.push_back(PlanOf<double>(s.ed));
     return p;
 }
 
@@ -330,9 +330,11 @@ QuadMaker WallQuadMaker(std::span<const TLineEnt> model, const TLineEnt& kabeSen
     };
 }
 
-bool DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const TLineEnt& kabeSen,
-                        const SolarContext& ctx, const MeshFrame& frame, double hours, CellBox& box) {
-    if (model.empty() || !(frame.m > 0)) return false;
+std::optional<CellBox> DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model,
+                                          const TLineEnt& kabeSen, const SolarContext& ctx,
+                                          const MeshFrame& frame, double hours) {
+    if (model.empty() || !(frame.m > 0)) return std::nullopt;
+    CellBox box;
     std::vector<CellQuad> quads;
     WallQuadMaker(model, kabeSen, ctx)(frame, hours, quads);
     FillQuads(mask, quads, frame.N);
@@ -349,7 +351,7 @@ bool DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const
     box.maxColumn = static_cast<int>(std::clamp(c1, 0LL, n - 1));
     box.topRow = static_cast<int>(std::clamp(r0, 0LL, n - 1));
     box.bottomRow = static_cast<int>(std::clamp(r1, 0LL, n - 1));
-    return true;
+    return box;
 }
 
 ToujiExtent GetKabeToujiHani(std::span<const TLineEnt> model, const TLineEnt& kabeSen,
@@ -390,8 +392,8 @@ void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& 
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     const ToujiExtent extent = GetKabeToujiHani(model, wall, ctx, s.startHours, s.endHours, counts, &run);
     if (run.StopRequested()) return;
-    const int n = MeshSizeOf(s.evalIndex);
-    const double stepSeconds = EvalStepSecondsOf(s.evalIndex);
+    const int n = MeshSideOf(s.evalSeconds);
+    const double stepSeconds = EvalStepOf(s.evalSeconds);
     result.frame = MeshOfExtent(extent, n);
     if (!(result.frame.m > 0)) {
         result.Note("", "壁面等時間は作成できません．");
@@ -401,12 +403,8 @@ void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& 
     const Clock::time_point started = Clock::now();
     const InstantRange instants = EvaluationInstants(s.startHours, s.endHours, stepSeconds);
     run.BeginPhase("counting", static_cast<std::int64_t>(instants.Count()));
-    const bool counted = CountInstantsWith(WallQuadMaker(model, wall, ctx), result.frame, instants, counts,
-                                           [&](std::size_t i) {
-                                               run.SetPhaseText("時刻：" + FormatTimeHM(instants.At(i)));
-                                               run.Advance();
-                                               return run.KeepGoing();
-                                           });
+    const bool counted =
+        CountInstantsWith(WallQuadMaker(model, wall, ctx), result.frame, instants, counts, &run);
     if (!counted) return;
     ShadowMask mask(n);
     run.BeginPhase("levels", kWallLevelCount);
@@ -426,7 +424,7 @@ void ComputeWallLevels(const WallInput& input, ShadeCounts& counts, RunControl& 
         search.toPoint = [frame](const GridCell& c) {
             return MakeAcadPoint(frame.X(c.column), frame.Y(c.row), 0);
         };
-        search.keepGoing = [&] { return run.KeepGoing(); };
+        search.run = &run;
         TraceLevel(counts, mask, search, [&](const LevelContour& contour) {
             if (run.StopRequested()) return;
             const std::vector<TAcadPoint>& points = contour.points;

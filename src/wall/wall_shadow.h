@@ -20,6 +20,7 @@
 #include "equaltime/shade_raster.h"
 #include "geometry/building.h"
 #include "geometry/line_ent.h"
+#include "geometry/vector.h"
 #include "outline/outline.h"
 #include "solar/shadow_extent.h"
 #include "solar/solar_context.h"
@@ -68,7 +69,7 @@ bool ShadowReachesWall(std::span<const WallQuad> quads, double wallLength);
 // A stretch of clipped outline: pieces joined end to start.
 struct WallRun {
     std::vector<TLineEnt> pieces;  // in the wall frame (x, y), z = 0
-    std::vector<std::pair<double, double>> Points() const;
+    std::vector<PlanVec> Points() const;
 };
 // Clips a chain of segments to the wall rectangle (the ground, the top, the left and right ends,
 // in this order) and splits what is left into runs where a piece does not start at the end of
@@ -95,9 +96,11 @@ std::optional<PlanExtent> GetKabeHani(std::span<const TLineEnt> model, const TLi
 QuadMaker WallQuadMaker(std::span<const TLineEnt> model, const TLineEnt& kabeSen, const SolarContext& ctx);
 
 // Rasterises the building's shadow on the wall plane at one instant into the mask (cleared to
-// white by the caller). False for an empty model or a cell size not above 0.
-bool DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model, const TLineEnt& kabeSen,
-                        const SolarContext& ctx, const MeshFrame& frame, double hours, CellBox& box);
+// white by the caller), and gives the box of the cells it touched; none for an empty model or a
+// cell size not above 0.
+std::optional<CellBox> DrawWallShadowMask(ShadowMask& mask, std::span<const TLineEnt> model,
+                                          const TLineEnt& kabeSen, const SolarContext& ctx,
+                                          const MeshFrame& frame, double hours);
 
 // The wall extent pre-pass: the hourly extent widened by 2.5 % of its size on each side, counted on
 // the coarse mesh; cells shaded for one hour (30 counts of 2 minutes) qualify.
@@ -124,7 +127,7 @@ struct WallSettings {
     bool keepBlock = false;  // "ブロックとして作成": keep the result as a block reference
     std::string wallLayer = "UMBRANT_HEKIMEN";
     std::string frameLayer = "UMBRANT_HWAKU";
-    int evalIndex = 1;     // the wall equal-time evaluation time: "10秒", "30秒", "60秒"
+    int evalSeconds = 30;  // the wall equal-time evaluation time: "10秒", "30秒", "60秒"
     int smoothWindow = 4;  // the smoothing window, always applied on the wall
 };
 

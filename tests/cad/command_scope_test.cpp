@@ -60,7 +60,7 @@ TEST(CommandScope, NothingLeftHalfSetAfterAnError) {
          [](MemoryConnection& cad, RecordingShell& shell) {
              HourlySettings s;
              s.layer = "bad<name";
-             DrawHourlyShadows(s, cad, shell, Box());
+             DrawShadowLine(s, cad, shell, Box(), false);
          }},
         {"insertion whose filling fails",
          [](MemoryConnection& cad, RecordingShell& shell) {

@@ -56,7 +56,7 @@ TEST(ShellStop, AStopFromAnotherThreadEndsTheRunAndNothingIsDrawn) {
         {"equal-time",
          [](MemoryConnection& cad, RecordingShell& shell, const BuildingModel& model) {
              EqualTimeSettings s;
-             s.evalIndex = 0;  // 10-second steps: thousands of instants
+             s.evalSeconds = 10;  // 10-second steps: thousands of instants
              ShadeCounts counts;
              const std::optional<EqualTimeResult> r = DrawToujikan5A(s, cad, shell, model, counts);
              return r && r->Stopped();
@@ -65,7 +65,7 @@ TEST(ShellStop, AStopFromAnotherThreadEndsTheRunAndNothingIsDrawn) {
          [](MemoryConnection& cad, RecordingShell& shell, const BuildingModel& model) {
              HourlySettings s;
              s.intervalHours = 0.05;
-             const std::optional<HourlyResult> r = DrawHourlyShadows(s, cad, shell, model);
+             const std::optional<HourlyResult> r = DrawShadowLine(s, cad, shell, model, false);
              return r && r->Stopped() && r->steps.size() < 161;
          }},
     };

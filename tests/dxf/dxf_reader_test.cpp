@@ -433,17 +433,18 @@ TEST(DxfReader, MissingAndUnreadableFiles) {
     std::filesystem::remove_all(dir);
 }
 
-class RecordingProgress : public ProgressSink {
-  public:
-    void SetProgressMax(int m) override { max = m; }
-    void SetProgressPosition(int p) override {
-        position = p;
-        positions.push_back(p);
+// The progress a run control is told of, from its phase's start on.
+struct RecordingProgress {
+    RecordingProgress() {
+        run.SetObserver([this](const RunControl::Progress& p) {
+            if (p.phase != "reading") return;
+            max = p.maximum;
+            positions.push_back(p.position);
+        });
     }
-    int ProgressPosition() const override { return position; }
-    void ProcessPendingEvents() override {}
-    int max = -1, position = 0;
-    std::vector<int> positions;
+    RunControl run;
+    std::int64_t max = -1;
+    std::vector<std::int64_t> positions;
 };
 
 TEST(DxfReader, ProgressStepsOverFiftyAndReturnsToZero) {
@@ -452,15 +453,16 @@ TEST(DxfReader, ProgressStepsOverFiftyAndReturnsToZero) {
     text += Dxf({"0", "ENDSEC", "0", "EOF"});
     RecordingProgress progress;
     DxfDrawing d;
-    ASSERT_TRUE(ReadDxfBuffer(text, d, &progress).Complete());
+    ASSERT_TRUE(ReadDxfBuffer(text, d, &progress.run).Complete());
     EXPECT_EQ(d.points.size(), 2000u);
     EXPECT_EQ(progress.max, 50);
     // 4003 pairs are counted before EOF; one step every size * 65 / 1024 / 50 + 1 of them.
     const long long every = static_cast<long long>(text.size()) * 65 / 1024 / 50 + 1;
     const long long steps = std::min<long long>(4003 / every, 50);
-    ASSERT_EQ(progress.positions.size(), static_cast<std::size_t>(steps + 1));
-    EXPECT_EQ(progress.positions[0], 1);
-    EXPECT_EQ(progress.positions[steps - 1], steps);
+    ASSERT_EQ(progress.positions.size(), static_cast<std::size_t>(steps + 2));
+    EXPECT_EQ(progress.positions[0], 0);  // the phase begins
+    EXPECT_EQ(progress.positions[1], 1);
+    EXPECT_EQ(progress.positions[steps], steps);
     EXPECT_EQ(progress.positions.back(), 0);
 }
 

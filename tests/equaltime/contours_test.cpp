@@ -214,8 +214,14 @@ TEST_F(ContourTest, TracingEndsAndStaysInsideTheMeshWhateverTheCounts) {
 TEST_F(ContourTest, StoppingEndsTheLevel) {
     Fill(10, 10, 30, 30, 100);
     LevelSearch s = Search(100);
+    // The stop button is pressed at the twentieth look.
     int asked = 0;
-    s.keepGoing = [&] { return ++asked < 20; };
+    RunControl* self = nullptr;
+    RunControl run([&] {
+        if (++asked == 20) self->RequestStop();
+    });
+    self = &run;
+    s.run = &run;
     const LevelResult r = TraceLevel(counts, mask, s);
     EXPECT_TRUE(r.stopped);
     EXPECT_TRUE(r.contours.empty());

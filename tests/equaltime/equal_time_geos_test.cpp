@@ -70,7 +70,7 @@ TEST_F(EqualTimeGeos, LevelLinesEncloseTheGroundShadedThatLong) {
         RecordingShell shell;
         ShadeCounts counts;
         EqualTimeSettings s;
-        s.evalIndex = 2;  // 60 s
+        s.evalSeconds = 60;  // 60 s
         s.smoothing = smoothing;
         const std::optional<EqualTimeResult> ran = DrawToujikan5A(s, cad, shell, model, counts);
         ASSERT_TRUE(ran && !ran->Refused());

@@ -15,7 +15,7 @@ namespace {
 // "8.0Hr" level needs all 479 counts.
 TEST(ComputeEqualTime, EveryLevelGoesRoundTheFootprint) {
     EqualTimeInput input{testing::Box(0, 0, 20000, 10000, 20000), {}};
-    input.settings.evalIndex = 2;
+    input.settings.evalSeconds = 60;
     ShadeCounts counts;
     RunControl run;
     const EqualTimeResult r = ComputeEqualTime(input, counts, run);

@@ -36,7 +36,7 @@ class EqualTimeTest : public ::testing::Test {
     EqualTimeSettings settings;
     ShadeCounts counts;
     MemoryDocument& doc() { return cad.Document(); }
-    void SetUp() override { settings.evalIndex = 2; }  // 60 s: the quickest
+    void SetUp() override { settings.evalSeconds = 60; }  // 60 s: the quickest
     void OnlyLevels(std::initializer_list<int> items) {
         settings.levels.fill(false);
         for (int i : items) settings.levels[static_cast<std::size_t>(i)] = true;
@@ -236,9 +236,9 @@ TEST_F(EqualTimeTest, TheMeshSizeLabelIsRecomputedOnlyWhenItsInputsChange) {
     std::snprintf(expected, sizeof expected, "ﾒｯｼｭｻｲｽﾞ : %.1f", *m);
     EXPECT_EQ(shell.meshSizeStatus, expected);
     EXPECT_EQ(display.GB_toujiidx, 0);
-    EXPECT_EQ(display.GB_hyoukaidx, 2);
+    EXPECT_EQ(display.GB_hyoukaidx, 60);  // the evaluation time it was shown for
     EXPECT_FALSE(ShowMeshSize(display, settings, model, true, shell, counts));  // nothing changed
-    settings.evalIndex = 0;
+    settings.evalSeconds = 10;
     const std::optional<double> fine = ShowMeshSize(display, settings, model, true, shell, counts);
     ASSERT_TRUE(fine);
     EXPECT_NEAR(*fine * 2000, *m * 1200, 1e-6);  // the same extent over 2000 cells instead of 1200

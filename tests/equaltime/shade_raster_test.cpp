@@ -123,8 +123,7 @@ void ReferenceCount(const BuildingModel& model, const SolarContext& ctx, const M
     ShadowMask mask(frame.N);
     for (std::size_t i = 0; i < instants.Count(); ++i) {
         mask.ClearWhite();
-        CellBox box;
-        if (!DrawShadowMask(mask, model, ctx, frame, planeMm, instants.At(i), box)) continue;
+        if (!DrawShadowMask(mask, model, ctx, frame, planeMm, instants.At(i))) continue;
         for (int r = 0; r < frame.N; ++r)
             for (int c = 0; c < frame.N; ++c)
                 if (mask.IsBlack(r, c) ||
@@ -178,12 +177,12 @@ TEST(ShadeRaster, FastCountingEqualsTheStraightforwardOne) {
         ShadowMask mask(frame.N);
         for (std::size_t i = 0; i < instants.Count(); ++i) {
             mask.ClearWhite();
-            CellBox box;
-            DrawShadowMask(mask, model, ctx, frame, 4000, instants.At(i), box);
-            CountMask(mask, box, byteScan);
+            const std::optional<CellBox> box = DrawShadowMask(mask, model, ctx, frame, 4000, instants.At(i));
+            ASSERT_TRUE(box);
+            CountMask(mask, *box, byteScan);
         }
         for (int threads : {1, 2, 3}) {
-            ASSERT_TRUE(CountInstants(model, ctx, frame, 4000, instants, fast, {}, threads));
+            ASSERT_TRUE(CountInstants(model, ctx, frame, 4000, instants, fast, nullptr, threads));
             long long shaded = 0;
             for (int r = 0; r < frame.N; ++r)
                 for (int c = 0; c < frame.N; ++c) {
@@ -290,7 +289,7 @@ TEST(ShadeRaster, ChainsOfEdgesCountAsEveryQuadrilateralDoes) {
             frame.y0 = -frame.N * frame.m / 2;
             const InstantRange instants = EvaluationInstants(8, 16, 900);
             ReferenceCount(scene.model, ctx, frame, 4000, instants, reference);
-            ASSERT_TRUE(CountInstants(scene.model, ctx, frame, 4000, instants, fast, {}, 2));
+            ASSERT_TRUE(CountInstants(scene.model, ctx, frame, 4000, instants, fast, nullptr, 2));
             long long shaded = 0;
             for (int r = 0; r < frame.N; ++r)
                 for (int c = 0; c < frame.N; ++c) {
@@ -307,19 +306,21 @@ TEST(ShadeRaster, CountingStopsWhenAskedAndDrawsNothingWithoutACellSize) {
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     MeshFrame frame{.N = 100, .m = 500, .x0 = -20000, .y0 = -10000};
     ShadeCounts counts;
-    std::size_t asked = 0;
-    EXPECT_FALSE(
-        CountInstants(model, ctx, frame, 0, EvaluationInstants(8, 16, 60), counts, [&](std::size_t i) {
-            asked = i;
-            return i < 40;
-        }));
-    EXPECT_EQ(asked, 40u);
+    // The stop button is pressed while the 41st instant's turn comes up.
+    int asked = 0;
+    RunControl* self = nullptr;
+    RunControl run([&] {
+        if (++asked == 41) self->RequestStop();
+    });
+    self = &run;
+    EXPECT_FALSE(CountInstants(model, ctx, frame, 0, EvaluationInstants(8, 16, 60), counts, &run));
+    EXPECT_EQ(asked, 41);
+    EXPECT_EQ(run.Snapshot().position, 40);  // forty instants counted
 
     ShadowMask mask(100);
-    CellBox box;
     frame.m = -5;
-    EXPECT_FALSE(DrawShadowMask(mask, model, ctx, frame, 0, 12, box));
-    EXPECT_FALSE(DrawShadowMask(mask, {}, ctx, {.N = 100, .m = 500}, 0, 12, box));
+    EXPECT_FALSE(DrawShadowMask(mask, model, ctx, frame, 0, 12));
+    EXPECT_FALSE(DrawShadowMask(mask, {}, ctx, {.N = 100, .m = 500}, 0, 12));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class HourlyTest : public ::testing::Test {
 
 TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
     const std::optional<HourlyResult> r =
-        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+        DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), false);
     ASSERT_TRUE(r && !r->Refused());
     ASSERT_EQ(r->steps.size(), 9u);
     const Drawn d = Collect(doc());
@@ -78,7 +78,7 @@ TEST_F(HourlyTest, DefaultSettingsGiveNineSolidOutlines) {
 
 TEST_F(HourlyTest, HalfHoursAreDashed) {
     settings.intervalHours = 0.5;
-    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), false);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 17u);
     for (int i = 0; i < 17; ++i)
@@ -91,7 +91,7 @@ TEST_F(HourlyTest, TwoBuildingsFarApart) {
     const BuildingModel far = Box(500000, 0, 505000, 5000, 8000);
     m.insert(m.end(), far.begin(), far.end());
     settings.startHours = settings.endHours = 12.0;
-    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, m);
+    const std::optional<HourlyResult> r = DrawShadowLine(settings, cad, shell, m, false);
     ASSERT_EQ(r->steps.size(), 1u);
     EXPECT_EQ(r->steps[0].outlines.size(), 2u);
     const Drawn d = Collect(doc());
@@ -106,7 +106,7 @@ TEST_F(HourlyTest, TwoBuildingsFarApart) {
 TEST_F(HourlyTest, BuildingBelowThePlaneIsRefused) {
     settings.startHours = settings.endHours = 9.0;
     const std::optional<HourlyResult> r =
-        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 3000, 2000, 3000));  // 3 m
+        DrawShadowLine(settings, cad, shell, Box(0, 0, 3000, 2000, 3000), false);  // 3 m
     EXPECT_TRUE(r && r->Refused());
     ASSERT_TRUE(r->refusal);
     EXPECT_NE(r->refusal->message.find("4.000 m"), std::string::npos) << r->refusal->message;
@@ -119,7 +119,7 @@ TEST_F(HourlyTest, BuildingBelowThePlaneIsRefused) {
 TEST_F(HourlyTest, AzimuthInTheLabel) {
     settings.startHours = settings.endHours = 9.0;
     settings.timeOnly = false;
-    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), false);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.texts.size(), 1u);
     EXPECT_EQ(d.texts[0]->GetTextString(), "09:00 -42.69%%d");
@@ -127,7 +127,7 @@ TEST_F(HourlyTest, AzimuthInTheLabel) {
 
 TEST_F(HourlyTest, OneUndoRemovesTheRun) {
     doc().GetModelSpace()->AddLine({0, 0, 0}, {1, 1, 0});  // drawn before: stays
-    DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+    DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), false);
     EXPECT_EQ(doc().GetModelSpace()->Count(), 1 + 18);
     EXPECT_TRUE(doc().Undo());
     EXPECT_EQ(doc().GetModelSpace()->Count(), 1);
@@ -135,7 +135,7 @@ TEST_F(HourlyTest, OneUndoRemovesTheRun) {
 
 TEST_F(HourlyTest, AnimationLeavesNothing) {
     const std::optional<HourlyResult> r =
-        AnimateHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+        DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), true);
     EXPECT_EQ(r->steps.size(), 9u);
     EXPECT_EQ(doc().GetModelSpace()->Count(), 0);
     EXPECT_EQ(std::count(shell.events.begin(), shell.events.end(), "sleep 500"), 9);
@@ -146,7 +146,7 @@ TEST_F(HourlyTest, StopEndsTheRunAndClosesTheUndoGroup) {
     // the stop button is pressed at the start of the third time step.
     const BuildingModel box = Box(0, 0, 10000, 10000, 10000);
     shell.stopAtEventCall = 2 * (2 + static_cast<int>(box.size()));
-    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, box);
+    const std::optional<HourlyResult> r = DrawShadowLine(settings, cad, shell, box, false);
     EXPECT_TRUE(r->Stopped());
     EXPECT_EQ(Collect(doc()).polylines.size(), 2u);
     EXPECT_EQ(shell.progressPosition, 0);
@@ -165,7 +165,7 @@ TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
         settings.intervalHours = c.interval;
         shell.messages.clear();
         const std::optional<HourlyResult> r =
-            DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+            DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), false);
         EXPECT_TRUE(r && r->Refused());
         ASSERT_EQ(shell.messages.size(), 1u);
         EXPECT_EQ(shell.messages[0].caption, "Umbrant");
@@ -180,7 +180,7 @@ TEST_F(HourlyTest, BadTimesAreRefusedBeforeDrawing) {
 TEST_F(HourlyTest, HoursWithoutSunAreSkippedAndAllDarkIsRefused) {
     settings.latitude = {60, 0, 0};
     const std::optional<HourlyResult> r =
-        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+        DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), false);
     ASSERT_TRUE(r && !r->Refused());
     std::vector<double> dark;
     for (const HourlyStep& step : r->steps) {
@@ -196,7 +196,7 @@ TEST_F(HourlyTest, HoursWithoutSunAreSkippedAndAllDarkIsRefused) {
     settings.latitude = {70, 0, 0};  // noon altitude 90 - 70 - 23.45 < 0
     const int before = doc().GetModelSpace()->Count();
     const std::optional<HourlyResult> none =
-        DrawHourlyShadows(settings, cad, shell, Box(0, 0, 10000, 10000, 10000));
+        DrawShadowLine(settings, cad, shell, Box(0, 0, 10000, 10000, 10000), false);
     EXPECT_TRUE(none && none->Refused());
     ASSERT_TRUE(none->refusal.has_value());
     ASSERT_EQ(shell.messages.size(), 1u);
@@ -204,9 +204,9 @@ TEST_F(HourlyTest, HoursWithoutSunAreSkippedAndAllDarkIsRefused) {
 }
 
 TEST_F(HourlyTest, NothingWithoutBuildingOrCad) {
-    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, {}).has_value());
+    EXPECT_FALSE(DrawShadowLine(settings, cad, shell, {}, false).has_value());
     cad.SetRunning(false);
-    EXPECT_FALSE(DrawHourlyShadows(settings, cad, shell, Box(0, 0, 1, 1, 1)).has_value());
+    EXPECT_FALSE(DrawShadowLine(settings, cad, shell, Box(0, 0, 1, 1, 1), false).has_value());
     EXPECT_TRUE(shell.messages.empty());
 }
 
@@ -218,7 +218,7 @@ TEST_F(HourlyTest, CourtyardGivesOnlyTheOuterOutline) {
                                       Box(20000, 10000, 30000, 20000, 5000)})
         m.insert(m.end(), wing.begin(), wing.end());
     settings.startHours = settings.endHours = 10.0;
-    DrawHourlyShadows(settings, cad, shell, m);
+    DrawShadowLine(settings, cad, shell, m, false);
     const Drawn d = Collect(doc());
     ASSERT_EQ(d.polylines.size(), 1u);
     EXPECT_GT(d.polylines[0]->GetArea(), 30000.0 * 30000);
@@ -238,8 +238,9 @@ TEST(HourlyTimes, RepeatedAddition) {
 TEST(GetShadowHani, WholeHoursOnly) {
     const SolarContext ctx(Season::Winter, {36, 0, 0}, 90);
     const BuildingModel pole = {Edge(0, 0, 0, 0, 0, 5000)};
-    PlanExtent e;
-    ASSERT_TRUE(GetShadowHani(pole, ctx, 8.5, 16.0, 4000, e));
+    const std::optional<PlanExtent> got = GetShadowHani(pole, ctx, 8.5, 16.0, 4000);
+    ASSERT_TRUE(got);
+    const PlanExtent& e = *got;
     // 8.5, 9.5, ..., 15.5: the longest shadows are those of 8:30 and 15:30, mirrored east and west.
     double A = 0, R = 0;
     ctx.SunPosition(8.5, A, R);
@@ -247,9 +248,7 @@ TEST(GetShadowHani, WholeHoursOnly) {
     EXPECT_NEAR(e.xmin, 1000 * R * std::cos(theta), 1e-6);
     EXPECT_NEAR(e.xmax, -e.xmin, 1e-6);
     EXPECT_DOUBLE_EQ(e.ymin, 0);
-    PlanExtent untouched{1, 2, 3, 4};
-    EXPECT_FALSE(GetShadowHani({}, ctx, 8, 16, 4000, untouched));
-    EXPECT_EQ(untouched.xmin, 1);
+    EXPECT_FALSE(GetShadowHani({}, ctx, 8, 16, 4000));
 }
 
 // A round building of 2 400 chords (7 200 edges) is worked out on several cores ahead of the
@@ -267,7 +266,7 @@ BuildingModel RoundTower() {
 
 TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
     const BuildingModel tower = RoundTower();
-    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, tower);
+    const std::optional<HourlyResult> r = DrawShadowLine(settings, cad, shell, tower, false);
     ASSERT_TRUE(r && !r->Refused());
     EXPECT_FALSE(r->Stopped());
     ASSERT_EQ(r->steps.size(), 9u);
@@ -293,7 +292,7 @@ TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
 
 TEST_F(HourlyTest, StopWhileInstantsAreWorkedOutAhead) {
     shell.stopAtEventCall = 0;  // the stop button is pressed at once
-    const std::optional<HourlyResult> r = DrawHourlyShadows(settings, cad, shell, RoundTower());
+    const std::optional<HourlyResult> r = DrawShadowLine(settings, cad, shell, RoundTower(), false);
     EXPECT_TRUE(r->Stopped());
     EXPECT_LT(r->steps.size(), 9u);
     EXPECT_EQ(shell.progressPosition, 0);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "cad/memory/memory_host.h"
+#include "model/shadow_times_table.h"
 #include "support/scenes.h"
 
 namespace umbrant {
@@ -39,7 +40,23 @@ class PointsCommandTest : public ::testing::Test {
         return std::any_of(sets.begin(), sets.end(), [&](const auto& s) { return s->GetName() == name; });
     }
     std::vector<std::string> Log() { return doc().CommandLog(); }
-    void SetUp() override { settings.evalIndex = 2; }
+    void SetUp() override { settings.evalSeconds = 60; }
+
+    // What the window does after a pick: the picks become the table's rows, which are computed and
+    // filled. False when nothing was picked.
+    bool TableThenCompute(std::vector<TTempPoint> picks) {
+        if (picks.empty()) return false;
+        TempPointsToSG(picks, table);
+        Recompute();
+        return true;
+    }
+    // "再計算" on the table's points, the figures written back.
+    ShadowTimesResult Recompute() {
+        const TablePoints points = PointsOfTable(table, 0);
+        ShadowTimesResult r = RecomputeShadowTimes(settings, shell, Block(), points.points);
+        WriteShadowTimes(table, points.rows, r);
+        return r;
+    }
 };
 
 TEST_F(PointsCommandTest, ContinuousPickingNamesPointsByNearbyTextsAndComputes) {
@@ -49,8 +66,7 @@ TEST_F(PointsCommandTest, ContinuousPickingNamesPointsByNearbyTextsAndComputes) 
     doc().PushInput(ScriptedInput::Point({5000, 10001, 0}));
     doc().PushInput(ScriptedInput::Point({20000, 10001, 0}));
     doc().PushInput(ScriptedInput::Enter());
-    const ShadowTimesCommandResult r = PickShadowPoints(settings, cad, shell, Block(), table);
-    ASSERT_TRUE(r.picked);
+    ASSERT_TRUE(TableThenCompute(PickPointsInteractively(cad, shell, kTokuteiPointPrompt)));
     ASSERT_EQ(table.RowCount(), 3);
     EXPECT_EQ(table.Cell(1, 3), "A-1");
     EXPECT_EQ(table.Cell(2, 3), "2");  // no text beside it: its ordinal
@@ -71,8 +87,7 @@ TEST_F(PointsCommandTest, EndingAtOnceLeavesTheTable) {
     table.SetRowCount(2);
     table.SetCell(1, 1, "1");
     doc().PushInput(ScriptedInput::Cancel());
-    const ShadowTimesCommandResult r = PickShadowPoints(settings, cad, shell, Block(), table);
-    EXPECT_FALSE(r.picked);
+    EXPECT_FALSE(TableThenCompute(PickPointsInteractively(cad, shell, kTokuteiPointPrompt)));
     EXPECT_EQ(table.Cell(1, 1), "1");
     EXPECT_TRUE(shell.messages.empty());
 }
@@ -97,8 +112,7 @@ TEST_F(PointsCommandTest, BatchPickTakesTheFirstSelectedTextBesideEachCircle) {
     auto line = ms()->AddLine({0, 0, 0}, {1, 1, 0});
     doc().PushInput(ScriptedInput::Select({c1->GetHandle(), t2->GetHandle(), t1->GetHandle(), c2->GetHandle(),
                                            c3->GetHandle(), t3->GetHandle(), line->GetHandle()}));
-    const ShadowTimesCommandResult r = PickShadowPointMarks(settings, cad, shell, Block(), table);
-    ASSERT_TRUE(r.picked);
+    ASSERT_TRUE(TableThenCompute(PickPointMarks(cad, shell)));
     ASSERT_EQ(table.RowCount(), 4);
     EXPECT_EQ(table.Cell(1, 3), "Q1");
     EXPECT_EQ(table.Cell(2, 3), "M");
@@ -112,16 +126,19 @@ TEST_F(PointsCommandTest, BatchPickTakesTheFirstSelectedTextBesideEachCircle) {
 TEST_F(PointsCommandTest, BatchPickWithoutCirclesChangesNothing) {
     auto t = ms()->AddText("P1", {0, 0, 0}, 300);
     doc().PushInput(ScriptedInput::Select({t->GetHandle()}));
-    EXPECT_FALSE(PickShadowPointMarks(settings, cad, shell, Block(), table).picked);
+    EXPECT_FALSE(TableThenCompute(PickPointMarks(cad, shell)));
     EXPECT_EQ(table.RowCount(), 1);
 }
 
 TEST_F(PointsCommandTest, TheTableCommandsRefuseWithoutBuildingOrPoints) {
-    const ShadowTimesCommandResult noBuilding = ComputeShadowTimes(settings, shell, {}, table);
-    ASSERT_TRUE(noBuilding.refusal);
-    const ShadowTimesCommandResult noPoints = ComputeShadowTimes(settings, shell, Block(), table);
-    ASSERT_TRUE(noPoints.refusal);
-    EXPECT_FALSE(DrawShadowTimesTable(settings, cad, shell, Block(), table).ran);
+    const ShadowTimesResult noBuilding = RecomputeShadowTimes(settings, shell, {}, {});
+    ASSERT_TRUE(noBuilding.Refused());
+    const ShadowTimesResult noPoints = Recompute();
+    ASSERT_TRUE(noPoints.Refused());
+    EXPECT_FALSE(DrawShadowTimesTable(NiniTextLines(table, "0.0", settings.evalSeconds),
+                                      settings.textHeightMm, cad, shell, Block(),
+                                      PointsOfTable(table, 0).points)
+                     .ran);
     ASSERT_EQ(shell.messages.size(), 3u);
     EXPECT_EQ(shell.messages[0].text, "建物データがありません．");
     EXPECT_EQ(shell.messages[1].text, "測定点データがありません．");
@@ -133,9 +150,9 @@ TEST_F(PointsCommandTest, AStopDuringTheComputationLeavesNoTotals) {
     std::vector<TTempPoint> picks = {TTempPoint{0, MakeAcadPoint(5000, 10001, 0), "N"}};
     TempPointsToSG(picks, table);
     shell.stopAtEventCall = 10;  // asked at the safe point before the eleventh instant
-    const ShadowTimesCommandResult r = ComputeShadowTimes(settings, shell, Block(), table);
-    EXPECT_TRUE(r.run.stopped);
-    EXPECT_EQ(r.run.rows.at(0).shadedInstants, 10);
+    const ShadowTimesResult r = Recompute();
+    EXPECT_TRUE(r.Stopped());
+    EXPECT_EQ(r.points.at(0).shadedInstants, 10);
     EXPECT_EQ(table.Cell(1, 4), "");
     EXPECT_EQ(table.Cell(1, 5), "08:00'00\"");
     EXPECT_FALSE(shell.Run().Running());
@@ -146,12 +163,13 @@ TEST_F(PointsCommandTest, TheTableIsWrittenAsAPlacedBlockOfLines) {
     std::vector<TTempPoint> picks = {TTempPoint{0, MakeAcadPoint(5000, 10001, 0), "北"},
                                      TTempPoint{0, MakeAcadPoint(5000, -1, 0), ""}};
     TempPointsToSG(picks, table);
-    ASSERT_FALSE(ComputeShadowTimes(settings, shell, Block(), table).refusal);
+    ASSERT_FALSE(Recompute().Refused());
     table.SetCell(1, 3, "");  // a row without a name gets its number
     settings.textHeightMm = 250;
-    settings.planeHeightText = "0.0";
     doc().PushInput(ScriptedInput::Point({100000, 5000, 0}));
-    const ShadowTimesDrawResult r = DrawShadowTimesTable(settings, cad, shell, Block(), table);
+    const std::vector<std::string> lines = NiniTextLines(table, "0.0", settings.evalSeconds);
+    const ShadowTimesDrawResult r = DrawShadowTimesTable(lines, settings.textHeightMm, cad, shell, Block(),
+                                                         PointsOfTable(table, 0).points);
     ASSERT_TRUE(r.ran);
     EXPECT_TRUE(r.insert.placed);
     EXPECT_EQ(r.insert.blockName, "UMBRANT_1");
@@ -185,9 +203,8 @@ TEST_F(PointsCommandTest, TheLinesListEveryIntervalTheRowHolds) {
                                           "01:10'00\"", "08:00'00\"", "08:30'00\"", "09:00'00\"",
                                           "09:20'00\"", "15:00'00\"", "15:20'00\""};
     for (int c = 0; c < 11; ++c) table.SetCell(1, c, row[static_cast<std::size_t>(c)]);
-    settings.evalIndex = 0;
-    settings.planeHeightText = "4.5";
-    const auto lines = NiniTextLines(table, settings);
+    settings.evalSeconds = 10;
+    const auto lines = NiniTextLines(table, "4.5", settings.evalSeconds);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "測定面の高さ= 4.5 メートル /評価時間= 10 秒");
     EXPECT_EQ(lines[1],

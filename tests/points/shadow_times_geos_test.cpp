@@ -10,6 +10,7 @@
 
 #include "cad/acquisition.h"
 #include "cad/memory/memory_host.h"
+#include "model/shadow_times_table.h"
 #include "points/shadow_times.h"
 
 #include "support/geos_context.h"
@@ -95,11 +96,11 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
     // The day at the given step, the shade of every point decided by GEOS, and the result of the
     // program: counts and intervals must agree instant for instant. Returns how often a point's
     // shade changed from one instant to the next.
-    int Compare(const ShadowTimesSettings& s, const std::vector<XY>& points) {
+    int Compare(const ShadowTimesSettings& s, const std::vector<XY>& points, double planeHeightMm = 0) {
         const SolarContext ctx(s.season, s.latitude, s.northDeg);
-        const double q = EvalStepMinutes(s.evalIndex, s.fine);
+        const double q = EvalStepMinutes(s.evalSeconds, s.fine);
         const int K = InstantCount(s.startHours, s.endHours, q);
-        const double hp = s.planeHeightM * 1000;
+        const double hp = planeHeightMm;
 
         struct Expected {
             long long shaded = 0;
@@ -135,14 +136,16 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
         for (const XY& p : points) picks.push_back(TTempPoint{0, MakeAcadPoint(p.x, p.y, 0), {}});
         PointTable table = MakeTokuteiTable();
         TempPointsToSG(picks, table);
-        const ShadowTimesRun run = GetTokuteiJikan(table, model, s);
+        RunControl control;
+        const ShadowTimesResult run = GetTokuteiJikan(table, model, s, planeHeightMm, control);
         EXPECT_EQ(run.instants, K);
-        EXPECT_EQ(run.rows.size(), points.size());
-        for (const PointShadowTimes& row : run.rows) {
+        EXPECT_EQ(run.points.size(), points.size());
+        for (std::size_t r = 0; r < run.points.size(); ++r) {
+            const PointShadowTimes& row = run.points[r];
             std::size_t i = 0;
-            while (points[i].x != row.x || points[i].y != row.y) ++i;
+            while (points[i].x != row.point.x || points[i].y != row.point.y) ++i;
             const Expected& e = expected[i];
-            SCOPED_TRACE(::testing::Message() << "point " << row.x << ", " << row.y);
+            SCOPED_TRACE(::testing::Message() << "point " << row.point.x << ", " << row.point.y);
             anyShade += e.shaded;
             EXPECT_EQ(row.shadedInstants, e.shaded);
             EXPECT_EQ(row.intervals.size(), std::min<std::size_t>(3, e.intervals.size()));
@@ -150,7 +153,9 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
                 EXPECT_EQ(row.intervals[j].inHours, e.intervals[j].first);
                 EXPECT_EQ(row.intervals[j].outHours, e.intervals[j].second);
             }
-            EXPECT_EQ(table.Cell(row.row, 4), FormatTimeHMS(static_cast<double>(e.shaded) * q / 60));
+            // The rows follow the points' order.
+            EXPECT_EQ(table.Cell(static_cast<int>(r) + 1, 4),
+                      FormatTimeHMS(static_cast<double>(e.shaded) * q / 60));
         }
         EXPECT_GT(anyShade, 0) << "the points see some shadow";
         return changes;
@@ -159,9 +164,8 @@ class ShadowTimesGeos : public ::testing::Test, protected testing::GeosContext {
 
 TEST_F(ShadowTimesGeos, MeasurementLinesAtSixtySecondSteps) {
     ShadowTimesSettings s;
-    s.evalIndex = 2;
-    s.planeHeightM = 4.0;
-    EXPECT_GT(Compare(s, PointsOnTheMeasurementLines()), 0);
+    s.evalSeconds = 60;
+    EXPECT_GT(Compare(s, PointsOnTheMeasurementLines(), 4000), 0);
 }
 
 TEST_F(ShadowTimesGeos, NorthLinesAtOneSecondSteps) {
@@ -171,11 +175,12 @@ TEST_F(ShadowTimesGeos, NorthLinesAtOneSecondSteps) {
         if (p.y > 35000) north.push_back(p), picks.push_back(TTempPoint{0, MakeAcadPoint(p.x, p.y, 0), {}});
     // Five minutes around the first two instants at which a shadow's edge passes one of the points.
     ShadowTimesSettings s;
-    s.evalIndex = 2;
+    s.evalSeconds = 60;
     PointTable coarse = MakeTokuteiTable();
     TempPointsToSG(picks, coarse);
     std::vector<double> passes;
-    for (const PointShadowTimes& row : GetTokuteiJikan(coarse, model, s).rows)
+    RunControl control;
+    for (const PointShadowTimes& row : GetTokuteiJikan(coarse, model, s, 0, control).points)
         for (const ShadowInterval& i : row.intervals)
             for (double t : {i.inHours, *i.outHours})
                 if (t > 8.1 && t < 15.9 && passes.size() < 2 &&
@@ -183,7 +188,7 @@ TEST_F(ShadowTimesGeos, NorthLinesAtOneSecondSteps) {
                     passes.push_back(t);
     ASSERT_EQ(passes.size(), 2u);
 
-    s.evalIndex = 0;
+    s.evalSeconds = 10;
     s.fine = true;
     for (double t : passes) {
         s.startHours = t - 2.5 / 60;

@@ -1,6 +1,6 @@
-// Shadow times at points: the day's sampling, the intervals and totals, the exact shade test (points
-// on the shadow's boundary, a second building, a sunlit courtyard), and the fast walk against a
-// straightforward one on random scenes.
+// Shadow times at points: the day's sampling, the intervals and totals (as the table shows them), the
+// exact shade test (points on the shadow's boundary, a second building, a sunlit courtyard), the fast
+// walk against a straightforward one on random scenes, and the stop of a long run.
 #include "points/shadow_times.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,11 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "model/shadow_times_table.h"
 #include "points/shadow_quads.h"
 #include "support/scenes.h"
 
@@ -29,10 +31,32 @@ PointTable TableOf(const std::vector<std::pair<double, double>>& points) {
     return t;
 }
 
+std::vector<MeasurementPoint> PointsAt(const std::vector<std::pair<double, double>>& points,
+                                       double planeHeightMm = 0) {
+    std::vector<MeasurementPoint> out;
+    for (const auto& [x, y] : points) out.push_back({x, y, std::to_string(out.size() + 1), planeHeightMm});
+    return out;
+}
+
+// The computation alone, without a table.
+ShadowTimesResult Compute(const std::vector<TLineEnt>& model, const ShadowTimesSettings& s,
+                          const std::vector<std::pair<double, double>>& points, double planeHeightMm = 0,
+                          int threads = 0) {
+    RunControl run;
+    return ComputeShadowTimes(ShadowTimesInput{model, s, PointsAt(points, planeHeightMm), threads}, run);
+}
+
+// The table's computation.
+ShadowTimesResult Tokutei(PointTable& table, const std::vector<TLineEnt>& model, const ShadowTimesSettings& s,
+                          double planeHeightMm = 0) {
+    RunControl run;
+    return GetTokuteiJikan(table, model, s, planeHeightMm, run);
+}
+
 // The row of the point at (x, y).
-const PointShadowTimes& RowAt(const ShadowTimesRun& run, double x, double y) {
-    for (const PointShadowTimes& r : run.rows)
-        if (r.x == x && r.y == y) return r;
+const PointShadowTimes& RowAt(const ShadowTimesResult& run, double x, double y) {
+    for (const PointShadowTimes& r : run.points)
+        if (r.point.x == x && r.point.y == y) return r;
     throw std::runtime_error("no such row");
 }
 
@@ -41,30 +65,18 @@ ShadowTimesSettings Noon() {
     ShadowTimesSettings s;
     s.startHours = 12;
     s.endHours = 12.02;
-    s.evalIndex = 2;
+    s.evalSeconds = 60;
     return s;
 }
 
-class CountingProgress : public ProgressSink {
-  public:
-    int max = -1, last = -1, calls = 0;
-    void SetProgressMax(int m) override { max = m; }
-    void SetProgressPosition(int p) override {
-        if (p > 0) last = p;
-        ++calls;
-    }
-    int ProgressPosition() const override { return last; }
-    void ProcessPendingEvents() override {}
-};
-
 TEST(ShadowTimes, EvaluationSteps) {
-    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(2, false)), 480);
-    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(1, false)), 960);
-    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(0, false)), 2880);
-    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(0, true)), 28800);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(60, false)), 480);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(30, false)), 960);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(10, false)), 2880);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(10, true)), 28800);
     // No evaluation time chosen: the coarse step of two minutes.
-    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(-1, false)), 240);
-    EXPECT_EQ(InstantCount(9, 8, EvalStepMinutes(2, false)), 0);
+    EXPECT_EQ(InstantCount(8, 16, EvalStepMinutes(0, false)), 240);
+    EXPECT_EQ(InstantCount(9, 8, EvalStepMinutes(60, false)), 0);
 }
 
 // North of a tall block the ground lies in its shadow all winter's day; south of it never.
@@ -72,13 +84,13 @@ TEST(ShadowTimes, APointShadedAllDayAt60Seconds) {
     const auto model = Box(0, 0, 10000, 10000, 30000);
     PointTable t = TableOf({{5000, 10001}, {5000, -1}});
     ShadowTimesSettings s;
-    s.evalIndex = 2;
-    CountingProgress progress;
-    const ShadowTimesRun run = GetTokuteiJikan(t, model, s, &progress);
-    ASSERT_TRUE(run.ran);
+    s.evalSeconds = 60;
+    RunControl progress;
+    const ShadowTimesResult run = GetTokuteiJikan(t, model, s, 0, progress);
+    ASSERT_EQ(run.status, StudyStatus::Done);
     EXPECT_EQ(run.instants, 480);
-    EXPECT_EQ(progress.max, 480);
-    EXPECT_EQ(progress.last, 479);  // 8:00 .. 15:59
+    EXPECT_EQ(progress.Snapshot().maximum, 480);
+    EXPECT_EQ(progress.Snapshot().position, 479);  // 8:00 .. 15:59
     // Rows by x? The points share x: by y, the southern first.
     EXPECT_EQ(t.Row(2), (std::vector<std::string>{"2", "5000", "10001", "2", "08:00'00\"", "08:00'00\"",
                                                   "16:00'00\"", "", "", "", ""}));
@@ -104,10 +116,9 @@ TEST(ShadowTimes, PointsOnTheShadowsBoundaryAreShaded) {
         {10000.01, L, false}, {-0.01, 100, false},  {5000, -0.01, false},
     };
     for (const Case& c : cases) {
-        PointTable t = TableOf({{c.x, c.y}});
-        const ShadowTimesRun run = GetTokuteiJikan(t, wall, Noon());
+        const ShadowTimesResult run = Compute(wall, Noon(), {{c.x, c.y}});
         ASSERT_EQ(run.instants, 1);
-        EXPECT_EQ(run.rows.at(0).shadedInstants, c.shaded ? 1 : 0) << c.x << ", " << c.y;
+        EXPECT_EQ(run.points.at(0).shadedInstants, c.shaded ? 1 : 0) << c.x << ", " << c.y;
     }
 }
 
@@ -116,8 +127,7 @@ TEST(ShadowTimes, APointShadedOnlyByASecondBuilding) {
     auto model = Box(0, 0, 10000, 10000, 20000);
     const auto second = Box(60000, 0, 70000, 10000, 20000);
     model.insert(model.end(), second.begin(), second.end());
-    PointTable t = TableOf({{65000, 15000}, {5000, 15000}, {35000, 15000}});
-    const ShadowTimesRun run = GetTokuteiJikan(t, model, Noon());
+    const ShadowTimesResult run = Compute(model, Noon(), {{65000, 15000}, {5000, 15000}, {35000, 15000}});
     EXPECT_EQ(RowAt(run, 65000, 15000).shadedInstants, 1);
     EXPECT_EQ(RowAt(run, 5000, 15000).shadedInstants, 1);
     EXPECT_EQ(RowAt(run, 35000, 15000).shadedInstants, 0);
@@ -130,8 +140,8 @@ TEST(ShadowTimes, TheSunlitPartOfACourtyardIsSunlit) {
     std::vector<TLineEnt> ring;
     AddPrism(ring, {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}}, 3000);
     AddPrism(ring, {{10000, 10000}, {20000, 10000}, {20000, 20000}, {10000, 20000}}, 3000);
-    PointTable t = TableOf({{15000, 18000}, {15000, 14000}, {15000, 32000}, {15000, 36000}});
-    const ShadowTimesRun run = GetTokuteiJikan(t, ring, Noon());
+    const ShadowTimesResult run =
+        Compute(ring, Noon(), {{15000, 18000}, {15000, 14000}, {15000, 32000}, {15000, 36000}});
     EXPECT_EQ(RowAt(run, 15000, 18000).shadedInstants, 0);
     EXPECT_EQ(RowAt(run, 15000, 14000).shadedInstants, 1);
     EXPECT_EQ(RowAt(run, 15000, 32000).shadedInstants, 1);
@@ -145,26 +155,29 @@ TEST(ShadowTimes, TheSunlitPartOfACourtyardIsSunlit) {
 TEST(ShadowTimes, PointsInsideTheFootprintAreShadedAllDay) {
     ShadowTimesSettings s;
     s.season = Season::Summer;
-    s.evalIndex = 2;
+    s.evalSeconds = 60;
     const auto block = Box(0, 0, 60000, 60000, 6000);
-    PointTable t = TableOf({{30000, 30000}, {100, 100}, {59900, 59900}, {30000, 59900}});
-    const ShadowTimesRun run = GetTokuteiJikan(t, block, s);
+    const ShadowTimesResult run =
+        Compute(block, s, {{30000, 30000}, {100, 100}, {59900, 59900}, {30000, 59900}});
     ASSERT_EQ(run.instants, 480);
-    for (const PointShadowTimes& r : run.rows) EXPECT_EQ(r.shadedInstants, 480) << r.x << ", " << r.y;
+    for (const PointShadowTimes& r : run.points)
+        EXPECT_EQ(r.shadedInstants, 480) << r.point.x << ", " << r.point.y;
 
     std::vector<TLineEnt> ring;
     AddPrism(ring, {{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}}, 3000);
     AddPrism(ring, {{10000, 10000}, {20000, 10000}, {20000, 20000}, {10000, 20000}}, 3000);
     ShadowTimesSettings noon = Noon();
     noon.season = Season::Summer;
-    PointTable court = TableOf({{15000, 18000}, {15000, 25000}});
-    const ShadowTimesRun atNoon = GetTokuteiJikan(court, ring, noon);
+    const ShadowTimesResult atNoon = Compute(ring, noon, {{15000, 18000}, {15000, 25000}});
     EXPECT_EQ(RowAt(atNoon, 15000, 18000).shadedInstants, 0);  // the court, beyond the south wing's shadow
     EXPECT_EQ(RowAt(atNoon, 15000, 25000).shadedInstants, 1);  // the north wing
 
-    s.planeHeightM = 6.5;
-    PointTable above = TableOf({{30000, 30000}});
-    EXPECT_EQ(GetTokuteiJikan(above, block, s).rows.at(0).shadedInstants, 0);
+    // A tower far off stands above that plane, so that the plane is not refused as above everything.
+    auto withTower = block;
+    const auto tower = Box(200000, 0, 201000, 1000, 20000);
+    withTower.insert(withTower.end(), tower.begin(), tower.end());
+    EXPECT_EQ(Compute(withTower, s, {{30000, 30000}}, 6500).points.at(0).shadedInstants, 0);
+    EXPECT_TRUE(Compute(block, s, {{30000, 30000}}, 6500).Refused());
 }
 
 // 122 one-second instants in shadow are 2 min 2 s, read rounded up to 5 seconds.
@@ -174,9 +187,9 @@ TEST(ShadowTimes, OneSecondStepsRoundTheTotalUpToFiveSeconds) {
     ShadowTimesSettings s;
     s.startHours = 12;
     s.endHours = 12 + 122.5 / 3600;
-    s.evalIndex = 0;
+    s.evalSeconds = 10;
     s.fine = true;
-    const ShadowTimesRun run = GetTokuteiJikan(t, wall, s);
+    const ShadowTimesResult run = Tokutei(t, wall, s);
     ASSERT_EQ(run.instants, 122);
     EXPECT_EQ(t.Cell(1, 4), "00:02'05\"");
     EXPECT_EQ(t.Cell(1, 5), "12:00'00\"");
@@ -196,11 +209,11 @@ struct BoxPlan {
 
 std::vector<ReferenceRow> ReferenceShade(const std::vector<TLineEnt>& model, const ShadowTimesSettings& s,
                                          const std::vector<std::pair<double, double>>& points,
-                                         const std::vector<BoxPlan>& boxes = {}) {
+                                         const std::vector<BoxPlan>& boxes = {}, double planeHeightMm = 0) {
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
-    const double q = EvalStepMinutes(s.evalIndex, s.fine);
+    const double q = EvalStepMinutes(s.evalSeconds, s.fine);
     const int K = InstantCount(s.startHours, s.endHours, q);
-    const double hp = s.planeHeightM * 1000;
+    const double hp = planeHeightMm;
     std::vector<ReferenceRow> rows(points.size());
     std::vector<bool> was(points.size(), false);
     for (int k = 0; k < K; ++k) {
@@ -242,15 +255,15 @@ TEST(ShadowTimes, AFourthIntervalIsNotListedButCounted) {
         poles.insert(poles.end(), pole.begin(), pole.end());
     }
     ShadowTimesSettings s;
-    s.evalIndex = 2;
+    s.evalSeconds = 60;
     const std::vector<ReferenceRow> ref = ReferenceShade(poles, s, {{0, 0}});
     ASSERT_EQ(ref[0].runs.size(), 4u) << "the fixture throws four shadows across the point";
     long long fromRuns = 0;
     for (const auto& [in, out] : ref[0].runs) fromRuns += out - in;
 
     PointTable t = TableOf({{0, 0}});
-    const ShadowTimesRun run = GetTokuteiJikan(t, poles, s);
-    const PointShadowTimes& row = run.rows.at(0);
+    const ShadowTimesResult run = Tokutei(t, poles, s);
+    const PointShadowTimes& row = run.points.at(0);
     EXPECT_EQ(row.shadedInstants, fromRuns);
     ASSERT_EQ(row.intervals.size(), 3u);
     for (int c = 5; c <= 10; ++c) EXPECT_FALSE(t.Cell(1, c).empty()) << c;
@@ -264,19 +277,25 @@ TEST(ShadowTimes, AStopLeavesTheOpenIntervalAndNoTotal) {
     const auto model = Box(0, 0, 10000, 10000, 30000);
     PointTable t = TableOf({{5000, 10001}});
     ShadowTimesSettings s;
-    s.evalIndex = 2;
+    s.evalSeconds = 60;
     int calls = 0;
-    const ShadowTimesRun run = GetTokuteiJikan(t, model, s, nullptr, [&] { return ++calls <= 100; });
-    EXPECT_TRUE(run.stopped);
-    EXPECT_EQ(run.rows.at(0).shadedInstants, 100);
+    RunControl* self = nullptr;
+    RunControl run101([&] {
+        if (++calls > 100) self->RequestStop();
+    });
+    self = &run101;
+    const ShadowTimesResult run = GetTokuteiJikan(t, model, s, 0, run101);
+    EXPECT_TRUE(run.Stopped());
+    EXPECT_EQ(run.points.at(0).shadedInstants, 100);
     EXPECT_EQ(t.Cell(1, 4), "");
     EXPECT_EQ(t.Cell(1, 5), "08:00'00\"");
     EXPECT_EQ(t.Cell(1, 6), "");
 }
 
 TEST(ShadowTimes, NoBuildingNoRun) {
-    PointTable t = TableOf({{0, 0}});
-    EXPECT_FALSE(GetTokuteiJikan(t, {}, ShadowTimesSettings{}).ran);
+    const ShadowTimesResult run = Compute({}, ShadowTimesSettings{}, {{0, 0}});
+    EXPECT_TRUE(run.Refused());
+    EXPECT_EQ(run.refusal->message, "建物データがありません．");
 }
 
 // Whatever the heights of its ends, an edge's shadow quadrilateral st0, ed0, ed', st' never
@@ -350,20 +369,19 @@ TEST(ShadowTimes, TheFastWalkEqualsTheStraightforwardOne) {
         for (auto& [x, y] : points) x = std::round(x * 1000) / 1000, y = std::round(y * 1000) / 1000;
 
         ShadowTimesSettings s;
-        s.planeHeightM = scene % 2 == 0 ? 0.0 : 4.0;
+        const double planeHeightMm = scene % 2 == 0 ? 0.0 : 4000.0;
         s.latitude.degrees = 30 + 3 * scene;
         s.northDeg = 60 + 20 * scene;
-        s.evalIndex = 2;
+        s.evalSeconds = 60;
         if (scene >= 3) {  // one-second steps over a part of the day, in several blocks
-            s.evalIndex = 0;
+            s.evalSeconds = 10;
             s.fine = true;
             s.startHours = 9 + scene;
             s.endHours = s.startHours + 0.34;  // 1224 instants: three blocks
         }
-        const std::vector<ReferenceRow> ref = ReferenceShade(model, s, points, boxes);
+        const std::vector<ReferenceRow> ref = ReferenceShade(model, s, points, boxes, planeHeightMm);
         for (int threads : {1, 2}) {
-            PointTable t = TableOf(points);
-            const ShadowTimesRun run = GetTokuteiJikan(t, model, s, nullptr, {}, threads);
+            const ShadowTimesResult run = Compute(model, s, points, planeHeightMm, threads);
             const double q = run.stepMinutes;
             for (std::size_t p = 0; p < points.size(); ++p) {
                 const PointShadowTimes& row = RowAt(run, points[p].first, points[p].second);
@@ -379,6 +397,98 @@ TEST(ShadowTimes, TheFastWalkEqualsTheStraightforwardOne) {
             }
         }
     }
+}
+
+// The computation on its own takes the points in the order given, each with its name and plane:
+// north of the 30 m block the ground lies in its shadow at each of the day's 480 instants of 60 s,
+// the interval running to one step after the last instant; south of it never.
+TEST(ComputeShadowTimes, FiguresOfThePointsInTheirOrder) {
+    ShadowTimesSettings s;
+    s.evalSeconds = 60;
+    RunControl run;
+    const ShadowTimesResult r = ComputeShadowTimes(
+        {Box(0, 0, 10000, 10000, 30000), s, {{5000, 10001, "北", 0}, {5000, -1, "南", 0}}, 0}, run);
+    ASSERT_EQ(r.status, StudyStatus::Done);
+    EXPECT_TRUE(r.notes.empty());
+    EXPECT_EQ(r.instants, 480);
+    ASSERT_EQ(r.points.size(), 2u);
+    EXPECT_EQ(r.points[0].point.name, "北");
+    EXPECT_EQ(r.points[0].shadedInstants, 480);
+    ASSERT_EQ(r.points[0].intervals.size(), 1u);
+    EXPECT_EQ(r.points[0].intervals[0].inHours, 8.0);
+    EXPECT_EQ(r.points[0].intervals[0].outInstant, 480);
+    EXPECT_EQ(r.points[0].intervals[0].outHours, 16.0);
+    EXPECT_EQ(r.points[1].point.name, "南");
+    EXPECT_EQ(r.points[1].shadedInstants, 0);
+    EXPECT_TRUE(r.points[1].intervals.empty());
+}
+
+// Points on two planes are measured each on its own: 6.5 m up, above the 6 m block, a point
+// within its plan is in the sun; on the ground it is in the building all day.
+TEST(ComputeShadowTimes, EachPointOnItsOwnPlane) {
+    ShadowTimesSettings s;
+    s.season = Season::Summer;
+    s.evalSeconds = 60;
+    auto model = Box(0, 0, 60000, 60000, 6000);
+    const auto tower = Box(200000, 0, 201000, 1000, 20000);
+    model.insert(model.end(), tower.begin(), tower.end());
+    RunControl run;
+    const ShadowTimesResult r =
+        ComputeShadowTimes({model, s, {{30000, 30000, "up", 6500}, {30000, 30000, "down", 0}}, 0}, run);
+    ASSERT_EQ(r.status, StudyStatus::Done);
+    EXPECT_EQ(r.points[0].shadedInstants, 0);
+    EXPECT_EQ(r.points[1].shadedInstants, 480);
+}
+
+TEST(ComputeShadowTimes, RefusesWhatCannotBeComputed) {
+    struct Case {
+        const char* what;
+        std::vector<TLineEnt> model;
+        std::vector<MeasurementPoint> points;
+        std::string message;
+    };
+    const auto block = Box(0, 0, 10000, 10000, 30000);
+    const std::vector<Case> cases = {
+        {"no building", {}, {{0, -1000, "1", 0}}, "建物データがありません．"},
+        {"no point", block, {}, "測定点データがありません．"},
+        {"a point beyond the served coordinates", block, {{2e10, 0, "遠", 0}}, "測定点 遠"},
+        {"a plane above the whole building",
+         block,
+         {{0, -1000, "1", 31000}},
+         "測定面（31.000 m）より高い建物がありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunControl run;
+        const ShadowTimesResult r = ComputeShadowTimes({c.model, ShadowTimesSettings{}, c.points, 0}, run);
+        ASSERT_TRUE(r.Refused());
+        EXPECT_NE(r.refusal->message.find(c.message), std::string::npos) << r.refusal->message;
+        EXPECT_TRUE(r.points.empty());
+    }
+}
+
+// A long run: 2000 points among 100 blocks at one-second steps, minutes of work. A stop asked for
+// from another thread once the run is under way ends it, with what was sampled so far.
+TEST(ComputeShadowTimes, AStopFromAnotherThreadEndsALongRun) {
+    ShadowTimesInput input;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const auto box = Box(20000.0 * i, 20000.0 * j, 20000.0 * i + 8000, 20000.0 * j + 8000, 30000);
+            input.building.insert(input.building.end(), box.begin(), box.end());
+        }
+    for (int k = 0; k < 2000; ++k)
+        input.points.push_back({-5000 + 105.0 * k, 190000 + 10.0 * (k % 7), std::to_string(k + 1), 0});
+    input.settings.evalSeconds = 10;
+    input.settings.fine = true;
+    RunControl run;
+    std::thread stopper([&] {
+        while (run.Snapshot().phase.empty()) std::this_thread::yield();
+        run.RequestStop();
+    });
+    const ShadowTimesResult r = ComputeShadowTimes(input, run);
+    stopper.join();
+    EXPECT_EQ(r.status, StudyStatus::Stopped);
+    EXPECT_EQ(r.instants, 28800);
 }
 
 }  // namespace

@@ -29,11 +29,18 @@ ALLOWED = {
     "study_command": {"base", "geometry", "outline", "solar", "cad"},  # plus the study's own folder
     "cad": {"base", "geometry", "dxf", "solar", "cad"},
     "cad/memory": {"base", "geometry", "dxf", "solar", "cad", "cad/memory"},
+    # What the window and the tool show and edit: it hands the computations their values and takes
+    # their results; nothing but the window and the tool includes it.
+    "model": {"base", "geometry", "solar", "model"},
     "cli": None,  # the command-line tool may include anything of the project
 }
 # System headers that only hosts, the window or the tool may use.
 FOREIGN = re.compile(r"#include\s*<(Q[A-Za-z]*|qt|windows\.h|oleauto\.h|CLI/|nlohmann/)")
 PROJECT = re.compile(r'#include\s*"([^"]+)"')
+
+
+def is_command_header(include):
+    return pathlib.PurePosixPath(include).stem.endswith("_command")
 
 
 def kind_of(rel):
@@ -69,6 +76,9 @@ def main():
                 continue
             target = pathlib.PurePosixPath(m.group(1)).parent.as_posix()
             if target in allowed or target == own or target in STUDY_BASES.get(own, set()):
+                continue
+            # The model takes the studies' computations, never their commands.
+            if kind == "model" and target in STUDIES and not is_command_header(m.group(1)):
                 continue
             problems.append(f"{rel}:{number}: {line.strip()} ({kind} may not include {target}/)")
     for p in problems:

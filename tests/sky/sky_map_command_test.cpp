@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "cad/memory/memory_host.h"
+#include "model/sky_table.h"
+#include "points/points_command.h"
 #include "sky/sky_points_command.h"
 #include "support/scenes.h"
 
@@ -62,7 +64,8 @@ TEST_F(SkyMapCommandTest, TheMapBlockHasCircleCompassAndScale) {
     for (const Case& c : cases) {
         settings.typeB.scaleStepText = c.step;
         SkyMapOutcome outcome;
-        const std::string name = MakeTenkuzu(settings, 1, false, cad, shell, Slab(), state, outcome);
+        const std::string name =
+            MakeTenkuzu(settings, SkyMapType::kB, false, cad, shell, Slab(), state, outcome);
         ASSERT_FALSE(name.empty());
         auto block = doc().FindBlock(name);
         ASSERT_TRUE(block);
@@ -125,7 +128,7 @@ TEST_F(SkyMapCommandTest, TheMapIsInsertedTurnedToNorthAndAnnotatedAroundItsCent
     settings.typeB.triangleTable = settings.typeB.positionTable = false;
     doc().PushInput(ScriptedInput::Point({100000, 50000, 0}));
     SkyMapOutcome outcome;
-    const std::string name = MakeTenkuzu(settings, 1, true, cad, shell, Slab(), state, outcome);
+    const std::string name = MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, Slab(), state, outcome);
     EXPECT_TRUE(Log("-INSERT\r" + name + "\rS\r1.0\rR\r30.000000000000\r"));
     ASSERT_TRUE(outcome.placed);
     EXPECT_FALSE(doc().FindBlock(name)) << "the definition goes once the map is exploded";
@@ -160,14 +163,14 @@ TEST_F(SkyMapCommandTest, TheMapIsInsertedTurnedToNorthAndAnnotatedAroundItsCent
         EXPECT_NEAR(std::remainder(deg, 20.0), 0, 1e-9);
         EXPECT_NEAR(std::atan2(s.y - gy, s.x - gx), std::atan2(e.y - gy, e.x - gx), 1e-9);  // radial
     }
-    EXPECT_TRUE(state.parts.empty());
+    EXPECT_TRUE(state.map.parts.empty());
 }
 
 TEST_F(SkyMapCommandTest, NoBuildingAboveThePlaneGivesTheBareMapAndNoAnnotation) {
-    settings.planeHeightText = "20";
+    settings.planeHeightMm = 20000;
     doc().PushInput(ScriptedInput::Point({0, -80000, 0}));
     SkyMapOutcome outcome;
-    const std::string name = MakeTenkuzu(settings, 1, true, cad, shell, Slab(), state, outcome);
+    const std::string name = MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, Slab(), state, outcome);
     ASSERT_FALSE(name.empty());
     EXPECT_TRUE(outcome.placed);
     EXPECT_TRUE(All<CadLwPolyline>(*ms()).empty());
@@ -179,7 +182,7 @@ TEST_F(SkyMapCommandTest, NoBuildingAboveThePlaneGivesTheBareMapAndNoAnnotation)
 
 TEST_F(SkyMapCommandTest, ACancelledInsertionLeavesTheUnreferencedDefinition) {
     SkyMapOutcome outcome;
-    const std::string name = MakeTenkuzu(settings, 1, true, cad, shell, Slab(), state, outcome);
+    const std::string name = MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, Slab(), state, outcome);
     EXPECT_FALSE(outcome.placed);
     EXPECT_TRUE(doc().FindBlock(name));
     EXPECT_EQ(ms()->Count(), 0);
@@ -204,7 +207,8 @@ class LineDrawingShell : public RecordingShell {
 TEST_F(SkyMapCommandTest, AnotherEntityInsteadOfTheMapEndsTheRunWithoutAnnotation) {
     LineDrawingShell drawing(doc());
     SkyMapOutcome outcome;
-    const std::string name = MakeTenkuzu(settings, 1, true, cad, drawing, Slab(), state, outcome);
+    const std::string name =
+        MakeTenkuzu(settings, SkyMapType::kB, true, cad, drawing, Slab(), state, outcome);
     EXPECT_FALSE(outcome.placed);
     EXPECT_TRUE(doc().FindBlock(name));
     EXPECT_EQ(ms()->Count(), 1);  // the user's line, nothing around it
@@ -220,7 +224,7 @@ TEST_F(SkyMapCommandTest, TheTriangleMethodsDrawNumberedTrianglesMarksAndBothTab
         doc().PushInput(ScriptedInput::Point({60000, 200000, 0}));  // the triangle table
         doc().PushInput(ScriptedInput::Point({90000, 200000, 0}));  // the position table
         SkyMapOutcome outcome;
-        MakeTenkuzu(settings, 1, true, cad, shell, Slab(), st, outcome);
+        MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, Slab(), st, outcome);
         ASSERT_TRUE(outcome.placed && outcome.sector && outcome.factor);
         ASSERT_FALSE(outcome.rows.empty());
         for (std::size_t k = 0; k < outcome.rows.size(); ++k)
@@ -257,52 +261,46 @@ TEST_F(SkyMapCommandTest, TheDrawnMapMeasuresBuildingsWithSkyBetweenThemAsTheRec
     settings.typeA.triangleTable = settings.typeA.positionTable = false;
     for (SkyMethod method : {SkyMethod::kPlanned, SkyMethod::kConforming}) {
         settings.method = method;
-        for (int typ : {0, 1}) {
+        for (SkyMapType typ : {SkyMapType::kA, SkyMapType::kB}) {
             SkyMapState st;
             st.IDPOINT1 = MakeAcadPoint(0, 0, 0);
             settings.typeB.triangleTable = settings.typeB.positionTable = false;
             doc().PushInput(ScriptedInput::Point({0, -100000, 0}));
             SkyMapOutcome outcome;
             MakeTenkuzu(settings, typ, true, cad, shell, model, st, outcome);
-            ASSERT_TRUE(outcome.factor) << typ;
-            PointTable table = MakeSokuteiTable();
-            table.SetRowCount(2);
-            table.SetCell(1, kSkyColX, "0");
-            table.SetCell(1, kSkyColY, "0");
-            table.SetCell(1, kSkyColPlane, "0");
-            const SkyRecomputeResult r = RecomputeSkyFactors(settings, nullptr, shell, model, table, 1);
-            ASSERT_TRUE(r.rows[0].factors.ok);
-            const double recomputed =
-                method == SkyMethod::kPlanned ? *r.rows[0].factors.planned : *r.rows[0].factors.conforming;
-            EXPECT_NEAR(*outcome.factor, recomputed, typ == 0 ? 0.05 : 1e-3) << typ;
+            ASSERT_TRUE(outcome.factor) << static_cast<int>(typ);
+            const SkyFactorsResult r =
+                RecomputeSkyFactors(settings, nullptr, shell, model, {MeasurementPoint{0, 0, "1", 0}}, 1);
+            ASSERT_TRUE(r.points[0].factors.ok);
+            const double recomputed = method == SkyMethod::kPlanned ? *r.points[0].factors.planned
+                                                                    : *r.points[0].factors.conforming;
+            EXPECT_NEAR(*outcome.factor, recomputed, typ == SkyMapType::kA ? 0.05 : 1e-3)
+                << static_cast<int>(typ);
         }
     }
     // The AREA method of the same map: its figure lies between the triangle methods' figures of
     // the recompute (the exact value lies between them), and is the recompute's own AREA figure,
     // measured on the outlines the recompute keeps.
-    PointTable table = MakeSokuteiTable();
-    table.SetRowCount(2);
-    table.SetCell(1, kSkyColX, "0");
-    table.SetCell(1, kSkyColY, "0");
-    table.SetCell(1, kSkyColPlane, "0");
-    const SkyRecomputeResult r = RecomputeSkyFactors(settings, nullptr, shell, model, table, 1);
-    ASSERT_TRUE(r.rows[0].factors.ok);
-    const double lower = *r.rows[0].factors.planned, upper = *r.rows[0].factors.conforming;
-    const SkyMapFrame frameB = settings.Frame(1, MakeAcadPoint(0, 0, 0));
+    const SkyFactorsResult r =
+        RecomputeSkyFactors(settings, nullptr, shell, model, {MeasurementPoint{0, 0, "1", 0}}, 1);
+    ASSERT_TRUE(r.points[0].factors.ok);
+    const double lower = *r.points[0].factors.planned, upper = *r.points[0].factors.conforming;
+    const SkyMapFrame frameB = settings.Frame(SkyMapType::kB, MakeAcadPoint(0, 0, 0));
     double areaMm2 = 0;
     for (const auto& outline : MeasureSkyPoint(model, frameB).outlines) areaMm2 += OutlineArea(outline);
     const double recomputedArea = AreaSkyFactor(areaMm2, frameB);
     settings.method = SkyMethod::kArea;
-    for (int typ : {0, 1}) {
+    for (SkyMapType typ : {SkyMapType::kA, SkyMapType::kB}) {
         SkyMapState st;
         st.IDPOINT1 = MakeAcadPoint(0, 0, 0);
         doc().PushInput(ScriptedInput::Point({0, -200000, 0}));
         SkyMapOutcome outcome;
         MakeTenkuzu(settings, typ, true, cad, shell, model, st, outcome);
-        ASSERT_TRUE(outcome.factor) << typ;
-        EXPECT_GE(*outcome.factor, lower - 0.05) << typ;
-        EXPECT_LE(*outcome.factor, upper + 0.05) << typ;
-        EXPECT_NEAR(*outcome.factor, recomputedArea, typ == 0 ? 0.05 : 1e-3) << typ;
+        ASSERT_TRUE(outcome.factor) << static_cast<int>(typ);
+        EXPECT_GE(*outcome.factor, lower - 0.05) << static_cast<int>(typ);
+        EXPECT_LE(*outcome.factor, upper + 0.05) << static_cast<int>(typ);
+        EXPECT_NEAR(*outcome.factor, recomputedArea, typ == SkyMapType::kA ? 0.05 : 1e-3)
+            << static_cast<int>(typ);
     }
 }
 
@@ -323,7 +321,7 @@ TEST_F(SkyMapCommandTest, AMapOfAPointBetweenBuildingsCountsBuildingsOnEverySide
         doc().PushInput(ScriptedInput::Point({60000, -100000, 0}));  // the triangle table
         doc().PushInput(ScriptedInput::Point({90000, -100000, 0}));  // the position table
         SkyMapOutcome outcome;
-        MakeTenkuzu(settings, 1, true, cad, shell, model, st, outcome);
+        MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, model, st, outcome);
         ASSERT_TRUE(outcome.placed && outcome.factor);
         EXPECT_NEAR(*outcome.factor, 25.768, method == SkyMethod::kArea ? 0.05 : 0.1);
         if (method == SkyMethod::kArea) continue;
@@ -358,7 +356,7 @@ TEST_F(SkyMapCommandTest, NoMapForAPointInsideTheBuildingOrOnItsWall) {
         st.IDPOINT1 = MakeAcadPoint(c.x, c.y, 0);
         doc().PushInput(ScriptedInput::Point({0, -100000, 0}));
         SkyMapOutcome outcome;
-        EXPECT_TRUE(MakeTenkuzu(settings, 1, true, cad, shell, Slab(), st, outcome).empty());
+        EXPECT_TRUE(MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, Slab(), st, outcome).empty());
         ASSERT_TRUE(outcome.refusal);
         EXPECT_EQ(outcome.refusal->message, c.message);
         EXPECT_EQ(shell.messages.back().text, c.message);
@@ -372,7 +370,7 @@ TEST_F(SkyMapCommandTest, TheAreaMethodWritesItsTextsFromTheMeasuredArea) {
     settings.method = SkyMethod::kArea;
     doc().PushInput(ScriptedInput::Point({0, 200000, 0}));
     SkyMapOutcome outcome;
-    MakeTenkuzu(settings, 1, true, cad, shell, Slab(), state, outcome);
+    MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, Slab(), state, outcome);
     ASSERT_TRUE(outcome.areaMm2 && outcome.factor);
     EXPECT_TRUE(outcome.rows.empty());
     EXPECT_TRUE(All<CadCircle>(*ms(), "UMBRANT_TSANSYA").empty());
@@ -390,14 +388,14 @@ TEST_F(SkyMapCommandTest, TheAreaMethodWritesItsTextsFromTheMeasuredArea) {
 TEST_F(SkyMapCommandTest, SettingsThatCannotMakeAMapAreRefused) {
     SkySettings bad = settings;
     bad.typeB.radiusPaperMm = 0;
-    EXPECT_TRUE(CheckSkySettings(bad, 1));
-    EXPECT_FALSE(CheckSkySettings(bad, 0));
+    EXPECT_TRUE(CheckSkySettings(bad, SkyMapType::kB));
+    EXPECT_FALSE(CheckSkySettings(bad, SkyMapType::kA));
     bad = settings;
     bad.drawingScale = std::nan("");
-    EXPECT_TRUE(CheckSkySettings(bad, 0));
+    EXPECT_TRUE(CheckSkySettings(bad, SkyMapType::kA));
     bad = settings;
     bad.typeA.scaleStepText = "x";
-    EXPECT_TRUE(CheckSkySettings(bad, 0));
+    EXPECT_TRUE(CheckSkySettings(bad, SkyMapType::kA));
 }
 
 // The measurement-point commands.
@@ -414,6 +412,15 @@ class SkyPointsCommandTest : public SkyMapCommandTest {
         table.SetCell(r, kSkyColName, name);
         table.SetCell(r, kSkyColPlane, height);
     }
+    // "再計算" on the grid as the window runs it: the rows' points, the command, the figures written
+    // back.
+    SkyFactorsResult Recompute(CadConnection* connection, const BuildingModel& model, PointTable& grid,
+                               unsigned threads) {
+        const SkyTablePoints points = SkyPointsOfTable(grid, settings.planeHeightMm);
+        SkyFactorsResult r = RecomputeSkyFactors(settings, connection, shell, model, points.points, threads);
+        WriteSkyFactors(grid, points.rows, r);
+        return r;
+    }
 };
 
 TEST_F(SkyPointsCommandTest, ThePickedPointIsNamedByTheTextBesideIt) {
@@ -421,7 +428,7 @@ TEST_F(SkyPointsCommandTest, ThePickedPointIsNamedByTheTextBesideIt) {
     settings.typeB.triangleTable = settings.typeB.positionTable = false;
     doc().PushInput(ScriptedInput::Point({0, 0, 0}));       // the measurement point
     doc().PushInput(ScriptedInput::Point({0, -90000, 0}));  // the map
-    const SkyCommandResult r = PickSkyPoint(settings, 1, cad, shell, Slab(), state);
+    const SkyCommandResult r = PickSkyPoint(settings, SkyMapType::kB, cad, shell, Slab(), state);
     ASSERT_TRUE(r.drawn);
     EXPECT_TRUE(Text("測定点 P-3"));
     EXPECT_EQ(settings.typeB.pointNumber, 2);
@@ -434,7 +441,7 @@ TEST_F(SkyPointsCommandTest, ThePickedPointIsNamedByTheTextBesideIt) {
 }
 
 TEST_F(SkyPointsCommandTest, ACancelledPickDrawsNoMap) {
-    const SkyCommandResult r = PickSkyPoint(settings, 1, cad, shell, Slab(), state);
+    const SkyCommandResult r = PickSkyPoint(settings, SkyMapType::kB, cad, shell, Slab(), state);
     EXPECT_FALSE(r.drawn);
     EXPECT_EQ(ms()->Count(), 0);
     EXPECT_EQ(doc().OpenUndoGroups(), 0);
@@ -447,7 +454,8 @@ TEST_F(SkyPointsCommandTest, TheBatchDrawsTheMapsAPitchApartWithHatchAndTextsOnl
     AddRow(-5000, 0, "C", "1.5");
     settings.typeA.triangleTable = settings.typeA.positionTable = true;  // not in a batch
     doc().PushInput(ScriptedInput::Point({0, -100000, 0}));
-    const SkyCommandResult r = DrawSkyBatch(settings, 0, cad, shell, Slab(), table, state);
+    const SkyCommandResult r = DrawSkyBatch(settings, SkyMapType::kA, cad, shell, Slab(),
+                                            SkyPointsOfTable(table, settings.planeHeightMm).points, state);
     ASSERT_EQ(r.maps.size(), 3u);
     const double xs[] = {0, 5000, 10000};
     const char* names[] = {"測定点 A", "測定点 B", "測定点 C"};
@@ -466,7 +474,8 @@ TEST_F(SkyPointsCommandTest, TheBatchDrawsTheMapsAPitchApartWithHatchAndTextsOnl
     EXPECT_TRUE(Log("天空図作成 ... 終了しました．"));
     // Without rows there is nothing to draw.
     PointTable empty = MakeSokuteiTable();
-    const SkyCommandResult none = DrawSkyBatch(settings, 0, cad, shell, Slab(), empty, state);
+    const SkyCommandResult none = DrawSkyBatch(settings, SkyMapType::kA, cad, shell, Slab(),
+                                               SkyPointsOfTable(empty, settings.planeHeightMm).points, state);
     ASSERT_TRUE(none.refusal);
     EXPECT_EQ(none.refusal->message, "測定点データがありません．");
 }
@@ -475,37 +484,38 @@ TEST_F(SkyPointsCommandTest, TheRecomputeFillsTheGridWithTheLargerMap) {
     AddRow(0, 0, "1", "0");
     AddRow(3000, -2000, "2", "12:30");
     AddRow(-4000, 1000, "3", "3");
-    const SkyRecomputeResult r = RecomputeSkyFactors(settings, &cad, shell, Slab(), table, 2);
+    const SkyFactorsResult r = Recompute(&cad, Slab(), table, 2);
     ASSERT_FALSE(r.refusal);
-    EXPECT_EQ(r.typ, 1);
+    EXPECT_EQ(r.type, SkyMapType::kB);
     EXPECT_EQ(table.Cell(0, kSkyColPlanned), " 計画");
     EXPECT_EQ(table.Cell(0, kSkyColArea), " AREA");
     EXPECT_EQ(table.Cell(2, kSkyColPlane), "0");
-    ASSERT_EQ(r.rows.size(), 3u);
-    for (const SkyRowResult& row : r.rows) {
-        ASSERT_TRUE(row.factors.ok) << row.row;
+    ASSERT_EQ(r.points.size(), 3u);
+    for (std::size_t k = 0; k < r.points.size(); ++k) {
+        const SkyPointResult& row = r.points[k];
+        ASSERT_TRUE(row.factors.ok) << k;
         EXPECT_LE(*row.factors.planned, *row.factors.area + 0.01);
         EXPECT_GE(*row.factors.conforming, *row.factors.area - 0.01);
         char shown[32];
         std::snprintf(shown, sizeof shown, "%.3f", *row.factors.planned);
-        EXPECT_EQ(table.Cell(row.row, kSkyColPlanned), shown);
+        EXPECT_EQ(table.Cell(static_cast<int>(k) + 1, kSkyColPlanned), shown);
     }
-    EXPECT_DOUBLE_EQ(r.rows[2].planeHeightM, 3);
+    EXPECT_DOUBLE_EQ(r.points[2].frame.planeHeightMm / 1000, 3);
     EXPECT_EQ(ms()->Count(), 0) << "the AREA measure leaves nothing behind";
     // One thread gives the same figures; without a CAD system there is no AREA figure.
     PointTable again = table;
-    const SkyRecomputeResult one = RecomputeSkyFactors(settings, nullptr, shell, Slab(), again, 1);
+    const SkyFactorsResult one = Recompute(nullptr, Slab(), again, 1);
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(*one.rows[k].factors.planned, *r.rows[k].factors.planned);
-        EXPECT_EQ(*one.rows[k].factors.conforming, *r.rows[k].factors.conforming);
-        EXPECT_FALSE(one.rows[k].factors.area);
+        EXPECT_EQ(*one.points[k].factors.planned, *r.points[k].factors.planned);
+        EXPECT_EQ(*one.points[k].factors.conforming, *r.points[k].factors.conforming);
+        EXPECT_FALSE(one.points[k].factors.area);
     }
     // Equal radii use type B; a larger type A radius uses A.
     settings.typeA.radiusPaperMm = 250;
-    EXPECT_EQ(RecomputeSkyFactors(settings, nullptr, shell, Slab(), again, 1).typ, 1);
+    EXPECT_EQ(Recompute(nullptr, Slab(), again, 1).type, SkyMapType::kB);
     settings.typeA.radiusPaperMm = 300;
-    EXPECT_EQ(RecomputeSkyFactors(settings, nullptr, shell, Slab(), again, 1).typ, 0);
-    const SkyRecomputeResult noBuilding = RecomputeSkyFactors(settings, nullptr, shell, {}, again, 1);
+    EXPECT_EQ(Recompute(nullptr, Slab(), again, 1).type, SkyMapType::kA);
+    const SkyFactorsResult noBuilding = Recompute(nullptr, {}, again, 1);
     ASSERT_TRUE(noBuilding.refusal);
     EXPECT_EQ(noBuilding.refusal->message, "建物データがありません．");
 }
@@ -515,13 +525,14 @@ TEST_F(SkyPointsCommandTest, PickedPointsFillTheGridAndAreComputed) {
     doc().PushInput(ScriptedInput::Point({0, -25000, 0}));
     doc().PushInput(ScriptedInput::Point({0, 25000, 0}));
     doc().PushInput(ScriptedInput::Enter());
-    bool picked = false;
-    const SkyRecomputeResult r = PickSkyPoints(settings, cad, shell, Slab(), table, picked);
-    ASSERT_TRUE(picked);
+    std::vector<TTempPoint> picks = PickPointsInteractively(cad, shell, kSokuteiPointPrompt);
+    ASSERT_FALSE(picks.empty());
+    TempPointsToSG(picks, table);
+    const SkyFactorsResult r = Recompute(&cad, Slab(), table, 0);
     ASSERT_EQ(table.RowCount(), 3);
     EXPECT_EQ(table.Cell(2, kSkyColName), "北-1");
-    ASSERT_EQ(r.rows.size(), 2u);
-    EXPECT_TRUE(r.rows[0].factors.ok && r.rows[1].factors.ok);
+    ASSERT_EQ(r.points.size(), 2u);
+    EXPECT_TRUE(r.points[0].factors.ok && r.points[1].factors.ok);
     EXPECT_FALSE(table.Cell(1, kSkyColPlanned).empty());
     EXPECT_NE(doc().CommandLogText().find("測定点を指示 <Enter=終了> : "), std::string::npos);
 }
@@ -535,7 +546,8 @@ TEST_F(SkyPointsCommandTest, HatchEveryStepOrNone) {
         SkyMapState st;
         SkyMapOutcome outcome;
         const std::size_t before = All<CadLine>(*ms(), "UMBRANT_THATCH").size();
-        MakeTenkuzu(settings, 1, true, cad, shell, Box(-3000, 8000, 3000, 9000, 6000), st, outcome);
+        MakeTenkuzu(settings, SkyMapType::kB, true, cad, shell, Box(-3000, 8000, 3000, 9000, 6000), st,
+                    outcome);
         const auto hatch = All<CadLine>(*ms(), "UMBRANT_THATCH");
         if (step == 0) {
             EXPECT_EQ(hatch.size(), before);
@@ -555,33 +567,20 @@ TEST_F(SkyPointsCommandTest, HatchEveryStepOrNone) {
 TEST_F(SkyPointsCommandTest, TheRecomputeShowsProgressAndCanBeStopped) {
     for (int k = 0; k < 100; ++k) AddRow(-50000 + 1000.0 * k, -5000, std::to_string(k + 1), "0");
     shell.stopAtEventCall = 0;  // the stop button, pressed at once
-    const SkyRecomputeResult r = RecomputeSkyFactors(settings, nullptr, shell, Slab(), table, 1);
-    EXPECT_TRUE(r.stopped);
+    const SkyFactorsResult r = Recompute(nullptr, Slab(), table, 1);
+    EXPECT_TRUE(r.Stopped());
     EXPECT_EQ(shell.progressMax, 100);
     EXPECT_EQ(shell.progressPosition, 0);
     EXPECT_FALSE(shell.Run().Running());
-    const auto computed =
-        std::count_if(r.rows.begin(), r.rows.end(), [](const SkyRowResult& row) { return row.factors.ok; });
+    const auto computed = std::count_if(r.points.begin(), r.points.end(),
+                                        [](const SkyPointResult& row) { return row.factors.ok; });
     EXPECT_GE(computed, 1);
     EXPECT_LT(computed, 100);
     // A row left out has empty cells.
     EXPECT_TRUE(table.Cell(100, kSkyColPlanned).empty());
 }
 
-TEST_F(SkyPointsCommandTest, GridEditsAndTheDrawingScale) {
-    AddRow(0, 0, "1", "0");
-    AddRow(1000, 0, "2", "0");
-    EXPECT_EQ(SkyRowForEdit(table, 2)->name, "2");
-    EXPECT_TRUE(SetRowPlaneHeight(table, 1, "4.5"));
-    EXPECT_EQ(table.Cell(1, kSkyColPlane), "4.5");
-    EXPECT_EQ(EnterRowPlaneHeight(table, 2, "6"), 1);  // from the last row back to the first
-    EXPECT_EQ(table.Cell(2, kSkyColPlane), "6");
-    EXPECT_EQ(EnterRowPlaneHeight(table, 1, "  "), 2);
-    EXPECT_EQ(table.Cell(1, kSkyColPlane), "4.5");
-    EXPECT_FALSE(SetRowPlaneHeight(table, 5, "1"));
-    for (char32_t k : {U'7', U'.', U'-', char32_t{13}, char32_t{8}}) EXPECT_TRUE(SkyHeightKeyAccepted(k));
-    for (char32_t k : {U'a', U':', U' '}) EXPECT_FALSE(SkyHeightKeyAccepted(k));
-
+TEST_F(SkyPointsCommandTest, TheDrawingScale) {
     struct Case {
         double dimscale;
         std::optional<std::string> shown;
@@ -594,7 +593,8 @@ TEST_F(SkyPointsCommandTest, GridEditsAndTheDrawingScale) {
 
 TEST_F(SkyPointsCommandTest, DrawingARowWithoutASelectedRowIsRefused) {
     int current = 0;
-    const SkyCommandResult r = DrawSkyRow(settings, 1, cad, shell, Slab(), table, current, true, state);
+    const SkyCommandResult r = DrawSkyRow(settings, SkyMapType::kB, cad, shell, Slab(), current,
+                                          SkyPointOfRow(table, current, settings.planeHeightMm), state);
     ASSERT_TRUE(r.refusal);
     EXPECT_EQ(r.refusal->message, "測定点データが選択されていません．");
     AddRow(0, 0, "1", "0");
@@ -602,7 +602,9 @@ TEST_F(SkyPointsCommandTest, DrawingARowWithoutASelectedRowIsRefused) {
     current = 2;
     settings.typeB.triangleTable = settings.typeB.positionTable = false;
     doc().PushInput(ScriptedInput::Point({0, 100000, 0}));
-    const SkyCommandResult drawn = DrawSkyRow(settings, 1, cad, shell, Slab(), table, current, true, state);
+    const SkyCommandResult drawn = DrawSkyRow(settings, SkyMapType::kB, cad, shell, Slab(), current,
+                                              SkyPointOfRow(table, current, settings.planeHeightMm), state);
+    current = NextSkyRow(table, current);  // "作図" moves the current row down
     EXPECT_TRUE(drawn.drawn);
     EXPECT_EQ(current, 1);
     EXPECT_TRUE(Text("測定点 2"));

@@ -67,7 +67,7 @@ TTateiti Record(int no, double kyori, double takasa, double houido, double miage
 }
 
 TEST_F(SkyTablesTest, ThePositionTableListsTheNumberedCornersByNumber) {
-    settings.planeHeightText = "1.5";
+    settings.planeHeightMm = 1500;
     std::vector<TTateiti> records = {
         Record(3, 12345, 9000, 90, 36.087, 2019.3),  // due north with north along +Y
         Record(0, 777, 888, 10, 20, 2000),           // not numbered on the map
@@ -77,7 +77,7 @@ TEST_F(SkyTablesTest, ThePositionTableListsTheNumberedCornersByNumber) {
     };
     const CadPoint at{100000, 50000, 0};
     doc().PushInput(ScriptedInput::Point(at));
-    const InsertResult r = DrawTateiti(settings, 0, cad, shell, records);
+    const InsertResult r = DrawTateiti(settings, SkyMapType::kA, cad, shell, records);
 
     EXPECT_TRUE(r.placed);
     EXPECT_EQ(r.blockName, "TENKU_1");
@@ -161,7 +161,7 @@ TEST_F(SkyTablesTest, TheListedAzimuthRunsFromTrueEastWithinMinus90To270) {
         settings.northDeg = c.northDeg;
         std::vector<TTateiti> records = {Record(1, 1000, 1000, c.houidoDeg, 45, 1767.8)};
         connection.Document().PushInput(ScriptedInput::Point({0, 0, 0}));
-        ASSERT_TRUE(DrawTateiti(settings, 0, connection, shell, records).placed);
+        ASSERT_TRUE(DrawTateiti(settings, SkyMapType::kA, connection, shell, records).placed);
         bool found = false;
         auto model = connection.Document().GetModelSpace();
         for (auto& t : Texts(*model))
@@ -181,10 +181,10 @@ TEST_F(SkyTablesTest, ThePlaneHeightHeadingShowsATextThatIsNoNumberAsZero) {
     const Case cases[] = {{"4", "4.000 m"}, {" -2.25 ", "-2.250 m"}, {"abc", "0.000 m"}, {"", "0.000 m"}};
     for (const Case& c : cases) {
         MemoryConnection connection;
-        settings.planeHeightText = c.typed;
+        settings.planeHeightMm = PlaneHeightMmOfText(c.typed);  // read where the text comes in
         std::vector<TTateiti> records = {Record(1, 1000, 1000, 0, 45, 1767.8)};
         connection.Document().PushInput(ScriptedInput::Point({0, 0, 0}));
-        DrawTateiti(settings, 0, connection, shell, records);
+        DrawTateiti(settings, SkyMapType::kA, connection, shell, records);
         bool found = false;
         for (auto& t : Texts(*connection.Document().GetModelSpace()))
             if (t->GetTextString() == std::string("正射影　測定面高さ = ") + c.shown) found = true;
@@ -197,7 +197,7 @@ TEST_F(SkyTablesTest, WithoutNumberedRecordsOnlyAnEmptyBlockIsMade) {
     for (const auto& list : lists) {
         MemoryConnection connection;
         std::vector<TTateiti> records = list;
-        const InsertResult r = DrawTateiti(settings, 0, connection, shell, records);
+        const InsertResult r = DrawTateiti(settings, SkyMapType::kA, connection, shell, records);
         EXPECT_FALSE(r.placed);
         EXPECT_EQ(r.blockName, "TENKU_1");
         auto block = connection.Document().FindBlock("TENKU_1");
@@ -211,7 +211,7 @@ TEST_F(SkyTablesTest, WithoutNumberedRecordsOnlyAnEmptyBlockIsMade) {
     MemoryConnection notRunning;
     notRunning.SetRunning(false);
     std::vector<TTateiti> records = {Record(1, 1000, 1000, 0, 45, 1767.8)};
-    EXPECT_TRUE(DrawTateiti(settings, 0, notRunning, shell, records).blockName.empty());
+    EXPECT_TRUE(DrawTateiti(settings, SkyMapType::kA, notRunning, shell, records).blockName.empty());
     EXPECT_EQ(records.size(), 1u);
     EXPECT_FALSE(notRunning.Document().FindBlock("TENKU_1"));
 }
@@ -246,7 +246,8 @@ TEST_F(SkyTablesTest, TheTriangleTableIsPlacedWithItsRowsTotalAndSkyFactor) {
     const TriangleCase c = ThreeTriangles();
     const CadPoint at{10000, -20000, 0};
     doc().PushInput(ScriptedInput::Point(at));
-    const InsertResult r = DrawSansyaTable(settings, 0, cad, shell, c.triangles, c.sector, c.areas);
+    const InsertResult r =
+        DrawSansyaTable(settings, SkyMapType::kA, cad, shell, c.triangles, c.sector, c.areas);
     ASSERT_TRUE(r.placed);
     EXPECT_EQ(r.blockName, "TENKU_1");
     EXPECT_FALSE(HasBlock("TENKU_1"));
@@ -327,11 +328,12 @@ TEST_F(SkyTablesTest, ACancelledPlacementLeavesTheFilledDefinition) {
     using Draw = std::function<InsertResult(MemoryConnection&)>;
     const Draw draws[] = {
         [&](MemoryConnection& connection) {
-            return DrawSansyaTable(settings, 0, connection, shell, c.triangles, c.sector, c.areas);
+            return DrawSansyaTable(settings, SkyMapType::kA, connection, shell, c.triangles, c.sector,
+                                   c.areas);
         },
         [&](MemoryConnection& connection) {
             std::vector<TTateiti> records = {Record(1, 1000, 1000, 0, 45, 1767.8)};
-            const InsertResult r = DrawTateiti(settings, 0, connection, shell, records);
+            const InsertResult r = DrawTateiti(settings, SkyMapType::kA, connection, shell, records);
             EXPECT_TRUE(records.empty());
             return r;
         },

@@ -185,8 +185,7 @@ TEST(WallProjection, ClippingToTheWallAndRuns) {
     // The bottom and the right side go, the top is cut at x = 10 m and the left side at the ground:
     // one run, since the left side starts where the top ends.
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].Points(),
-              (std::vector<std::pair<double, double>>{{10000, 5000}, {5000, 5000}, {5000, 0}}));
+    EXPECT_EQ(runs[0].Points(), (std::vector<PlanVec>{{10000, 5000}, {5000, 5000}, {5000, 0}}));
     // Starting the chain elsewhere splits it where a piece does not start at the last one's end.
     std::rotate(chain.begin(), chain.begin() + 3, chain.end());
     EXPECT_EQ(ClipToWall(chain, 10000, 20000).size(), 2u);
@@ -222,7 +221,7 @@ TEST(ComputeWall, TheNoonShadowOfABlockSouthOfTheWall) {
     ASSERT_TRUE(OrientWall(wall, model));
     SetWallHeights(wall);
     WallInput input{model, wall, {}};
-    input.settings.evalIndex = 2;
+    input.settings.evalSeconds = 60;
     ShadeCounts counts;
     RunControl run;
     const WallResult r = ComputeWall(input, counts, run);
@@ -258,7 +257,7 @@ class WallCommandTest : public ::testing::Test {
     WallSettings settings;
     ShadeCounts counts;
     MemoryDocument& doc() { return cad.Document(); }
-    void SetUp() override { settings.evalIndex = 2; }  // 60 s
+    void SetUp() override { settings.evalSeconds = 60; }  // 60 s
     WallRunResult Run(const BuildingModel& model, CadPoint a, CadPoint b,
                       std::optional<CadPoint> placeAt = {}) {
         auto line = doc().GetModelSpace()->AddLine(a, b);

@@ -1,6 +1,6 @@
-// The point table: rows from picks (duplicates, order), reversal, clipboard text, renaming and the
-// plane-height key filter.
-#include "points/point_table.h"
+// The point table: rows from picks (duplicates, order), reversal, clipboard text, renaming, the
+// points the rows hand a computation and the plane-height key filter.
+#include "model/point_table.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +168,25 @@ TEST(PointTable, NumbersReadAsTheTableWritesThem) {
     EXPECT_EQ(FloatText(1e20L), "1E20");
     EXPECT_EQ(FloatText(1.5e-5L), "1.5E-5");
     EXPECT_EQ(FloatText(123456789012.345L), "123456789012.345");
+}
+
+// The computations take the rows' points in row order: a reversed or renamed row is what counts; a
+// row whose coordinates do not read as numbers holds no point.
+TEST(PointTable, PointsOfTheRowsInRowOrder) {
+    PointTable t = MakeTokuteiTable();
+    std::vector<TTempPoint> picks = {Pick(0, 0, "a"), Pick(10, 0, "b"), Pick(20, 5, "c")};
+    TempPointsToSG(picks, t);
+    t.ReverseRows();
+    ASSERT_TRUE(RenameRow(t, 1, "東"));
+    t.SetCell(2, 1, "x");
+    const TablePoints p = PointsOfTable(t, 4000);
+    EXPECT_EQ(p.rows, (std::vector<int>{1, 3}));
+    ASSERT_EQ(p.points.size(), 2u);
+    EXPECT_EQ(p.points[0].name, "東");
+    EXPECT_DOUBLE_EQ(p.points[0].x, 20);
+    EXPECT_DOUBLE_EQ(p.points[0].y, 5);
+    EXPECT_DOUBLE_EQ(p.points[0].planeHeightMm, 4000);
+    EXPECT_EQ(p.points[1].name, "a");
 }
 
 }  // namespace

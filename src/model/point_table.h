@@ -12,8 +12,8 @@
 namespace umbrant {
 
 // Rows of text cells; row 0 is the header row and never moves. Every row has the same number of
-// cells. The table is the only store of the points: computations read the coordinates back from
-// the cells, so a renamed or reordered row is what counts.
+// cells. The table is the only store of the points: a computation is handed the points the rows
+// hold (PointsOfTable), in row order, so a renamed or reordered row is what counts.
 class PointTable {
   public:
     explicit PointTable(std::vector<std::string> headers);
@@ -62,6 +62,15 @@ std::string FloatText(long double value);
 // high, y otherwise. Each row: number, x, y, name (the number when the name is empty), height in
 // metres; the cells after it are emptied.
 void TempPointsToSG(std::vector<TTempPoint>& points, PointTable& table);
+
+// The points the data rows hold, in row order, and the rows they came from.
+struct TablePoints {
+    std::vector<MeasurementPoint> points;
+    std::vector<int> rows;  // rows[i] holds points[i]
+};
+// Every data row whose X and Y cells read as numbers is a point, named by its name cell and
+// measured on the given plane.
+TablePoints PointsOfTable(const PointTable& table, double planeHeightMm);
 
 // The name of a data row that holds a point (an x value), for the rename field; none otherwise.
 std::optional<std::string> RowNameForEdit(const PointTable& table, int row);

@@ -1,11 +1,13 @@
 // The point tables and their operations.
-#include "points/point_table.h"
+#include "model/point_table.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
+
+#include "base/text_utils.h"
 
 namespace umbrant {
 
@@ -115,6 +117,20 @@ void TempPointsToSG(std::vector<TTempPoint>& points, PointTable& table) {
     }
     table.SetRowCount(r + 1);
     points.clear();
+}
+
+TablePoints PointsOfTable(const PointTable& table, double planeHeightMm) {
+    TablePoints out;
+    for (int r = 1; r < table.RowCount(); ++r) {
+        MeasurementPoint p;
+        if (!ReadNumber(table.Cell(r, kColX), p.x) || !ReadNumber(table.Cell(r, kColY), p.y)) continue;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        p.name = table.Cell(r, kColName);
+        p.planeHeightMm = planeHeightMm;
+        out.points.push_back(std::move(p));
+        out.rows.push_back(r);
+    }
+    return out;
 }
 
 std::optional<std::string> RowNameForEdit(const PointTable& table, int row) {
