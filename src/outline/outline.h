@@ -108,9 +108,8 @@ OutlineWalk WalkLeftmostOutline(std::vector<TLineEnt> segments, const WalkOption
 OutlineWalk WalkLeftmostOutline(std::vector<TLineEnt> segments, const WalkOptions& walk = {},
                                 const OutlineOptions& options = {});
 
-// The vertex of a chain farthest toward north (radians, the drawing angle of north): of equally far
-// ones the last start point, or an end point beyond every start before it. A default point for an
-// empty chain.
+// The vertex of a chain farthest toward north (radians, the drawing angle of north), the last met of
+// equally far ones in walking order (a label's anchor); a default point for an empty chain.
 TAcadPoint NorthmostVertex(std::span<const TLineEnt> chain, double northRad);
 
 }  // namespace umbrant

@@ -112,21 +112,17 @@ bool OutlineEngine::TraceOutline(bool simplify) {
         return graphEnds_ ? graphEnds_->Near(p) : ownEnds->Near(p);
     };
 
-    // The length of a walk is not known ahead: its progress goes round a count of its own.
+    // The walk's progress counts its steps up to the most it may take; it lets the events through
+    // at every step, and ends back at 0.
     RunControl* progress = Progress();
-    std::int64_t progressMax = 0, position = 0;
-    if (progress) {
-        progressMax = 30 * static_cast<std::int64_t>(std::min<std::size_t>(n, 100));
-        progress->BeginPhase("tracing an outline", progressMax);
-    }
+    if (progress) progress->BeginPhase("tracing an outline", static_cast<std::int64_t>(2 * n + 1));
 
     bool closed = false;
     // Around a graph that is not a single loop the walk takes some segments both ways (spurs, and
     // bridges between loops), so it may need up to two steps a segment to come back.
     for (std::size_t step = 0; step < 2 * n + 1; ++step) {
         if (progress) {
-            if (++position >= progressMax) position = 0;
-            progress->SetPosition(position);
+            progress->Advance();
             LetEventsThrough(*progress);
         }
         long double best = kTwoPiL;
