@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "hourly/hourly_shadow.h"
-#include "preview/preview_view.h"
+#include "model/preview_state.h"
 #include "solar/city_list.h"
 
 namespace umbrant::cli {

@@ -9,6 +9,7 @@
 #include "cli/drawing_session.h"
 #include "cli/study_support.h"
 #include "hourly/hourly_command.h"
+#include "model/preview_state.h"
 #include "preview/preview_command.h"
 
 namespace umbrant::cli {

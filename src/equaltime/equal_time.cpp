@@ -257,4 +257,26 @@ EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& count
     return finish();
 }
 
+double MeshCellSize(std::span<const TLineEnt> model, const EqualTimeSettings& s, ShadeCounts& counts,
+                    RunControl* run) {
+    const int first = FirstCheckedLevel(s);
+    const SolarContext ctx(s.season, s.latitude, s.northDeg);
+    const ToujiExtent e = GetToujiHani(model, ctx, s.startHours, s.endHours, s.planeHeightM * 1000,
+                                       first >= 0 ? LevelHours(first) : LevelHours(0), counts, run);
+    return std::max(e.tymax - e.tymin, e.txmax - e.txmin) / MeshSideOf(s.evalSeconds);
+}
+
+std::string MeshSizeText(double m) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", m);
+    return buffer;
+}
+
+std::string ElapsedText(double seconds) {
+    const long long s = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    return buffer;
+}
+
 }  // namespace umbrant

@@ -142,4 +142,14 @@ struct EqualTimeResult : StudyOutcome {
 // pre-pass, the counting pass by instant ("時刻：10:30"), then the levels ("等時間：3.0Hr").
 EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& counts, RunControl& run);
 
+// The cell size (mm) a run's mesh would have: the pre-pass extent for the first checked level over
+// the mesh side of the evaluation time. Clears and uses the counter grid.
+double MeshCellSize(std::span<const TLineEnt> model, const EqualTimeSettings& s, ShadeCounts& counts,
+                    RunControl* run = nullptr);
+
+// The elapsed time as the labels show it: "H:MM:SS".
+std::string ElapsedText(double seconds);
+// A cell size as the labels and the note show it: "%.1f".
+std::string MeshSizeText(double m);
+
 }  // namespace umbrant

@@ -23,19 +23,6 @@ int LevelColor(int item) {
     return kLevelColors[static_cast<std::size_t>(item)];
 }
 
-std::string MeshSizeText(double m) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", m);
-    return buffer;
-}
-
-std::string ElapsedText(double seconds) {
-    const long long s = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    return buffer;
-}
-
 void RunEsc(Shell& shell) {
     shell.Run().RequestStop();
 }
@@ -109,30 +96,6 @@ void DrawEqualTimeResult(const EqualTimeResult& result, const EqualTimeSettings&
                             {result.count.extent.txmin, result.count.extent.tymin, 0}, s.textHeightMm);
     note->SetScaleFactor(kLabelWidthFactor);
     note->SetLayer(s.layer);
-}
-
-void ResetMeshSizeDisplay(MeshSizeDisplay& display) {
-    display.GB_toujiidx = -1;
-    display.GB_hyoukaidx = -1;
-}
-
-std::optional<double> ShowMeshSize(MeshSizeDisplay& display, const EqualTimeSettings& s,
-                                   const BuildingModel& model, bool runEnabled, Shell& shell,
-                                   ShadeCounts& counts) {
-    if (!runEnabled) return std::nullopt;
-    const int first = FirstCheckedLevel(s);
-    const int levelIndex = first >= 0 ? first : -2;
-    if (levelIndex == display.GB_toujiidx && s.evalSeconds == display.GB_hyoukaidx) return std::nullopt;
-    shell.ShowStatus(StatusLabel::MeshSize, "");
-    shell.ShowStatus(StatusLabel::Progress, "");
-    display.GB_toujiidx = levelIndex;
-    display.GB_hyoukaidx = s.evalSeconds;
-    const SolarContext ctx(s.season, s.latitude, s.northDeg);
-    const ToujiExtent e = GetToujiHani(model, ctx, s.startHours, s.endHours, s.planeHeightM * 1000,
-                                       first >= 0 ? LevelHours(first) : LevelHours(0), counts, &shell.Run());
-    const double m = std::max(e.tymax - e.tymin, e.txmax - e.txmin) / MeshSideOf(s.evalSeconds);
-    shell.ShowStatus(StatusLabel::MeshSize, "ﾒｯｼｭｻｲｽﾞ : " + MeshSizeText(m));
-    return m;
 }
 
 }  // namespace umbrant

@@ -29,25 +29,4 @@ void DrawEqualTimeResult(const EqualTimeResult& result, const EqualTimeSettings&
 // Asks a running count to stop.
 void RunEsc(Shell& shell);
 
-// What the mesh-size label was last computed for: the first checked level and the evaluation time.
-struct MeshSizeDisplay {
-    int GB_toujiidx = -1;  // -1: not yet; -2: no level checked
-    int GB_hyoukaidx = -1;
-};
-// A new building: the next click recomputes.
-void ResetMeshSizeDisplay(MeshSizeDisplay& display);
-
-// A click in the level list or a change of the evaluation time: when the first checked level or
-// the evaluation time differs from the last display, runs the pre-pass and shows "ﾒｯｼｭｻｲｽﾞ : %.1f".
-// Nothing happens while the run button is disabled (no building, or a run in progress). Returns
-// the cell size shown, or none.
-std::optional<double> ShowMeshSize(MeshSizeDisplay& display, const EqualTimeSettings& settings,
-                                   const BuildingModel& model, bool runEnabled, Shell& shell,
-                                   ShadeCounts& counts);
-
-// The elapsed time as the labels show it: "H:MM:SS".
-std::string ElapsedText(double seconds);
-// A cell size as the labels and the note show it: "%.1f".
-std::string MeshSizeText(double m);
-
 }  // namespace umbrant

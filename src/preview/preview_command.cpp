@@ -5,10 +5,10 @@
 
 namespace umbrant {
 
-PreviewDrawResult DrawWaku3D(std::span<const TLineEnt> model, PreviewState& state, CadConnection& cad,
+PreviewDrawResult DrawWaku3D(std::span<const TLineEnt> model, const PreviewView& view, CadConnection& cad,
                              Shell& shell) {
     PreviewDrawResult result;
-    result.projected = ProjectPreview(model, state);
+    result.projected = ProjectPreview(model, view);
     if (result.projected.empty() || !cad.CadIsRunning()) return result;
     result.ran = true;
     double& xmin = result.corner.x;

@@ -26,7 +26,7 @@ struct PreviewDrawResult {
 
 // "表示中のイメージを描画": the view as lines on the layer kPreviewLayer in a numbered block that the
 // user places.
-PreviewDrawResult DrawWaku3D(std::span<const TLineEnt> model, PreviewState& state, CadConnection& cad,
+PreviewDrawResult DrawWaku3D(std::span<const TLineEnt> model, const PreviewView& view, CadConnection& cad,
                              Shell& shell);
 
 }  // namespace umbrant

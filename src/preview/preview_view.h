@@ -1,5 +1,5 @@
 // The building preview without a host: a turned and tilted wire frame of the acquired building,
-// projected into the plan and mapped to the pixel segments of a small square image.
+// projected into the plan.
 #pragma once
 
 #include <span>
@@ -9,15 +9,12 @@
 
 namespace umbrant {
 
-// The view: turn and tilt in degrees (0..360), the scale in drawing units per pixel (0: fix it
-// anew at the next drawing) and the centre of the projected extent.
-struct PreviewState {
-    int GB_Draw3dHdeg = 0;
-    int GB_Draw3dVdeg = 0;
-    double GB_cvsc = 0;
-    double GB_xcen = 0;
-    double GB_ycen = 0;
-    bool ground = false;  // "直下": the ground projection and the drop lines
+// The view: turned and tilted in degrees (0..360), with "直下" (the ground projection and the drop
+// lines) or without.
+struct PreviewView {
+    int hDeg = 315;
+    int vDeg = 60;
+    bool ground = false;
 };
 
 // Kinds of preview segments and their pen and drawing colours.
@@ -28,22 +25,9 @@ struct PreviewSegment {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-// The view after an acquisition: turned 315 degrees, tilted 60, the scale fixed anew.
-void ResetPreviewAfterAcquisition(PreviewState& state);
-// The arrows: 5-degree steps, wrapping at 0 and 360.
-void TurnPreview(PreviewState& state, bool right);
-void TiltPreview(PreviewState& state, bool up);
-// Toggling "直下" fixes the scale anew.
-void SetPreviewGround(PreviewState& state, bool checked);
-
 // The projected segments (drawing units): edges, then with `ground` their ground copies, then the
 // drop lines of the ends above the ground.
-std::vector<PreviewSegment> ProjectPreview(std::span<const TLineEnt> model, const PreviewState& state);
-
-// Pixel segments of a w x h image for the projected segments; fixes the scale when it is 0 and
-// updates the centre. Empty when there is nothing to draw.
-std::vector<PreviewSegment> PreviewPixels(std::span<const PreviewSegment> projected, PreviewState& state,
-                                          int w, int h);
+std::vector<PreviewSegment> ProjectPreview(std::span<const TLineEnt> model, const PreviewView& view);
 
 // ACI colour of a preview segment in the drawing: red edges, light grey ground, grey drops.
 int PreviewColor(int kind);

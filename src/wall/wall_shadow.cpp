@@ -459,11 +459,11 @@ WallResult ComputeWall(const WallInput& input, ShadeCounts& counts, RunControl& 
     run.BeginPhase("時刻", static_cast<std::int64_t>(times.size()));
     for (double t : times) {
         run.SetPhaseText("時刻：" + FormatTimeHM(t));
-        run.KeepGoing();  // the hourly stage is short: it lets the window breathe but runs to its end
+        if (!run.KeepGoing()) break;
         result.times.push_back(ComputeWallTime(outlineOptions, input.building, input.kabeSen, ctx, t));
         run.Advance();
     }
-    ComputeWallLevels(input, counts, run, result);
+    if (!run.StopRequested()) ComputeWallLevels(input, counts, run, result);
     if (run.StopRequested()) result.status = StudyStatus::Stopped;
     return result;
 }

@@ -227,29 +227,5 @@ TEST_F(EqualTimeTest, ThePrePassExtentHoldsEveryRegionOfTheLevelsItWasRunFor) {
     }
 }
 
-TEST_F(EqualTimeTest, TheMeshSizeLabelIsRecomputedOnlyWhenItsInputsChange) {
-    const BuildingModel model = Box(0, 0, 20000, 10000, 20000);
-    MeshSizeDisplay display;
-    std::optional<double> m = ShowMeshSize(display, settings, model, true, shell, counts);
-    ASSERT_TRUE(m);
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "ﾒｯｼｭｻｲｽﾞ : %.1f", *m);
-    EXPECT_EQ(shell.meshSizeStatus, expected);
-    EXPECT_EQ(display.GB_toujiidx, 0);
-    EXPECT_EQ(display.GB_hyoukaidx, 60);  // the evaluation time it was shown for
-    EXPECT_FALSE(ShowMeshSize(display, settings, model, true, shell, counts));  // nothing changed
-    settings.evalSeconds = 10;
-    const std::optional<double> fine = ShowMeshSize(display, settings, model, true, shell, counts);
-    ASSERT_TRUE(fine);
-    EXPECT_NEAR(*fine * 2000, *m * 1200, 1e-6);  // the same extent over 2000 cells instead of 1200
-    EXPECT_FALSE(ShowMeshSize(display, settings, model, false, shell, counts));  // the run button is off
-    OnlyLevels({});
-    EXPECT_TRUE(ShowMeshSize(display, settings, model, true, shell, counts));
-    EXPECT_EQ(display.GB_toujiidx, -2);
-    ResetMeshSizeDisplay(display);
-    EXPECT_EQ(display.GB_toujiidx, -1);
-    EXPECT_TRUE(ShowMeshSize(display, settings, model, true, shell, counts));
-}
-
 }  // namespace
 }  // namespace umbrant
