@@ -266,8 +266,8 @@ std::vector<TLineEnt> SkyEdgeSet(const BuildingModel& model, double planeHeightM
     return edges;
 }
 
-SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, bool drawing,
-                         RunControl* run) {
+SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, bool drawing, RunControl* run,
+                         RunControl* stop) {
     SkyProjection out;
     const std::vector<TLineEnt> edges = SkyEdgeSet(model, frame.planeHeightMm);
     const long double h = frame.planeHeightMm;
@@ -287,6 +287,7 @@ SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, b
         if (run) run->BeginPhase("sky map projection", static_cast<std::int64_t>(edges.size()));
         for (const TLineEnt& e : edges) {
             if (run) run->Advance();
+            if (stop && stop->StopRequested()) break;
             if (e.id < 0) continue;
             const TAcadPoint& st = e.st;
             const TAcadPoint& ed = e.ed;
@@ -405,7 +406,8 @@ double SkyTraceMagnification(SkyMapType type, double radiusAPaperMm, double radi
     return 1;
 }
 
-bool SkyOutlineEngine::TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs) {
+bool SkyOutlineEngine::TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs,
+                                RunControl* stop) {
     WalkOptions walk;
     // The trace arrives at the lowest left vertex from straight below it.
     walk.arriveFromBelowMm = 1000;
@@ -413,7 +415,8 @@ bool SkyOutlineEngine::TraceSky(std::vector<TLineEnt> segs, double magnification
     // Pairs running both ways are the horizon between parts of the building, walked out and
     // back: removing them breaks the walk there, so the walk is kept for the corner search.
     walk.removeOppositePairs = removeOppositePairs;
-    walked_ = WalkLeftmostOutline(std::move(segs), walk);
+    walked_ = stop ? WalkLeftmostOutline(std::move(segs), walk, {}, *stop)
+                   : WalkLeftmostOutline(std::move(segs), walk);
     return walked_.closed;
 }
 
@@ -666,14 +669,14 @@ double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame) {
 }
 
 bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
-                  RunControl* run, bool* projected) {
-    SkyProjection projection = ProjectSky(model, frame, false, run);
+                  RunControl* run, bool* projected, RunControl* stop) {
+    SkyProjection projection = ProjectSky(model, frame, false, run, stop);
     if (projected) *projected = projection.segs.size() > 2;
     if (projection.segs.size() <= 2) {
         engine.ClearOutline();
         return false;
     }
-    return engine.TraceSky(std::move(projection.segs), 1, false);
+    return engine.TraceSky(std::move(projection.segs), 1, false, stop);
 }
 
 SkyFactors GetTenkuRitu(SkyOutlineEngine& engine, const SkyMapFrame& frame, std::optional<double> areaMm2) {
@@ -840,7 +843,7 @@ SkyFactors CombineSkyParts(std::span<const SkyFactors> parts) {
     return all;
 }
 
-SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& frame) {
+SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& frame, RunControl* stop) {
     SkyPointFigures out;
     out.place = PlaceOfSkyPoint(model, frame);
     if (out.place != SkyPointPlace::kOutside) return out;
@@ -849,7 +852,7 @@ SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& f
     for (const BuildingModel& part : SkySectorParts(model, frame)) {
         SkyOutlineEngine engine;
         bool projected = false;
-        const bool traced = GetTenkuLine(part, frame, engine, nullptr, &projected);
+        const bool traced = GetTenkuLine(part, frame, engine, nullptr, &projected, stop);
         out.projected = out.projected || projected;
         if (!projected) continue;
         if (!traced) {

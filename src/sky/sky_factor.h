@@ -77,9 +77,10 @@ struct SkyProjection {
 };
 // Projects the building onto the sky map (subdivision every 250 mm, the horizon arc in 0.25 degree
 // steps) and turns the result north-up. With `drawing` the chains and position records are kept.
-// The run control, when given, steps over the working edges.
+// The run control, when given, steps over the working edges; `stop`, when given, is asked per edge
+// whether to go on (a stopped projection is cut short and not to be used).
 SkyProjection ProjectSky(const BuildingModel& model, const SkyMapFrame& frame, bool drawing,
-                         RunControl* run = nullptr);
+                         RunControl* run = nullptr, RunControl* stop = nullptr);
 
 // The magnification of the drawing run's trace: the ratio of the larger configured radius to this
 // type's (1 when this type's is the larger).
@@ -91,7 +92,9 @@ class SkyOutlineEngine {
     // Traces the outline of the projected edges. The compute-only form has magnification 1 and
     // keeps opposite pairs; the drawing form traces at the magnified size and removes pairs of
     // segments running both ways. True when the trace closed; Outline() then holds the chain.
-    bool TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs);
+    // A stop asked of `stop` ends the walk unclosed.
+    bool TraceSky(std::vector<TLineEnt> segs, double magnification, bool removeOppositePairs,
+                  RunControl* stop = nullptr);
     std::span<const TLineEnt> Outline() const { return walked_.outline; }
     // The traced chain before the pairs running both ways were removed: a closed walk, whose order
     // the corner search follows. The same as Outline() when nothing was removed.
@@ -166,8 +169,9 @@ double AreaSkyFactor(double areaMm2, const SkyMapFrame& frame);
 
 // GetTenkuLine: projects the building and traces the outline (compute-only form). `projected`,
 // when given, tells whether any building stood above the plane (false: nothing to trace).
+// `stop`, when given, is asked during the trace whether to go on (a stopped trace does not close).
 bool GetTenkuLine(const BuildingModel& model, const SkyMapFrame& frame, SkyOutlineEngine& engine,
-                  RunControl* run = nullptr, bool* projected = nullptr);
+                  RunControl* run = nullptr, bool* projected = nullptr, RunControl* stop = nullptr);
 
 // The results of GetTenkuRitu, per cent; none where a method gave no result.
 struct SkyFactors {
@@ -223,7 +227,9 @@ struct SkyPointFigures {
     std::vector<std::vector<TLineEnt>> outlines;
     SkyFactors factors;
 };
-SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& frame);
+// `stop`, when given, ends a trace under way when a stop is asked (the figures are then not to be used).
+SkyPointFigures MeasureSkyPoint(const BuildingModel& model, const SkyMapFrame& frame,
+                                RunControl* stop = nullptr);
 
 // The outline's area by the shoelace formula over the start points of its chain (drawing units
 // squared, positive): what the CAD system measures for the polyline laid along it.

@@ -16,9 +16,11 @@ namespace {
 constexpr std::chrono::milliseconds kPumpInterval{50};
 
 // The figures of one point; a point that cannot be measured gets its refusal.
-std::optional<Refusal> MeasurePoint(const BuildingModel& building, bool keepOutlines, SkyPointResult& out) {
+std::optional<Refusal> MeasurePoint(const BuildingModel& building, bool keepOutlines, SkyPointResult& out,
+                                    RunControl& run) {
     if (std::optional<Refusal> far = CheckSkyPointServed(out.frame)) return far;
-    SkyPointFigures figures = MeasureSkyPoint(building, out.frame);
+    SkyPointFigures figures = MeasureSkyPoint(building, out.frame, &run);
+    if (run.StopRequested()) return std::nullopt;  // cut short: no figures
     if (figures.place == SkyPointPlace::kInside) return Refusal{kSkyPointInsideMessage};
     if (figures.place == SkyPointPlace::kOnFace) return Refusal{kSkyPointOnFaceMessage};
     out.trace = figures.traced ? SkyTrace::kClosed : figures.projected ? SkyTrace::kFailed : SkyTrace::kNone;
@@ -72,7 +74,9 @@ SkyFactorsResult ComputeSkyFactors(const SkyFactorsInput& input, RunControl& run
             if (run.StopRequested()) break;
             const std::size_t i = next.fetch_add(1);
             if (i >= n) break;
-            refusals[i] = MeasurePoint(input.building, input.keepOutlines, result.points[i]);
+            refusals[i] = MeasurePoint(input.building, input.keepOutlines, result.points[i], run);
+            // A point whose trace the stop cut short has no figures: it is not counted as done.
+            if (run.StopRequested()) break;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done.fetch_add(1);
