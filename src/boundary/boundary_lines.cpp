@@ -61,7 +61,7 @@ struct PlainLine {
 };
 
 BoundaryVertex VertexAt(const TAcadPoint& p, double bulge) {
-    return {static_cast<double>(p.x), static_cast<double>(p.y), bulge};
+    return {{static_cast<double>(p.x), static_cast<double>(p.y)}, bulge};
 }
 
 PlainLine BuildPlainLine(std::span<const TLineEnt> chain, double d) {

@@ -56,7 +56,7 @@ struct PlainLine {
 };
 
 BoundaryVertex VertexAt(const TAcadPoint& p, double bulge) {
-    return {static_cast<double>(p.x), static_cast<double>(p.y), bulge};
+    return {{static_cast<double>(p.x), static_cast<double>(p.y)}, bulge};
 }
 
 PlainLine BuildPlainLine(std::span<const TLineEnt> chain, double d) {
@@ -575,7 +575,7 @@ std::vector<BoundaryVertex> VerticesOf(const RawLine& raw, const std::vector<Run
         double bulge = 0;
         if (e.isArc)
             bulge = r.t0 == 0 && r.t1 == e.sweep ? e.bulge : static_cast<double>(std::tan((r.t1 - r.t0) / 4));
-        vertices.push_back({static_cast<double>(r.start.x), static_cast<double>(r.start.y), bulge});
+        vertices.push_back({{static_cast<double>(r.start.x), static_cast<double>(r.start.y)}, bulge});
     }
     return vertices;
 }
