@@ -49,19 +49,4 @@ struct StudyOutcome {
     }
 };
 
-// "done", "refused", "stopped", "partial": the status as the command-line tool's JSON names it.
-inline const char* StatusName(StudyStatus s) {
-    switch (s) {
-        case StudyStatus::Done:
-            return "done";
-        case StudyStatus::Refused:
-            return "refused";
-        case StudyStatus::Stopped:
-            return "stopped";
-        case StudyStatus::Partial:
-            return "partial";
-    }
-    return "done";
-}
-
 }  // namespace umbrant

@@ -34,7 +34,6 @@ RecordingShell::RecordingShell()
 void RecordingShell::OnProgress(const RunControl::Progress& p) {
     if (p.maximum > 0) progressMax = p.maximum;
     progressPosition = p.position;
-    if (!p.phase.empty() && (phases.empty() || phases.back() != p.phase)) phases.push_back(p.phase);
 }
 
 }  // namespace umbrant

@@ -48,7 +48,6 @@ class RecordingShell : public Shell {
     std::vector<std::string> events;    // "minimize", "restore", "front", "sleep 100", ...
     std::int64_t progressMax = 0;       // the size of the last progress bar a run announced
     std::int64_t progressPosition = 0;  // the bar's last position (0 once the run has ended)
-    std::vector<std::string> phases;    // every phase text the run control announced, in order
     int pendingEventCalls = 0;
     std::string progressStatus;  // the last texts shown by ShowStatus
     std::string meshSizeStatus;

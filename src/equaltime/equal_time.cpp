@@ -198,12 +198,15 @@ EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& count
     }
     const SolarContext ctx(s.season, s.latitude, s.northDeg);
     std::optional<EqualTimeCount> count = CountEqualTime(model, ctx, s, counts, run, input.threads);
+    // The run's time and whether it was stopped, on every way out.
     const auto finish = [&] {
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         if (run.StopRequested()) result.status = StudyStatus::Stopped;
-        return result;
     };
-    if (!count) return finish();
+    if (!count) {
+        finish();
+        return result;
+    }
     result.count = *count;
 
     // The level pass: from "8.0Hr" down, each checked level's regions traced on the counts and
@@ -254,7 +257,8 @@ EqualTimeResult ComputeEqualTime(const EqualTimeInput& input, ShadeCounts& count
     }
     // A region whose trace lost its way is missing from its level.
     if (result.runaway && result.status == StudyStatus::Done) result.status = StudyStatus::Partial;
-    return finish();
+    finish();
+    return result;
 }
 
 double MeshCellSize(std::span<const TLineEnt> model, const EqualTimeSettings& s, ShadeCounts& counts,

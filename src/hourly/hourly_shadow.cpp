@@ -59,12 +59,12 @@ bool SunIsUp(const SolarContext& ctx, double hours) {
 
 namespace {
 // The figure of the edges, made on every core for a large model, a run of edges on each; only this
-// thread asks whether to go on. lean: without segments whose ends are the same point and without
-// an edge's shadow where it is the edge's plan; each part then counts what it keeps first, so that
-// the parts write their runs in place. cover (lean only): without the edges all of whose segments
-// it holds; leanSegments, when given, is set to the size of the lean figure with them.
+// thread (the first run's) asks the run whether to go on. lean: without segments whose ends are the same
+// point and without an edge's shadow where it is the edge's plan; each part then counts what it keeps first,
+// so that the parts write their runs in place. cover (lean only): without the edges all of whose segments it
+// holds; leanSegments, when given, is set to the size of the lean figure with them.
 std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                 double thetaRad, const std::function<bool()>& keepGoing, bool lean,
+                                 double thetaRad, RunControl* run, bool lean,
                                  const ShadowCover* cover = nullptr, std::size_t* leanSegments = nullptr) {
     const std::size_t n = model.size();
     const PlaneShadow cast(planeHeightMm, R, thetaRad);
@@ -97,7 +97,7 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         RunOverRuns(n, parts, [&](unsigned part, std::size_t begin, std::size_t end) {
             std::size_t plans = 0, shadows = 0, left = 0;
             for (std::size_t i = begin; i < end; ++i) {
-                if (part == 0 && keepGoing && (i - begin) % 1024 == 0 && !keepGoing()) stop = true;
+                if (part == 0 && run && (i - begin) % 1024 == 0 && !run->KeepGoing()) stop = true;
                 if (stop) return;
                 std::size_t edgePlans = 0, edgeShadows = 0;
                 bool held = cover != nullptr;
@@ -141,7 +141,7 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
         TLineEnt* plans = figure.data() + planAt[part];
         TLineEnt* shadows = figure.data() + planAt[parts] + shadowAt[part];
         for (std::size_t i = begin; i < end; ++i) {
-            if (part == 0 && keepGoing && !keepGoing()) stop = true;
+            if (part == 0 && run && !run->KeepGoing()) stop = true;
             if (stop) return;
             if (cover && covered[i]) continue;
             segments(
@@ -154,14 +154,13 @@ std::vector<TLineEnt> MakeFigure(std::span<const TLineEnt> model, double planeHe
 }  // namespace
 
 std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                   double thetaRad, const std::function<bool()>& keepGoing) {
-    return MakeFigure(model, planeHeightMm, R, thetaRad, keepGoing, false);
+                                   double thetaRad, RunControl* run) {
+    return MakeFigure(model, planeHeightMm, R, thetaRad, run, false);
 }
 
 std::vector<TLineEnt> LeanShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                       double thetaRad, const std::function<bool()>& keepGoing,
-                                       const ShadowCover* cover) {
-    return MakeFigure(model, planeHeightMm, R, thetaRad, keepGoing, true, cover);
+                                       double thetaRad, RunControl* run, const ShadowCover* cover) {
+    return MakeFigure(model, planeHeightMm, R, thetaRad, run, true, cover);
 }
 
 std::string HourlyLabel(double hours, double A, bool timeOnly) {
@@ -174,8 +173,7 @@ std::string HourlyLabel(double hours, double A, bool timeOnly) {
 
 HourlyStep ComputeHourlyStep(const OutlineOptions& outlineOptions, std::span<const TLineEnt> model,
                              const SolarContext& ctx, double hours, double planeHeightMm, double northDeg,
-                             const std::function<bool()>& keepGoing,
-                             const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline) {
+                             RunControl* run) {
     HourlyStep step;
     step.t = hours;
     // Outside 8 to 16 hours the sun model answers A = 0, R = 1; callers refuse such times first.
@@ -209,12 +207,12 @@ HourlyStep ComputeHourlyStep(const OutlineOptions& outlineOptions, std::span<con
     if (outlineOptions.ReducesInGroups(4 * model.size())) {
         const ShadowCover cover(model, planeHeightMm, step.R, theta);
         std::size_t leanSegments = 0;
-        figure = MakeFigure(model, planeHeightMm, step.R, theta, keepGoing, true,
+        figure = MakeFigure(model, planeHeightMm, step.R, theta, run, true,
                             cover.HoldsNothing() ? nullptr : &cover, &leanSegments);
         if (leanSegments > 0 && !outlineOptions.ReducesInGroups(leanSegments))
-            figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
+            figure = ShadowFigure(model, planeHeightMm, step.R, theta, run);
     } else {
-        figure = ShadowFigure(model, planeHeightMm, step.R, theta, keepGoing);
+        figure = ShadowFigure(model, planeHeightMm, step.R, theta, run);
     }
     if (figure.empty()) return step;
 
@@ -224,13 +222,9 @@ HourlyStep ComputeHourlyStep(const OutlineOptions& outlineOptions, std::span<con
         traced.chain.assign(chain.begin(), chain.end());
         traced.labelAnchor = NorthmostVertex(chain, northDeg * kDegToRad);
         step.outlines.push_back(std::move(traced));
-        return !onOutline || onOutline(step, step.outlines.back());
+        return true;
     };
-    // The build asks a run control; this step's caller still gives a keepGoing, asked in its stead.
-    RunControl run([&] {
-        if (keepGoing && !keepGoing()) run.RequestStop();
-    });
-    const TracedOutlines built = TraceOutlines(figure, options, run);
+    const TracedOutlines built = run ? TraceOutlines(figure, options, *run) : TraceOutlines(figure, options);
     step.failed = built.traceFailed;
     if (!built.stopped && step.outlines.size() > 1) {
         std::vector<std::span<const TLineEnt>> chains;
@@ -258,14 +252,13 @@ class StepsAhead {
             threads_.emplace_back([this, model, &ctx, &times, planeHeightMm, northDeg] {
                 OutlineOptions outlineOptions;
                 outlineOptions.threads = 1;  // the instants keep the cores busy
-                const std::function<bool()> keepGoing = [this] { return !stop_; };
                 for (;;) {
                     const std::size_t i = next_++;
-                    if (i >= times.size() || stop_) return;
+                    if (i >= times.size() || stop_.StopRequested()) return;
                     Done done;
                     try {
                         done.step = ComputeHourlyStep(outlineOptions, model, ctx, times[i], planeHeightMm,
-                                                      northDeg, keepGoing);
+                                                      northDeg, &stop_);
                     } catch (...) {
                         done.error = std::current_exception();
                     }
@@ -276,7 +269,7 @@ class StepsAhead {
             });
     }
     ~StepsAhead() {
-        stop_ = true;
+        stop_.RequestStop();
         for (std::thread& t : threads_) t.join();
     }
     StepsAhead(const StepsAhead&) = delete;
@@ -293,7 +286,7 @@ class StepsAhead {
                 const bool wanted = run.KeepGoing();
                 lock.lock();
                 if (!wanted) {
-                    stop_ = true;
+                    stop_.RequestStop();
                     return std::nullopt;
                 }
             }
@@ -301,7 +294,7 @@ class StepsAhead {
         Done done = std::move(*done_[i]);
         done_[i].reset();
         if (done.error) {
-            stop_ = true;
+            stop_.RequestStop();
             std::rethrow_exception(done.error);
         }
         return std::move(done.step);
@@ -316,7 +309,8 @@ class StepsAhead {
     std::condition_variable ready_;
     std::vector<std::optional<Done>> done_;
     std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stop_{false};
+    // The workers' own stop, asked of them all at once (it has no pump: no window runs on them).
+    RunControl stop_;
     std::vector<std::thread> threads_;
 };
 }  // namespace
@@ -344,7 +338,6 @@ HourlyResult ComputeHourly(const HourlyInput& input, RunControl& run) {
     run.BeginPhase("時刻", static_cast<std::int64_t>(times.size()));
 
     const OutlineOptions outlineOptions;
-    const std::function<bool()> keepGoing = [&] { return run.KeepGoing(); };
     std::optional<StepsAhead> ahead;
     const unsigned cores = Cores();
     if (cores > 1 && times.size() > 1 && model.size() >= kParallelFrom && model.size() <= kParallelUpTo)
@@ -360,7 +353,7 @@ HourlyResult ComputeHourly(const HourlyInput& input, RunControl& run) {
             if (!got) break;
             step = std::move(*got);
         } else {
-            step = ComputeHourlyStep(outlineOptions, model, ctx, t, planeHeightMm, s.northDeg, keepGoing);
+            step = ComputeHourlyStep(outlineOptions, model, ctx, t, planeHeightMm, s.northDeg, &run);
         }
         // A step cut short by the stop is no failure of its own.
         const bool stopped = run.StopRequested();

@@ -43,10 +43,11 @@ bool SunIsUp(const SolarContext& ctx, double hours);
 
 // The shadow figure of the building at one instant: every edge's plan, then for each edge the
 // shadow side (st', ed') and the two sides joining it to the plan ends. Ends at or below the
-// plane stand for themselves. R is the shadow ratio, thetaRad the shadow direction. keepGoing is
-// asked before each edge; when it answers false the figure is abandoned and an empty list returned.
+// plane stand for themselves. R is the shadow ratio, thetaRad the shadow direction. The run, when
+// given, is asked whether to go on as the edges are taken; on a stop the figure is abandoned and
+// an empty list returned.
 std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                   double thetaRad, const std::function<bool()>& keepGoing = {});
+                                   double thetaRad, RunControl* run = nullptr);
 // The shadow figure without the segments whose ends are the same point and without the shadow of
 // an edge where it is the edge's plan (an edge at or below the plane): the segments that the
 // standard build of a figure of groupedBuildFrom segments or more leaves out first, which give it
@@ -54,7 +55,7 @@ std::vector<TLineEnt> ShadowFigure(std::span<const TLineEnt> model, double plane
 // With a cover, also without the edges all of whose segments it holds: the figure of the model
 // without those edges, whose outlines are the same (shadow_cover.h).
 std::vector<TLineEnt> LeanShadowFigure(std::span<const TLineEnt> model, double planeHeightMm, double R,
-                                       double thetaRad, const std::function<bool()>& keepGoing = {},
+                                       double thetaRad, RunControl* run = nullptr,
                                        const ShadowCover* cover = nullptr);
 
 struct HourlyOutline {
@@ -82,14 +83,11 @@ std::string HourlyLabel(double hours, double A, bool timeOnly);
 
 // Outlines of one instant (hours) with the outline engine's standard build; the label anchors lie
 // farthest toward north (northDeg). Edges with no end above the plane are left out of the figure:
-// they cast no shadow, and their plans would close sunlit regions with the shadows beside them. keepGoing is
-// asked before each edge of the figure and before each trace; onOutline, when given, is called with the step
-// so far (its time, azimuth and ratio set) as each outline is traced. Either may stop the step by returning
-// false.
-HourlyStep ComputeHourlyStep(
-    const OutlineOptions& outlineOptions, std::span<const TLineEnt> model, const SolarContext& ctx,
-    double hours, double planeHeightMm, double northDeg, const std::function<bool()>& keepGoing = {},
-    const std::function<bool(const HourlyStep&, const HourlyOutline&)>& onOutline = {});
+// they cast no shadow, and their plans would close sunlit regions with the shadows beside them. The
+// run, when given, is asked whether to go on as the figure is made and before each trace.
+HourlyStep ComputeHourlyStep(const OutlineOptions& outlineOptions, std::span<const TLineEnt> model,
+                             const SolarContext& ctx, double hours, double planeHeightMm, double northDeg,
+                             RunControl* run = nullptr);
 
 // An hourly run: the building and the window's settings.
 struct HourlyInput {

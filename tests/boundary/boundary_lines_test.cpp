@@ -7,17 +7,15 @@
 #include <initializer_list>
 #include <vector>
 
+#include "support/plan_segments.h"
+
 namespace umbrant {
 namespace {
 
-using Segs = std::vector<TLineEnt>;
-
-TLineEnt Seg(double x1, double y1, double x2, double y2) {
-    TLineEnt s;
-    s.st = MakeAcadPoint(x1, y1, 0);
-    s.ed = MakeAcadPoint(x2, y2, 0);
-    return s;
-}
+using testing::Join;
+using testing::Rect;
+using testing::Seg;
+using testing::Segs;
 
 struct Pt {
     double x, y;
@@ -261,15 +259,9 @@ TEST(BoundaryLines, OffsetOfTooShortAChainIsEmpty) {
 // The boundary study as a value: a 20 x 30 m site gives its 5 m and 10 m lines; an open chain is
 // refused with the failure text; two segments hold no site and give nothing.
 TEST(ComputeBoundary, LinesOrRefusalAsValues) {
-    const auto seg = [](double x0, double y0, double x1, double y1) {
-        TLineEnt e;
-        e.st = MakeAcadPoint(x0, y0, 0);
-        e.ed = MakeAcadPoint(x1, y1, 0);
-        return e;
-    };
     RunControl run;
-    const BoundaryResult site = ComputeBoundary({{seg(0, 0, 20000, 0), seg(20000, 0, 20000, 30000),
-                                                  seg(20000, 30000, 0, 30000), seg(0, 30000, 0, 0)}},
+    const BoundaryResult site = ComputeBoundary({{Seg(0, 0, 20000, 0), Seg(20000, 0, 20000, 30000),
+                                                  Seg(20000, 30000, 0, 30000), Seg(0, 30000, 0, 0)}},
                                                 run);
     EXPECT_EQ(site.status, StudyStatus::Done);
     ASSERT_EQ(site.build.offsets.size(), 2u);
@@ -277,12 +269,12 @@ TEST(ComputeBoundary, LinesOrRefusalAsValues) {
     EXPECT_DOUBLE_EQ(site.build.offsets[1].distance, 10000);
 
     const BoundaryResult open = ComputeBoundary(
-        {{seg(0, 0, 10000, 0), seg(10000, 0, 10000, 10000), seg(10000, 10000, 0, 20000)}}, run);
+        {{Seg(0, 0, 10000, 0), Seg(10000, 0, 10000, 10000), Seg(10000, 10000, 0, 20000)}}, run);
     EXPECT_EQ(open.status, StudyStatus::Refused);
     ASSERT_TRUE(open.refusal);
     EXPECT_EQ(open.refusal->message, "みなし境界線の作成に失敗しました.");
 
-    const BoundaryResult two = ComputeBoundary({{seg(0, 0, 10000, 0), seg(10000, 0, 10000, 10000)}}, run);
+    const BoundaryResult two = ComputeBoundary({{Seg(0, 0, 10000, 0), Seg(10000, 0, 10000, 10000)}}, run);
     EXPECT_EQ(two.status, StudyStatus::Done);
     EXPECT_FALSE(two.build.traced);
 }

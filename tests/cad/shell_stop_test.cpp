@@ -39,14 +39,7 @@ class StopButton {
 
 // Large enough that each run lasts seconds: a round tower of thousands of edges.
 BuildingModel Tower() {
-    std::vector<std::pair<double, double>> ring;
-    for (int i = 0; i < 1600; ++i) {
-        const double a = 2 * 3.14159265358979323846 * i / 1600;
-        ring.emplace_back(20000 * std::cos(a), 12000 * std::sin(a));
-    }
-    BuildingModel m;
-    testing::AddPrism(m, ring, 30000);
-    return m;
+    return testing::EllipseTower(1600, 20000, 12000, 30000);
 }
 
 TEST(ShellStop, AStopFromAnotherThreadEndsTheRunAndNothingIsDrawn) {

@@ -254,14 +254,7 @@ TEST(GetShadowHani, WholeHoursOnly) {
 // A round building of 2 400 chords (7 200 edges) is worked out on several cores ahead of the
 // drawing: the outlines drawn are those of each instant worked out on its own, in time order.
 BuildingModel RoundTower() {
-    std::vector<std::pair<double, double>> ring;
-    for (int i = 0; i < 2400; ++i) {
-        const double a = 2 * 3.14159265358979323846 * i / 2400;
-        ring.emplace_back(15000 * std::cos(a), 15000 * std::sin(a));
-    }
-    BuildingModel m;
-    testing::AddPrism(m, ring, 25000);
-    return m;
+    return testing::EllipseTower(2400, 15000, 15000, 25000);
 }
 
 TEST_F(HourlyTest, LargeBuildingsDrawTheOutlinesOfEachInstantInTimeOrder) {
@@ -332,8 +325,14 @@ TEST(ShadowFigure, LargeModelAsPointByPoint) {
         // A raised end moves by its height above the plane times R along the direction.
         EXPECT_NEAR(static_cast<double>(figure[n + 3 * 6].st.x), 37.5 * 6 + 2000 * R * std::cos(theta), 1e-9);
     }
+    // The stop button is pressed at the hundredth look.
     int asked = 0;
-    EXPECT_TRUE(ShadowFigure(model, 4000, 1.7, 2.1, [&] { return ++asked < 100; }).empty());
+    RunControl* self = nullptr;
+    RunControl run([&] {
+        if (++asked == 100) self->RequestStop();
+    });
+    self = &run;
+    EXPECT_TRUE(ShadowFigure(model, 4000, 1.7, 2.1, &run).empty());
     EXPECT_GE(asked, 100);
 }
 

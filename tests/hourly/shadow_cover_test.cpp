@@ -168,7 +168,7 @@ TEST(ShadowFigure, WithoutCoveredEdgesTheOutlinesAreTheSame) {
         const double theta = ctx.ShadowDirection(A);
         const ShadowCover cover(model, 4000, R, theta);
         const std::vector<TLineEnt> lean = LeanShadowFigure(model, 4000, R, theta);
-        const std::vector<TLineEnt> fewer = LeanShadowFigure(model, 4000, R, theta, {}, &cover);
+        const std::vector<TLineEnt> fewer = LeanShadowFigure(model, 4000, R, theta, nullptr, &cover);
         EXPECT_LT(2 * fewer.size(), lean.size()) << hours;
 
         const auto want = TraceOutlines(lean).outlines;

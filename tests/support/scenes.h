@@ -32,6 +32,19 @@ inline void AddPrism(BuildingModel& m, const std::vector<std::pair<double, doubl
 }
 
 // A box standing on the ground.
+// A tower whose plan is an ellipse of semi-axes a and b (mm) about the origin, drawn as a closed
+// ring of `vertices` chords, h high.
+inline BuildingModel EllipseTower(int vertices, double aMm, double bMm, double h) {
+    std::vector<std::pair<double, double>> ring;
+    for (int i = 0; i < vertices; ++i) {
+        const double t = 2 * 3.14159265358979323846 * i / vertices;
+        ring.emplace_back(aMm * std::cos(t), bMm * std::sin(t));
+    }
+    BuildingModel m;
+    AddPrism(m, ring, h);
+    return m;
+}
+
 inline BuildingModel Box(double x0, double y0, double x1, double y1, double h) {
     BuildingModel m;
     AddPrism(m, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, h);

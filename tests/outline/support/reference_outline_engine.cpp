@@ -64,11 +64,9 @@ bool WithinPointToleranceOfLine(const TLineEnt& b, long double len, const TAcadP
 void ReferenceOutlineEngine::MergeCollinearEdges() {
     const std::size_t n = WorkSegs.size();
     if (n == 0) return;
-    ItemProgress progress(Sink(), static_cast<long long>(n));
     std::vector<TLineEnt> kept;
     kept.reserve(n);
     for (std::size_t b = 0; b + 1 < n; ++b) {
-        progress.Item();
         const TLineEnt& sb = WorkSegs[b];
         const long double len = Distance2D(sb.st, sb.ed);
         if (len <= kSame) continue;  // zero length: dropped
@@ -122,9 +120,7 @@ void ReferenceOutlineEngine::SplitEdgesAtCrossings() {
         extended[i].ed = PolarPoint(s.ed, 1e-5, dir);
     }
     OutlineSegs.clear();
-    ItemProgress progress(Sink(), static_cast<long long>(WorkSegs.size()));
     for (std::size_t i = 0; i < WorkSegs.size(); ++i) {
-        progress.Item();
         const TLineEnt& si = WorkSegs[i];
         TempPoints.clear();
         TempPoints.push_back(TTempPoint{0, si.st, {}});
@@ -164,7 +160,6 @@ void ReferenceOutlineEngine::SortPointsByDistance(const TAcadPoint& p) {
 void ReferenceOutlineEngine::RemoveDuplicateEdges() {
     if (OutlineSegs.empty()) return;
     const std::size_t n = OutlineSegs.size();
-    ItemProgress progress(Sink(), static_cast<long long>(n));
     // A repeat of segment i has an end within the tolerance of st_i, so only segments with an end
     // whose x lies near st_i.x are candidates; the ends are sorted by x to find them. The window is
     // wider than the tolerance, and every candidate gets the full test.
@@ -178,7 +173,6 @@ void ReferenceOutlineEngine::RemoveDuplicateEdges() {
     constexpr long double kWindow = 2 * kSame;
     WorkSegs.clear();
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        progress.Item();
         const TLineEnt& si = OutlineSegs[i];
         bool repeated = false;
         auto it =
@@ -239,21 +233,8 @@ bool ReferenceOutlineEngine::TraceOutline(bool simplify) {
     const std::size_t n = OutlineSegs.size();
     if (n == 0) return false;
 
-    ProgressSink* sink = Sink();
-    int progressMax = 0;
-    if (sink) {
-        progressMax = 30 * static_cast<int>(std::min<std::size_t>(n, 100));
-        sink->SetProgressMax(progressMax);
-    }
-
     bool closed = false;
     for (std::size_t step = 0; step < n + 1; ++step) {
-        if (sink) {
-            int pos = sink->ProgressPosition() + 1;
-            if (pos >= progressMax) pos = 0;
-            sink->SetProgressPosition(pos);
-            sink->ProcessPendingEvents();
-        }
         long double best = kTwoPiL;
         TAcadPoint next = prev;
         TAcadPoint back = cur;
@@ -290,7 +271,6 @@ bool ReferenceOutlineEngine::TraceOutline(bool simplify) {
             break;
         }
     }
-    if (sink) sink->SetProgressPosition(0);
 
     WorkSegs.resize(k);
     if (!closed) return false;

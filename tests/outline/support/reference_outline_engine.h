@@ -13,17 +13,12 @@
 #include <span>
 #include <vector>
 
-#include "base/progress.h"
 #include "geometry/line_ent.h"
 
 namespace umbrant::testing {
 
 class ReferenceOutlineEngine {
   public:
-    // When set (and a sink is given) the long routines drive the progress bar and process events.
-    bool ShowProgress = false;
-    ProgressSink* Progress = nullptr;
-
     struct BuildResult {
         int outlines = 0;
         // A trace failed while more than 3 graph segments were left (the remaining pieces have no
@@ -104,9 +99,6 @@ class ReferenceOutlineEngine {
     void PrepareGraph(std::span<const TLineEnt> figure);
     // Removes what the outline just traced encloses, then the spurs this leaves behind.
     void RemoveTracedOutline();
-
-  private:
-    ProgressSink* Sink() const { return ShowProgress ? Progress : nullptr; }
 };
 
 }  // namespace umbrant::testing
