@@ -10,8 +10,9 @@
 //   TraceOutlines        every outline of a figure (the shadow of an instant, of a wall's faces);
 //   TraceSiteOutline     the outline with the leftmost vertex, and whether more figures are left;
 //   WalkLeftmostOutline  one walk around the leftmost outline, as walked (the sky map).
-// A RunControl, where given, is asked at the builds' safe points whether to go on, and told of the
-// long steps' progress when the options ask for it.
+// A RunControl, where given, is asked at the builds' safe points whether to go on (before each trace,
+// between the groups of a reduction, before and after the cut of a walk's graph), and a stop asked of
+// it also ends a trace under way; it is told of the long steps' progress when the options ask for it.
 #pragma once
 
 #include <cstddef>
@@ -102,7 +103,8 @@ struct OutlineWalk {
 };
 // One walk around the outline with the leftmost vertex, the segments keeping their heights: the
 // figure is cleaned and cut into the graph, and the walk's chain is returned as it went, without
-// removing anything from the graph or tracing further outlines. Fewer than 3 segments: no walk.
+// removing anything from the graph or tracing further outlines. Fewer than 3 segments: no walk. A
+// stop asked of the run leaves the walk unclosed (cut short, or not begun: no outline).
 OutlineWalk WalkLeftmostOutline(std::vector<TLineEnt> segments, const WalkOptions& walk,
                                 const OutlineOptions& options, RunControl& run);
 OutlineWalk WalkLeftmostOutline(std::vector<TLineEnt> segments, const WalkOptions& walk = {},

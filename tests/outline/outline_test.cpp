@@ -193,6 +193,35 @@ TEST(WalkLeftmostOutline, AWalkOutAndBackIsKeptBesideTheOutline) {
     EXPECT_TRUE(none.outline.empty());
 }
 
+TEST(WalkLeftmostOutline, AStopLeavesTheWalkUnclosed) {
+    const Segs figure = Join({Rect(0, 0, 10, 10), Rect(20, 0, 30, 10), {Seg(10, 5, 20, 5)}});
+    // Asked before the walk: no walk.
+    RunControl before;
+    before.RequestStop();
+    const OutlineWalk none = WalkLeftmostOutline(figure, {}, {}, before);
+    EXPECT_FALSE(none.closed);
+    EXPECT_TRUE(none.outline.empty());
+    // Asked while the walk goes (its progress lets the events through at every step): cut short.
+    int steps = 0;
+    RunControl* self = nullptr;
+    RunControl during([&] {
+        if (self->Snapshot().phase == "tracing an outline" && ++steps == 3) self->RequestStop();
+    });
+    self = &during;
+    OutlineOptions shown;
+    shown.showProgress = true;
+    const OutlineWalk cut = WalkLeftmostOutline(figure, {}, shown, during);
+    EXPECT_FALSE(cut.closed);
+    EXPECT_EQ(cut.outline.size(), 2u);
+    // And a build whose trace is cut short is stopped, not failed.
+    steps = 0;
+    during.Begin();
+    const TracedOutlines traced = TraceOutlines(figure, shown, during);
+    EXPECT_TRUE(traced.stopped);
+    EXPECT_FALSE(traced.traceFailed);
+    EXPECT_TRUE(traced.outlines.empty());
+}
+
 TEST(NorthmostVertex, AsTheEngineFindsIt) {
     OutlineEngine e;
     e.WorkSegs = {Seg(0, 0, 10, 0), Seg(10, 0, 12, 6), Seg(12, 6, 3, 9), Seg(3, 9, 0, 0)};

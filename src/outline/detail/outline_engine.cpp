@@ -75,6 +75,10 @@ OutlineEngine::BuildResult OutlineEngine::BuildInOneGraph(std::span<const TLineE
         // Each loop of the walk is an outline of its own; what the walk took both ways (a fence
         // between two shadows, a spur) is in none of them.
         bool traced = TraceFromLowerLeft();
+        if (!traced && StopAsked()) {  // the walk was cut short
+            result.stopped = true;
+            break;
+        }
         std::vector<std::vector<TLineEnt>> loops;  // set when the walk took something both ways
         if (traced) {
             if (const std::vector<char> once = TakenOnce(); !once.empty()) {
@@ -129,7 +133,7 @@ SiteOutline OutlineEngine::TraceSiteOutline(std::vector<TLineEnt> segments) {
     CutIntoGraph();
     bool ok = TraceFromLowerLeft();
     // As in the standard build: a loose piece at the far left encloses nothing.
-    if (!ok && RemoveOpenPieces() && OutlineSegs.size() >= 3) ok = TraceFromLowerLeft();
+    if (!ok && !StopAsked() && RemoveOpenPieces() && OutlineSegs.size() >= 3) ok = TraceFromLowerLeft();
     if (ok && WorkSegs.size() >= 3) {
         build.traced = true;
         build.outline = WorkSegs;
@@ -147,7 +151,7 @@ OutlineWalk OutlineEngine::WalkLeftmost(std::vector<TLineEnt> segments, const Wa
     OutlineWalk walk;
     WorkSegs = std::move(segments);
     OutlineSegs.clear();
-    if (WorkSegs.size() < 3) {
+    if (WorkSegs.size() < 3 || !KeepGoing()) {
         WorkSegs.clear();
         return walk;
     }
@@ -165,6 +169,11 @@ OutlineWalk OutlineEngine::WalkLeftmost(std::vector<TLineEnt> segments, const Wa
     MergeCollinearEdges();
     SplitEdgesAtCrossings();
     RemoveDuplicateEdges();
+    if (!KeepGoing()) {
+        WorkSegs.clear();
+        OutlineSegs.clear();
+        return walk;
+    }
     FindMinCorner();
     TraceFrom = MinCorner;
     TraceFrom.y -= options.arriveFromBelowMm;

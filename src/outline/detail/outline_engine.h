@@ -113,6 +113,9 @@ class OutlineEngine {
     bool ReduceInGroups(std::span<const TLineEnt> figure, std::vector<TLineEnt>& reduced) const;
     // Whether the build goes on: the run's answer at a safe point (always, without a run).
     bool KeepGoing() const { return !run_ || run_->KeepGoing(); }
+    // Whether a stop was asked of the run, without letting its events through: the walk asks at
+    // every step.
+    bool StopAsked() const { return run_ && run_->StopRequested(); }
     // The run that the long steps report to: only when the options show progress.
     RunControl* Progress() const { return options_.showProgress ? run_ : nullptr; }
 

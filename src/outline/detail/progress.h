@@ -10,8 +10,8 @@
 
 namespace umbrant::outline_detail {
 
-// Lets the run's events through inside a step. A stop asked for meanwhile is answered at the
-// build's next safe point (before the next trace): a step is never left half done.
+// Lets the run's events through inside a step. A stop asked for meanwhile ends a walk at its next
+// step, and the cut of the graph at the build's next safe point: a graph is never left half cut.
 inline void LetEventsThrough(RunControl& run) {
     static_cast<void>(run.KeepGoing());
 }

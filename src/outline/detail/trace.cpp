@@ -97,7 +97,8 @@ long double OutlineEngine::TurnAngle(const TAcadPoint& prev, const TAcadPoint& c
 
 // The trace: from StartVertex, arriving from TraceFrom, take at every vertex the segment with the
 // smallest counter-clockwise turn from the way back. A dead end (only the way back) makes the walk
-// turn round and unwrites the last segment, so spurs leave no trace in the chain.
+// turn round and unwrites the last segment, so spurs leave no trace in the chain. A stop asked of
+// the run ends the walk unclosed.
 bool OutlineEngine::TraceOutline(bool simplify) {
     WorkSegs.clear();
     walked_.clear();
@@ -125,6 +126,7 @@ bool OutlineEngine::TraceOutline(bool simplify) {
             progress->Advance();
             LetEventsThrough(*progress);
         }
+        if (StopAsked()) break;  // the walk ends unclosed
         long double best = kTwoPiL;
         TAcadPoint next = prev;
         TAcadPoint back = cur;
